@@ -1,0 +1,69 @@
+// The link library's process-wide state: the platform it runs on, the link state, the serial link
+// and the register commands over it. The exported functions are thin calls into one instance.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "commtamrix/network_transport.h"
+#include "commtamrix/register_commands.h"
+#include "commtamrix/ringlink.h"
+#include "commtamrix/serial_link.h"
+#include "platform/clock.h"
+#include "platform/exchange_priority.h"
+#include "platform/serial_port.h"
+
+namespace commtamrix {
+
+struct Platform {
+  platform::Clock* clock;
+  platform::SerialPortOpener* ports;
+  platform::ExchangePriority* priority;
+};
+
+// The machine's own clock, tty devices and thread priority.
+Platform LinuxPlatform();
+
+class CommTamrix {
+ public:
+  explicit CommTamrix(const Platform& platform);
+  // Unloading: once the last bytes have had 100 ms to leave, the port is closed.
+  ~CommTamrix();
+  CommTamrix(const CommTamrix&) = delete;
+  CommTamrix& operator=(const CommTamrix&) = delete;
+
+  int32_t InitComPort(uint32_t port, int32_t baud);
+  int32_t ChangeBaudRate(int32_t baud) { return serial_.ChangeBaudRate(baud); }
+  int32_t FlushPort() { return serial_.Flush(); }
+  uint32_t ComPort() const { return serial_.PortNumber(); }
+  int LastOpenError() const { return serial_.LastOpenError(); }
+  LinkType CommType() const { return link_.type; }
+  int32_t ChangeGetSleepTime(int32_t ms) { return serial_.ChangeGetSleepTime(ms); }
+
+  RegisterCommands& Registers() { return registers_; }
+  SerialLink& Serial() { return serial_; }
+
+  int32_t InitRinglink(int32_t* ringlinkVersion);
+  int32_t KillRinglink();
+  int32_t GetMaxNumRinglinkAxes() const;
+  std::string_view XQLVersion() const;
+
+  // Makes `transport` the current network link, as a successful connection to a node does.
+  void UseNetworkTransport(NetworkTransport* transport, RinglinkGeneration generation);
+
+ private:
+  Platform platform_;
+  LinkState link_;
+  RinglinkGeneration currentGeneration_ = RinglinkGeneration::kNone;
+  SerialLink serial_;
+  RegisterCommands registers_;
+};
+
+// The instance the exported functions use, created when the library is loaded.
+CommTamrix& TheCommTamrix();
+
+// Replaces that instance with a fresh one on `platform`, as if the library had been unloaded and
+// loaded again. Tests use it to put the link on the simulated drive and a virtual clock.
+void ReloadCommTamrix(const Platform& platform);
+
+}  // namespace commtamrix

@@ -1,0 +1,137 @@
+// The exported C interface of the link library: argument checks, the call, the status. No
+// exception leaves these functions.
+#include "commtamrix.h"
+
+#include <cerrno>
+
+#include "commtamrix/comm_tamrix.h"
+#include "commtamrix/status.h"
+#include "commtamrix/text_copy.h"
+
+using commtamrix::TheCommTamrix;
+namespace status = commtamrix::status;
+
+namespace {
+
+// Nothing in the link throws by design; an allocation failure is reported as a failed transfer.
+template <typename Call>
+int32_t Guarded(Call call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return status::kTransferError;
+  }
+}
+
+constexpr std::string_view kProductVersion = TAMRIX_PRODUCT_VERSION;
+// __DATE__ is "Mmm dd yyyy" with a blank-padded day, __TIME__ "hh:mm:ss".
+constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
+
+}  // namespace
+
+extern "C" {
+
+int32_t InitComPort(uint32_t port, int32_t baud) {
+  return Guarded([&] {
+    const int32_t result = TheCommTamrix().InitComPort(port, baud);
+    if (result == status::kNoSuchPort && TheCommTamrix().LastOpenError() != 0) {
+      errno = TheCommTamrix().LastOpenError();
+    }
+    return result;
+  });
+}
+
+int32_t ChangeBaudRate(int32_t baud) {
+  return Guarded([&] { return TheCommTamrix().ChangeBaudRate(baud); });
+}
+
+int32_t FlushPort(void) {
+  return Guarded([] { return TheCommTamrix().FlushPort(); });
+}
+
+int32_t GetComport(void) { return static_cast<int32_t>(TheCommTamrix().ComPort()); }
+
+int32_t GetCommType(void) { return static_cast<int32_t>(TheCommTamrix().CommType()); }
+
+int32_t ChangeGetSleepTime(int32_t ms) { return TheCommTamrix().ChangeGetSleepTime(ms); }
+
+int32_t CommTamrixVersion(char* text) {
+  commtamrix::CopyText(text, kProductVersion);
+  return 0;
+}
+
+int32_t CommTamrixCompileTime(char* text) {
+  commtamrix::CopyText(text, kBuildStamp);
+  return 0;
+}
+
+int32_t GetVarFromFPGA(uint32_t address, uint32_t* value, uint32_t* reserved) {
+  if (value == nullptr || reserved == nullptr) return status::kInvalidParameter;
+  return Guarded([&] {
+    uint32_t read = 0;
+    const int32_t result = TheCommTamrix().Registers().GetVarFromFPGA(address, read);
+    if (result == status::kOk) {
+      *value = read;
+      *reserved = 0;
+    }
+    return result;
+  });
+}
+
+int32_t PutVarToFPGA(uint32_t address, uint32_t value) {
+  return Guarded([&] { return TheCommTamrix().Registers().PutVarToFPGA(address, value); });
+}
+
+int32_t GetVarFromEEPROM(uint32_t eepromAddress, uint32_t* fpgaAddress, uint32_t* data) {
+  if (fpgaAddress == nullptr || data == nullptr) return status::kInvalidParameter;
+  return Guarded([&] {
+    return TheCommTamrix().Registers().GetVarFromEEPROM(eepromAddress, *fpgaAddress, *data);
+  });
+}
+
+int32_t PutVarToEEPROM(uint32_t eepromAddress, uint32_t fpgaAddress, uint32_t data) {
+  return Guarded([&] {
+    return TheCommTamrix().Registers().PutVarToEEPROM(eepromAddress, fpgaAddress, data);
+  });
+}
+
+int32_t NVErase(void) {
+  return Guarded([] { return TheCommTamrix().Registers().NVErase(); });
+}
+
+int32_t NVEraseUnit(uint32_t eepromAddress) {
+  return Guarded([&] { return TheCommTamrix().Registers().NVEraseUnit(eepromAddress); });
+}
+
+int32_t SendISPByte(uint8_t value, uint8_t* reply) {
+  if (reply == nullptr) return status::kWrongData;
+  return Guarded([&] { return TheCommTamrix().Registers().SendISPByte(value); });
+}
+
+int32_t GetISPStatus(uint8_t* statusByte, uint32_t timeoutMs) {
+  if (statusByte == nullptr) return status::kInvalidParameter;
+  return Guarded([&] { return TheCommTamrix().Registers().GetISPStatus(*statusByte, timeoutMs); });
+}
+
+int32_t InitRinglink(int32_t /*nodeNumber*/, int32_t /*controller*/, uint8_t /*useIp*/,
+                     const char* /*ipAddress*/, int32_t /*ipPort*/, int32_t* ringlinkVersion,
+                     int32_t* /*errorCode*/, char* /*errorMessage*/) {
+  return Guarded([&] { return TheCommTamrix().InitRinglink(ringlinkVersion); });
+}
+
+int32_t KillRinglink(void) {
+  return Guarded([] { return TheCommTamrix().KillRinglink(); });
+}
+
+int32_t GetMaxNumRinglinkAxes(int32_t* maxnodes) {
+  if (maxnodes == nullptr) return status::kInvalidParameter;
+  *maxnodes = TheCommTamrix().GetMaxNumRinglinkAxes();
+  return status::kOk;
+}
+
+int32_t CommXQLVersion(char* text) {
+  commtamrix::CopyText(text, TheCommTamrix().XQLVersion());
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,117 @@
+#include "commtamrix/serial_link.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "commtamrix/status.h"
+
+namespace commtamrix {
+namespace {
+
+constexpr uint32_t kPolledWithoutPauseMs = 10;
+
+// The drive's set-up connector: 8 data bits, odd parity, 1 stop bit, no flow control. Only the
+// XON/XOFF values, which have no effect, differ between opening and re-timing.
+platform::LineSettings OpeningLine(uint32_t baud) {
+  platform::LineSettings line;
+  line.baud = baud;
+  return line;
+}
+
+platform::LineSettings RetimingLine(uint32_t baud) {
+  platform::LineSettings line = OpeningLine(baud);
+  line.xonLimit = 10;
+  line.xoffLimit = 10;
+  line.xonChar = 0x11;
+  line.xoffChar = 0x13;
+  return line;
+}
+
+bool IsAcceptedOpeningRate(int32_t baud) { return baud == 19200 || baud == 115200; }
+
+}  // namespace
+
+SerialLink::SerialLink(platform::Clock& clock, platform::SerialPortOpener& opener)
+    : clock_(clock), opener_(opener) {}
+
+int32_t SerialLink::Open(uint32_t port, int32_t baud) {
+  if (!IsAcceptedOpeningRate(baud)) port = 0;
+  portNumber_ = port;
+  Close();
+  if (port == 0) return status::kOk;
+  if (port > kHighestComPort) {
+    portNumber_ = 0;
+    return status::kNoSuchPort;
+  }
+  int error = 0;
+  port_ = opener_.Open(port, error);
+  if (!port_) {
+    lastOpenError_ = error != 0 ? error : ENOENT;
+    return status::kNoSuchPort;
+  }
+  lastOpenError_ = 0;
+  if (!port_->ApplyLineSettings(OpeningLine(static_cast<uint32_t>(baud)))) {
+    Close();
+    return status::kNoSuchPort;
+  }
+  (void)port_->ApplyTimeouts(platform::PortTimeouts{});
+  return status::kOk;
+}
+
+int32_t SerialLink::ChangeBaudRate(int32_t baud) {
+  if (!port_) return status::kNoSuchPort;
+  if (baud <= 0 || !port_->ApplyLineSettings(RetimingLine(static_cast<uint32_t>(baud)))) {
+    Close();
+    return status::kNoSuchPort;
+  }
+  return status::kOk;
+}
+
+int32_t SerialLink::Flush() {
+  if (!port_) return status::kNoPortOpen;
+  if (!port_->Drain()) return status::kDrainFailed;
+  const size_t waiting = port_->InputQueueLength().value_or(0);
+  if (waiting == 0) return status::kNothingToFlush;
+  std::vector<uint8_t> discard(waiting);
+  (void)port_->Read(discard);
+  return status::kOk;
+}
+
+int32_t SerialLink::ChangeGetSleepTime(int32_t ms) {
+  getSleepTimeMs_ = ms > 0 ? ms : 1;
+  return ms;
+}
+
+int SerialLink::ReadPortByte(uint32_t timeoutMs) {
+  if (!port_) return -1;
+  const uint32_t start = clock_.TickMs();
+  uint32_t elapsed = 0;
+  while (elapsed < timeoutMs) {
+    uint8_t byte = 0;
+    const auto got = port_->Read(std::span<uint8_t>(&byte, 1));
+    if (got == 1u) return byte;
+    // A device that has gone away will never answer: waiting out the time-out would only spin.
+    if (!got) return -1;
+    if (elapsed >= kPolledWithoutPauseMs) clock_.SleepMs(static_cast<uint32_t>(getSleepTimeMs_));
+    elapsed = clock_.TickMs() - start;
+  }
+  return -1;
+}
+
+bool SerialLink::WritePortByte(uint8_t value) {
+  const uint8_t bytes[] = {value};
+  return WriteWhenIdle(bytes);
+}
+
+bool SerialLink::WritePortPair(uint8_t first, uint8_t second) {
+  const uint8_t bytes[] = {first, second};
+  return WriteWhenIdle(bytes);
+}
+
+bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes) {
+  if (!port_) return false;
+  if (port_->OutputQueueLength() != size_t{0}) return false;
+  return port_->Write(bytes);
+}
+
+}  // namespace commtamrix

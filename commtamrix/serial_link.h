@@ -1,0 +1,58 @@
+// The serial link to the drive's set-up connector: the open COM port, its line settings and
+// time-outs, and the byte primitives every register exchange is built from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+namespace commtamrix {
+
+inline constexpr uint32_t kHighestComPort = 32;
+
+class SerialLink {
+ public:
+  SerialLink(platform::Clock& clock, platform::SerialPortOpener& opener);
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  // Closes any open port, then opens `port` at `baud` (19200 or 115200; any other rate, like port
+  // 0, only closes). Status 1 or 2.
+  int32_t Open(uint32_t port, int32_t baud);
+  // Re-times the open port; a refused rate closes it. Status 1 or 2.
+  int32_t ChangeBaudRate(int32_t baud);
+  // Status 1, 17, 18 or 20.
+  int32_t Flush();
+  void Close() { port_.reset(); }
+
+  bool IsOpen() const { return port_ != nullptr; }
+  uint32_t PortNumber() const { return portNumber_; }
+  // errno of the last failed open, 0 after a successful one.
+  int LastOpenError() const { return lastOpenError_; }
+
+  int32_t ChangeGetSleepTime(int32_t ms);
+  int32_t GetSleepTime() const { return getSleepTimeMs_; }
+
+  // The byte received within `timeoutMs`, or -1. The first 10 ms are polled back to back; after
+  // that each empty attempt is followed by the get sleep time.
+  int ReadPortByte(uint32_t timeoutMs);
+  // One write request of one byte or of a two-byte frame. Refused (false) while output is still
+  // pending; nothing is queued behind it and nothing is retried.
+  bool WritePortByte(uint8_t value);
+  bool WritePortPair(uint8_t first, uint8_t second);
+
+ private:
+  bool WriteWhenIdle(std::span<const uint8_t> bytes);
+
+  platform::Clock& clock_;
+  platform::SerialPortOpener& opener_;
+  std::unique_ptr<platform::SerialPort> port_;
+  uint32_t portNumber_ = 0;
+  int32_t getSleepTimeMs_ = 1;
+  int lastOpenError_ = 0;
+};
+
+}  // namespace commtamrix

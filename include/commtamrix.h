@@ -1,0 +1,175 @@
+/*
+ * libcommtamrix: the link to an M7Q servo drive.
+ *
+ * One link per process: either a serial port to the drive's set-up connector (8 data bits, odd
+ * parity, 1 stop bit, 19200 or 115200 baud) or a node on the Ringlink motion network. Every
+ * register command runs over whichever link is current. Callers issue one operation at a time;
+ * nothing here locks.
+ *
+ * Results are 32-bit status numbers: 1 is success, any other value names the failure:
+ *    0  no response from the drive (no reply byte within the time-out)
+ *    2  no such communication port (cannot be opened, or the line settings were refused)
+ *    3  output error (the bytes could not be written; output still pending)
+ *    4  wrong FPGA or EEPROM address
+ *    5  wrong data (a value above 255; SendISPByte with a null reply pointer)
+ *    6  the EEPROM did not report ready 128 ms after a write or erase started
+ *    8  invalid parameter (a null output pointer)
+ *   15  the network transport failed a read         16  the network transport failed a write
+ *   17  FlushPort: no port open                       18  FlushPort: nothing was waiting
+ *   20  FlushPort: waiting for pending output failed
+ *   29  there is no network transport
+ *   27, 10, 28, 11  KillRinglink: node validation, node deletion, controller validation,
+ *                   controller deletion failed
+ * Outputs are written only on success. Text outputs go into caller-owned buffers.
+ *
+ * COM port n is the device named by the environment variable TAMRIX_COM<n> (for example
+ * TAMRIX_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>; the mapping is looked up at every open.
+ */
+#ifndef COMMTAMRIX_H
+#define COMMTAMRIX_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define COMMTAMRIX_API __attribute__((visibility("default")))
+#else
+#define COMMTAMRIX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Link and information ---------------------------------------------------------------- */
+
+/*
+ * Opens, re-opens or closes the serial link. Always makes the serial link current first.
+ * port: 1-32, or 0 to close. baud: 19200 or 115200; any other rate closes the link like port 0.
+ * Any open port is closed before the new one is opened.
+ * Returns 1 (also for port 0 or an unaccepted rate), or 2: port outside 1-32 (the recorded port
+ * number becomes 0), the device cannot be opened (the number stays recorded), or the line
+ * settings are refused. When the device cannot be opened, errno tells why: ENOENT no such device,
+ * EACCES no permission (the user is not in the device's group, usually "dialout"), EBUSY the port
+ * is held by another program, ENOTTY the path is not a terminal.
+ */
+COMMTAMRIX_API int32_t InitComPort(uint32_t port, int32_t baud);
+
+/*
+ * Re-times the open port to any rate the line supports, without closing it. Returns 1, or 2 when
+ * no port is open or the line refuses the rate (the port is then closed).
+ */
+COMMTAMRIX_API int32_t ChangeBaudRate(int32_t baud);
+
+/*
+ * Waits for pending output, then reads and discards whatever is waiting in the input queue.
+ * Returns 1, 17 (no port open), 18 (nothing was waiting) or 20 (waiting for output failed).
+ */
+COMMTAMRIX_API int32_t FlushPort(void);
+
+/* The COM port number recorded by the last InitComPort (0 = none). */
+COMMTAMRIX_API int32_t GetComport(void);
+
+/* The link type: 1 serial link, 2 network link. */
+COMMTAMRIX_API int32_t GetCommType(void);
+
+/*
+ * Sets the pause between read attempts while a reply is awaited (after the first 10 ms of a wait,
+ * which are polled without pause) to ms, or to 1 ms when ms < 1. Returns ms as given.
+ */
+COMMTAMRIX_API int32_t ChangeGetSleepTime(int32_t ms);
+
+/*
+ * Copies the product version ("1.00.0000": three dot-separated numbers, the second two and the
+ * last four digits wide) into text, which must hold at least 16 bytes. A null text is ignored.
+ * Returns 0.
+ */
+COMMTAMRIX_API int32_t CommTamrixVersion(char* text);
+
+/*
+ * Copies the build date and time ("Mar  5 2020 09:04:11", 20 characters and the terminator) into
+ * text, which must hold at least 21 bytes. A null text is ignored. Returns 0.
+ */
+COMMTAMRIX_API int32_t CommTamrixCompileTime(char* text);
+
+/* ---- Register commands ------------------------------------------------------------------- */
+
+/*
+ * Reads FPGA register `address` (on the serial link only its low 7 bits count). On success
+ * *value = the register's contents 0-255 and *reserved = 0. Returns 1, 0, 3, 15, 29, or 8 when an
+ * output pointer is null (nothing is sent).
+ */
+COMMTAMRIX_API int32_t GetVarFromFPGA(uint32_t address, uint32_t* value, uint32_t* reserved);
+
+/* Writes FPGA register address (0-127) with value (0-255). Returns 1, 0, 3, 4, 5, 16 or 29. */
+COMMTAMRIX_API int32_t PutVarToFPGA(uint32_t address, uint32_t value);
+
+/*
+ * Reads EEPROM word eepromAddress (0-255). Each word pairs an FPGA register with a byte: on
+ * success *fpgaAddress = the high byte shifted right by one, *data = the low byte. An erased word
+ * reads as register 127, data 255. Returns 1, 4, 8 (a null output), or a register command's
+ * failure status.
+ */
+COMMTAMRIX_API int32_t GetVarFromEEPROM(uint32_t eepromAddress, uint32_t* fpgaAddress,
+                                        uint32_t* data);
+
+/*
+ * Writes EEPROM word eepromAddress (0-255) as (fpgaAddress (0-127) * 2 + 1, data (0-255)) after a
+ * write enable, then waits up to 128 ms for ready. Returns 1, 4, 5, 6 or a register command's
+ * failure status.
+ */
+COMMTAMRIX_API int32_t PutVarToEEPROM(uint32_t eepromAddress, uint32_t fpgaAddress,
+                                      uint32_t data);
+
+/* Erases the whole EEPROM and waits for ready. Returns 1, 6 or a register command's status. */
+COMMTAMRIX_API int32_t NVErase(void);
+
+/* Erases one EEPROM word (0-255) and waits for ready. Returns 1, 4, 6 or a command's status. */
+COMMTAMRIX_API int32_t NVEraseUnit(uint32_t eepromAddress);
+
+/*
+ * Sends one bare byte on the logic-programming channel; no reply is awaited. reply must not be
+ * null (nothing is written through it). Returns 1, 3, 5 (null reply), 16 or 29.
+ */
+COMMTAMRIX_API int32_t SendISPByte(uint8_t value, uint8_t* reply);
+
+/*
+ * Waits up to timeoutMs for one byte on the logic-programming channel (the network link ignores
+ * the time-out); nothing is sent. On success *status = the byte. Returns 1, 0, 8 (null status),
+ * 15 or 29.
+ */
+COMMTAMRIX_API int32_t GetISPStatus(uint8_t* status, uint32_t timeoutMs);
+
+/* ---- Network transport ------------------------------------------------------------------- */
+
+/*
+ * Makes the drive at nodeNumber on the Ringlink network the current link, through local
+ * controller `controller` or, when useIp is non-zero, through the server at ipAddress:ipPort.
+ * The network library generation follows the environment variables VRN_INSTALL_DIR and
+ * VRN_ZPK_DIR; *ringlinkVersion (may be null) asks for generation 3 when both are set and
+ * receives the generation used. errorCode and errorMessage are not written.
+ * Returns 1, or 29 when no usable network library is found.
+ */
+COMMTAMRIX_API int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp,
+                                    const char* ipAddress, int32_t ipPort,
+                                    int32_t* ringlinkVersion, int32_t* errorCode,
+                                    char* errorMessage);
+
+/* Disconnects the current network node. Returns 1, 27, 10, 28 or 11 (see above). */
+COMMTAMRIX_API int32_t KillRinglink(void);
+
+/*
+ * *maxnodes = the highest node number of the network library generation the environment selects
+ * (32 or 64), or 0 when neither VRN_INSTALL_DIR nor VRN_ZPK_DIR is set. Returns 1 (8 when
+ * maxnodes is null).
+ */
+COMMTAMRIX_API int32_t GetMaxNumRinglinkAxes(int32_t* maxnodes);
+
+/* Copies the current network transport's generation ("V3", "V4") or "None" into text (>= 8
+ * bytes). A null text is ignored. Returns 0. */
+COMMTAMRIX_API int32_t CommXQLVersion(char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* COMMTAMRIX_H */

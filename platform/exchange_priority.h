@@ -1,0 +1,43 @@
+// The priority boost around one exchange with the drive, so that a reply byte is picked up as soon
+// as it arrives.
+#pragma once
+
+namespace platform {
+
+class ExchangePriority {
+ public:
+  virtual ~ExchangePriority() = default;
+  virtual void Raise() = 0;
+  // Back to normal priority, whatever it was before the raise.
+  virtual void Restore() = 0;
+};
+
+// Linux: the calling thread goes to the highest time-sharing priority (nice -20) where the system
+// permits it. A real-time policy is deliberately not used: a thread that spins under it can starve
+// the machine. Without the privilege the boost is skipped after the first refusal; an exchange
+// never fails because of it.
+class LinuxExchangePriority final : public ExchangePriority {
+ public:
+  void Raise() override;
+  void Restore() override;
+
+ private:
+  bool refused_ = false;
+  bool raised_ = false;
+};
+
+LinuxExchangePriority& TheLinuxExchangePriority();
+
+// RAII form for one exchange.
+class BoostedExchange {
+ public:
+  explicit BoostedExchange(ExchangePriority& priority) : priority_(priority) { priority_.Raise(); }
+  ~BoostedExchange() { priority_.Restore(); }
+  BoostedExchange(const BoostedExchange&) = delete;
+  BoostedExchange& operator=(const BoostedExchange&) = delete;
+
+ private:
+  ExchangePriority& priority_;
+};
+
+}  // namespace platform

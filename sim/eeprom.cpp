@@ -1,0 +1,105 @@
+#include "sim/eeprom.h"
+
+#include "sim/drive.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kRegDataLow = 17;
+constexpr uint8_t kRegDataHigh = 18;
+constexpr uint8_t kRegAddress = 19;
+constexpr uint8_t kRegOperation = 20;
+constexpr uint8_t kRegReadLow = 26;
+constexpr uint8_t kRegReadHigh = 27;
+constexpr uint8_t kRegStatus = 58;
+constexpr uint8_t kReadyBit = 0x04;
+
+constexpr uint8_t kOpExtended = 0;
+constexpr uint8_t kOpWrite = 1;
+constexpr uint8_t kOpRead = 2;
+constexpr uint8_t kOpErase = 3;
+constexpr uint8_t kExtEraseAll = 0x80;
+constexpr uint8_t kExtWriteEnable = 0xC0;
+constexpr uint8_t kExtWriteDisable = 0x00;
+
+}  // namespace
+
+Eeprom::Image Eeprom::ErasedImage() {
+  Image image;
+  image.fill(kErased);
+  return image;
+}
+
+Eeprom::Eeprom(Image image, uint32_t busyMs) : words_(image), busyMs_(busyMs) {}
+
+void Eeprom::PowerUp(Drive& drive) {
+  writeEnabled_ = false;
+  busy_ = false;
+  for (const uint16_t word : words_) {
+    const auto high = static_cast<uint8_t>(word >> 8);
+    if (word == kErased || (high & 1) == 0) continue;  // not a register cell
+    drive.SetRegister(static_cast<uint8_t>(high >> 1), static_cast<uint8_t>(word & 0xFF));
+  }
+}
+
+std::optional<uint8_t> Eeprom::Read(Drive& drive, uint8_t address) {
+  switch (address) {
+    case kRegReadLow: return static_cast<uint8_t>(readWord_ & 0xFF);
+    case kRegReadHigh: return static_cast<uint8_t>(readWord_ >> 8);
+    case kRegStatus: {
+      const uint8_t others = drive.Register(kRegStatus) & static_cast<uint8_t>(~kReadyBit);
+      return Ready(drive) ? static_cast<uint8_t>(others | kReadyBit) : others;
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool Eeprom::Write(Drive& drive, uint8_t address, uint8_t value) {
+  switch (address) {
+    case kRegDataLow: dataLow_ = value; return true;
+    case kRegDataHigh: dataHigh_ = value; return true;
+    case kRegAddress: addressOrInstruction_ = value; return true;
+    case kRegOperation: Start(drive, value); return true;
+    default: return false;
+  }
+}
+
+void Eeprom::Start(Drive& drive, uint8_t operation) {
+  switch (operation) {
+    case kOpRead:
+      readWord_ = words_[addressOrInstruction_];
+      break;
+    case kOpWrite:
+      // Like the Microwire part, a write without a prior write enable is ignored.
+      if (!writeEnabled_) break;
+      words_[addressOrInstruction_] = static_cast<uint16_t>((dataHigh_ << 8) | dataLow_);
+      BeginBusy(drive);
+      break;
+    case kOpErase:
+      words_[addressOrInstruction_] = kErased;
+      BeginBusy(drive);
+      break;
+    case kOpExtended:
+      if (addressOrInstruction_ == kExtWriteEnable) writeEnabled_ = true;
+      if (addressOrInstruction_ == kExtWriteDisable) writeEnabled_ = false;
+      if (addressOrInstruction_ == kExtEraseAll) {
+        words_.fill(kErased);
+        BeginBusy(drive);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Eeprom::BeginBusy(Drive& drive) {
+  busy_ = true;
+  busySinceMs_ = drive.Clock().TickMs();
+}
+
+bool Eeprom::Ready(Drive& drive) const {
+  if (drive.FaultActive(FaultKind::kEepromNeverReady)) return false;
+  return !busy_ || drive.Clock().TickMs() - busySinceMs_ >= busyMs_;
+}
+
+}  // namespace sim

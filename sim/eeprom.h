@@ -1,0 +1,55 @@
+// The drive's serial EEPROM (256 16-bit words, Microwire instruction set) behind its access
+// registers: 17/18 data to write, 19 word address or extended instruction, 20 operation (writing
+// it starts the operation), 26/27 the word read, bit 2 of 58 ready. At power-up the FPGA replays
+// every programmed cell into its register: a word's high byte is register * 2 + 1, its low byte
+// the value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/drive_module.h"
+
+namespace sim {
+
+class Eeprom final : public DriveModule {
+ public:
+  static constexpr size_t kWords = 256;
+  static constexpr uint16_t kErased = 0xFFFF;
+  using Image = std::array<uint16_t, kWords>;
+
+  static Image ErasedImage();
+  // A word as the parameter library stores a register value.
+  static constexpr uint16_t Cell(uint8_t fpgaRegister, uint8_t value) {
+    return static_cast<uint16_t>(((fpgaRegister * 2 + 1) << 8) | value);
+  }
+
+  // busyMs: how long a write or erase keeps the EEPROM busy.
+  explicit Eeprom(Image image = ErasedImage(), uint32_t busyMs = 4);
+
+  void PowerUp(Drive& drive) override;
+  std::optional<uint8_t> Read(Drive& drive, uint8_t address) override;
+  bool Write(Drive& drive, uint8_t address, uint8_t value) override;
+
+  uint16_t Word(uint8_t address) const { return words_[address]; }
+  void SetWord(uint8_t address, uint16_t word) { words_[address] = word; }
+  const Image& Words() const { return words_; }
+  bool WriteEnabled() const { return writeEnabled_; }
+
+ private:
+  void Start(Drive& drive, uint8_t operation);
+  void BeginBusy(Drive& drive);
+  bool Ready(Drive& drive) const;
+
+  Image words_;
+  uint32_t busyMs_;
+  uint8_t dataLow_ = 0;
+  uint8_t dataHigh_ = 0;
+  uint8_t addressOrInstruction_ = 0;
+  uint16_t readWord_ = kErased;
+  bool writeEnabled_ = false;
+  bool busy_ = false;
+  uint32_t busySinceMs_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,87 @@
+// m7q-sim: a simulated M7Q drive on a pseudo-terminal. Prints the terminal's path on the first
+// line of its output, then answers frames until it is stopped (SIGINT, SIGTERM) or a hang-up
+// fault drops the line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sim/pty_server.h"
+#include "sim/standard_drive.h"
+
+namespace {
+
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 0;
+  (void)!write(gStopPipe[1], &byte, 1);
+}
+
+void PrintFrame(const sim::FrameRecord& frame, void*) {
+  if (frame.reply) {
+    std::fprintf(stderr, "#%u %s reg %u data 0x%02X -> 0x%02X\n", frame.exchange,
+                 frame.IsWrite() ? "write" : "read ", frame.Register(), frame.data, *frame.reply);
+  } else {
+    std::fprintf(stderr, "#%u %s reg %u data 0x%02X -> (no reply)\n", frame.exchange,
+                 frame.IsWrite() ? "write" : "read ", frame.Register(), frame.data);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Simulated M7Q servo drive on a pseudo-terminal.\n"
+      "Prints the terminal's path, then serves register frames until stopped. Point the link at "
+      "it with TAMRIX_COM<n>=<path>."};
+  sim::StandardDriveOptions options;
+  std::vector<std::string> faultSpecs;
+  bool verbose = false;
+  app.add_option("--baud", options.baud, "Rate the drive listens at; other rates get silence")
+      ->capture_default_str();
+  app.add_option("--logic-version", options.logicVersion, "Logic version in register 30")
+      ->capture_default_str();
+  app.add_option("--eeprom-busy-ms", options.eepromBusyMs, "Busy time of an EEPROM write or erase")
+      ->capture_default_str();
+  app.add_option("--fault", faultSpecs,
+                 "Inject a fault: kind[:ms][@k][xN], kind one of silence, late, wrong-byte, "
+                 "garbage, drop-write, eeprom-never-ready, hang-up; from exchange k (default 1) "
+                 "for N exchanges (default all); ms is the delay of a late reply. "
+                 "Example: --fault late:400@3x1");
+  app.add_flag("--verbose,-v", verbose, "Report every frame on standard error");
+  CLI11_PARSE(app, argc, argv);
+
+  sim::StandardDrive standard(platform::TheSystemClock(), options);
+  for (const auto& spec : faultSpecs) {
+    const auto fault = sim::ParseFault(spec);
+    if (!fault) {
+      std::fprintf(stderr, "m7q-sim: cannot read fault \"%s\"\n", spec.c_str());
+      return 2;
+    }
+    standard.drive().Inject(*fault);
+  }
+
+  if (pipe(gStopPipe) != 0) return 1;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  sim::PtyServer server(standard.drive());
+  std::string error;
+  if (!server.Open(error)) {
+    std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (verbose) server.SetFrameObserver(PrintFrame, nullptr);
+  std::printf("%s\n", server.DevicePath().c_str());
+  std::fflush(stdout);
+  server.Run(gStopPipe[0]);
+  if (standard.drive().HungUp()) std::fprintf(stderr, "m7q-sim: hung up\n");
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Serves a simulated drive on a pseudo-terminal in real time, as a drive sits on a serial line.
+// The client opens the slave side like any serial device. Facts of Linux pseudo-terminals this is
+// built around: the line settings the client applies are visible on the slave (the driver forces
+// 8 data bits and clears PARENB, but PARODD and the speed survive, so those are what is checked);
+// modem-line ioctls answer ENOTTY; drain returns at once and the output queue always reads empty.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "sim/drive.h"
+
+namespace sim {
+
+class PtyServer {
+ public:
+  explicit PtyServer(Drive& drive) : drive_(drive) {}
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  // Creates the pseudo-terminal. False with a reason in `error` if that is not possible.
+  bool Open(std::string& error);
+  const std::string& DevicePath() const { return path_; }
+
+  // Answers frames until `stopFd` becomes readable (if given) or the drive hangs up, in which case
+  // the terminal is closed so that the client sees the line drop.
+  void Run(int stopFd = -1);
+
+  // Frames are reported here as they are handled (m7q-sim --verbose); may be null.
+  void SetFrameObserver(void (*observer)(const FrameRecord&, void*), void* context) {
+    observer_ = observer;
+    observerContext_ = context;
+  }
+
+ private:
+  struct Due {
+    uint8_t byte;
+    uint32_t atMs;
+  };
+  void CloseTerminal();
+  void ReceiveFromClient();
+  void SendDueReplies();
+
+  Drive& drive_;
+  int master_ = -1;
+  int slaveHold_ = -1;  // keeps the terminal alive between client opens
+  std::string path_;
+  std::deque<Due> due_;
+  size_t reported_ = 0;
+  void (*observer_)(const FrameRecord&, void*) = nullptr;
+  void* observerContext_ = nullptr;
+};
+
+}  // namespace sim
