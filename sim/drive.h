@@ -111,6 +111,8 @@ class Drive {
   const std::vector<FrameRecord>& FrameLog() const { return log_; }
   void ClearFrameLog() { log_.clear(); }
   size_t IgnoredBytes() const { return ignoredBytes_; }
+  // Frames handled since the drive was built; the next frame is exchange ExchangeCount() + 1.
+  uint32_t ExchangeCount() const { return exchanges_; }
   platform::Clock& Clock() { return clock_; }
 
  private:

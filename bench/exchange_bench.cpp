@@ -1,0 +1,288 @@
+// bench-exchange: what one register exchange costs through libcommtamrix, measured on a real
+// pseudo-terminal served by the drive simulator in this process.
+//
+//  1. GetVarFromFPGA against a bare loop on a second pseudo-terminal that does nothing but write
+//     the two-byte frame, poll for the reply and read its one byte. Both run in interleaved
+//     batches so that drift of the machine affects them alike; the ratio says what the library
+//     adds to the round trip.
+//  2. The CPU time the calling thread spends while a silent drive lets the library's 300 ms reply
+//     wait run out. The servers' threads belong to this process, so the figure is the calling
+//     thread's own CPU time, not the process's.
+//
+// The program only reports; it exits 0 whatever the figures are (1 if it cannot set up or the
+// drive does not answer at all).
+#include <commtamrix.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/linux_tty.h"
+#include "sim/pty_server.h"
+#include "sim/standard_drive.h"
+
+namespace {
+
+constexpr uint32_t kComPort = 9;
+constexpr int32_t kBaud = 19200;
+constexpr int kReplyTimeoutMs = 300;  // what the library waits for a reply byte
+constexpr uint8_t kReadFiller = 0x55;  // second byte of a read frame
+
+// Register 30 answers the logic version in its low nibble; the rest of it powers up as zero.
+constexpr uint8_t kRegister = sim::LogicIdentity::kVersionRegister;
+constexpr int kExpectedReply = sim::StandardDriveOptions{}.logicVersion & 0x0F;
+
+constexpr double kRatioTarget = 1.3;
+constexpr double kSilentCpuTargetMs = 3.0;
+
+// A factory-fresh drive served on its own pseudo-terminal by a thread of this process. Faults
+// are injected before Start(); after that only the server thread touches the drive.
+class ServedDrive {
+ public:
+  ServedDrive() : standard_(platform::TheSystemClock()), server_(standard_.drive()) {}
+  ~ServedDrive() { Stop(); }
+  ServedDrive(const ServedDrive&) = delete;
+  ServedDrive& operator=(const ServedDrive&) = delete;
+
+  sim::Drive& drive() { return standard_.drive(); }
+  const std::string& Path() const { return server_.DevicePath(); }
+
+  bool Start(std::string& error) {
+    if (!server_.Open(error)) return false;
+    if (pipe2(stop_, O_CLOEXEC) != 0) {
+      error = std::string("cannot create a pipe: ") + std::strerror(errno);
+      return false;
+    }
+    thread_ = std::thread([this] { server_.Run(stop_[0]); });
+    return true;
+  }
+
+  void Stop() {
+    if (thread_.joinable()) {
+      const char byte = 0;
+      (void)!write(stop_[1], &byte, 1);
+      thread_.join();
+    }
+    for (int& fd : stop_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  sim::StandardDrive standard_;
+  sim::PtyServer server_;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// The least a client can do for one exchange: the frame out, a poll, the reply byte in.
+class BareLine {
+ public:
+  ~BareLine() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool Open(const std::string& path, std::string& error) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || !platform::ConfigureTty(fd_, platform::LineSettings{})) {
+      error = "cannot open " + path + " raw at 19200 baud, odd parity: " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  // The reply byte, or -1 when none came within the drive's reply time.
+  int Exchange(uint8_t address) {
+    const uint8_t frame[2] = {static_cast<uint8_t>(address << 1), kReadFiller};
+    if (write(fd_, frame, sizeof frame) != sizeof frame) return -1;
+    pollfd pfd{fd_, POLLIN, 0};
+    if (poll(&pfd, 1, kReplyTimeoutMs) != 1) return -1;
+    uint8_t byte = 0;
+    return read(fd_, &byte, 1) == 1 ? byte : -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int LibraryExchange(uint8_t address) {
+  uint32_t value = 0;
+  uint32_t reserved = 0;
+  return GetVarFromFPGA(address, &value, &reserved) == 1 ? static_cast<int>(value) : -1;
+}
+
+int64_t NowNs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Per-exchange times in microseconds, and the exchanges that did not bring the expected byte.
+struct Samples {
+  std::vector<double> us;
+  size_t failures = 0;
+
+  double Mean() const { return std::accumulate(us.begin(), us.end(), 0.0) / double(us.size()); }
+  double Median() const {
+    std::vector<double> sorted = us;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t mid = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  }
+};
+
+void RunBatch(const std::function<int(uint8_t)>& exchange, size_t count, Samples* samples) {
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t start = NowNs(CLOCK_MONOTONIC);
+    const int reply = exchange(kRegister);
+    const int64_t end = NowNs(CLOCK_MONOTONIC);
+    if (reply != kExpectedReply) {
+      if (samples != nullptr) ++samples->failures;
+      continue;
+    }
+    if (samples != nullptr) samples->us.push_back(double(end - start) / 1e3);
+  }
+}
+
+struct SilentWait {
+  int32_t status;
+  double wallMs;
+  double cpuMs;  // calling thread, user + system
+};
+
+SilentWait TimeSilentExchange() {
+  uint32_t value = 0;
+  uint32_t reserved = 0;
+  const int64_t cpu0 = NowNs(CLOCK_THREAD_CPUTIME_ID);
+  const int64_t wall0 = NowNs(CLOCK_MONOTONIC);
+  const int32_t status = GetVarFromFPGA(kRegister, &value, &reserved);
+  const int64_t wall1 = NowNs(CLOCK_MONOTONIC);
+  const int64_t cpu1 = NowNs(CLOCK_THREAD_CPUTIME_ID);
+  return SilentWait{status, double(wall1 - wall0) / 1e6, double(cpu1 - cpu0) / 1e6};
+}
+
+bool OpenLibraryPort(const std::string& path) {
+  setenv(("TAMRIX_COM" + std::to_string(kComPort)).c_str(), path.c_str(), 1);
+  if (InitComPort(kComPort, kBaud) == 1) return true;
+  std::fprintf(stderr, "bench-exchange: InitComPort(%u) on %s failed: %s\n", kComPort,
+               path.c_str(), std::strerror(errno));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Cost of a register exchange through libcommtamrix against a bare write/poll/read loop, "
+      "both on pseudo-terminals served by the drive simulator, and the CPU time of a 300 ms "
+      "reply wait on a silent drive."};
+  size_t iterations = 4000;
+  size_t batch = 250;
+  size_t warmup = 200;
+  size_t silentWaits = 3;
+  app.add_option("--iterations", iterations, "Timed exchanges of each kind")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  app.add_option("--batch", batch, "Exchanges of one kind before switching to the other")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  app.add_option("--warmup", warmup, "Untimed exchanges of each kind first")->capture_default_str();
+  app.add_option("--silent-waits", silentWaits, "Reply waits timed on the silent drive")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  CLI11_PARSE(app, argc, argv);
+
+  // The servers' threads are started before the library's first exchange raises the calling
+  // thread's priority, so they run at the normal one (a new thread inherits its creator's).
+  ServedDrive libraryDrive;
+  ServedDrive bareDrive;
+  ServedDrive silentDrive;
+  silentDrive.drive().Inject(sim::Fault{sim::FaultKind::kSilence});
+  std::string error;
+  for (ServedDrive* served : {&libraryDrive, &bareDrive, &silentDrive}) {
+    if (!served->Start(error)) {
+      std::fprintf(stderr, "bench-exchange: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  BareLine bare;
+  if (!bare.Open(bareDrive.Path(), error)) {
+    std::fprintf(stderr, "bench-exchange: %s\n", error.c_str());
+    return 1;
+  }
+  if (!OpenLibraryPort(libraryDrive.Path())) return 1;
+
+  const auto bareExchange = [&bare](uint8_t address) { return bare.Exchange(address); };
+  RunBatch(LibraryExchange, warmup, nullptr);
+  RunBatch(bareExchange, warmup, nullptr);
+
+  // Alternate which kind goes first in each round, so neither always follows the other.
+  Samples library;
+  Samples direct;
+  for (size_t done = 0, round = 0; done < iterations; done += batch, ++round) {
+    const size_t n = std::min(batch, iterations - done);
+    if (round % 2 == 0) {
+      RunBatch(LibraryExchange, n, &library);
+      RunBatch(bareExchange, n, &direct);
+    } else {
+      RunBatch(bareExchange, n, &direct);
+      RunBatch(LibraryExchange, n, &library);
+    }
+  }
+
+  (void)InitComPort(0, kBaud);
+  if (!OpenLibraryPort(silentDrive.Path())) return 1;
+  std::vector<SilentWait> waits;
+  for (size_t i = 0; i < silentWaits; ++i) waits.push_back(TimeSilentExchange());
+  (void)InitComPort(0, kBaud);
+
+  if (library.us.empty() || direct.us.empty()) {
+    std::fprintf(stderr, "bench-exchange: the drive did not answer (library %zu, bare %zu "
+                 "failed exchanges)\n", library.failures, direct.failures);
+    return 1;
+  }
+
+  std::printf("Register %u read over a pseudo-terminal at %d baud, %zu timed exchanges of each "
+              "kind in batches of %zu (%zu warm-up)\n\n",
+              kRegister, kBaud, iterations, batch, warmup);
+  std::printf("%-34s %12s %12s %10s %8s\n", "", "mean", "median", "target", "failed");
+  std::printf("%-34s %9.1f us %9.1f us %10s %8zu\n", "GetVarFromFPGA (libcommtamrix)",
+              library.Mean(), library.Median(), "", library.failures);
+  std::printf("%-34s %9.1f us %9.1f us %10s %8zu\n", "bare write/poll/read", direct.Mean(),
+              direct.Median(), "", direct.failures);
+  std::printf("%-34s %12.2f %12.2f %10s\n\n", "ratio library / bare",
+              library.Mean() / direct.Mean(), library.Median() / direct.Median(), "<= 1.30");
+
+  std::printf("Silent drive, %d ms reply wait, calling thread only\n\n", kReplyTimeoutMs);
+  std::printf("%-34s %8s %10s %10s %10s\n", "", "status", "wall", "CPU", "target");
+  for (size_t i = 0; i < waits.size(); ++i) {
+    const SilentWait& w = waits[i];
+    const std::string label = "GetVarFromFPGA, wait " + std::to_string(i + 1);
+    std::printf("%-34s %8d %7.1f ms %7.3f ms %10s\n", label.c_str(), w.status, w.wallMs,
+                w.cpuMs, "<= 3 ms");
+  }
+
+  const bool ratioMet = library.Mean() / direct.Mean() <= kRatioTarget;
+  const bool cpuMet = std::all_of(waits.begin(), waits.end(), [](const SilentWait& w) {
+    return w.cpuMs <= kSilentCpuTargetMs;
+  });
+  std::printf("\nmean ratio %s its target; silent-wait CPU %s its target\n",
+              ratioMet ? "meets" : "misses", cpuMet ? "meets" : "misses");
+  return 0;
+}
