@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
       "Cost of a register exchange through libcommtamrix against a bare write/poll/read loop, "
       "both on pseudo-terminals served by the drive simulator, and the CPU time of a 300 ms "
       "reply wait on a silent drive."};
-  size_t iterations = 4000;
+  size_t iterations = 20000;
   size_t batch = 250;
   size_t warmup = 200;
   size_t silentWaits = 3;

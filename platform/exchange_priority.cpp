@@ -12,7 +12,7 @@ constexpr int kNormalNice = 0;
 
 // On Linux a nice value belongs to a thread; PRIO_PROCESS with a thread id addresses just that one.
 bool SetThreadNice(int nice) {
-  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  thread_local const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   return setpriority(PRIO_PROCESS, tid, nice) == 0;
 }
 

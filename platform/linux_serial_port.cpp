@@ -77,22 +77,22 @@ class LinuxSerialPort final : public SerialPort {
         DeadlineAfter(timeouts_.readPerByteMs, timeouts_.readConstantMs, buffer.size());
     size_t got = 0;
     while (got < buffer.size()) {
+      // Poll first: a reply is rarely there already, and a read that finds nothing costs a call.
+      pollfd pfd{fd_, POLLIN, 0};
+      const int ready = poll(&pfd, 1, RemainingMs(deadline));
+      if (ready == 0) break;  // time-out
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if ((pfd.revents & POLLIN) == 0) return std::nullopt;  // POLLHUP, POLLERR: line gone
       const ssize_t n = read(fd_, buffer.data() + got, buffer.size() - got);
       if (n > 0) {
         got += static_cast<size_t>(n);
-        continue;
-      }
-      if (n == 0) return std::nullopt;  // readable with no byte: the far end has gone
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return std::nullopt;  // EIO: adapter pulled or terminal closed
-      const int waitMs = RemainingMs(deadline);
-      if (waitMs == 0) break;
-      pollfd pfd{fd_, POLLIN, 0};
-      const int ready = poll(&pfd, 1, waitMs);
-      if (ready < 0 && errno != EINTR) return std::nullopt;
-      if (ready > 0 && (pfd.revents & POLLIN) == 0 &&
-          (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        return std::nullopt;
+      } else if (n == 0) {
+        return std::nullopt;  // readable with no byte: the far end has gone
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return std::nullopt;  // EIO: adapter pulled or terminal closed
       }
     }
     return got;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Compares the dynamic symbols a shared library defines with the functions its header exports.
+set -euo pipefail
+library=$1 header=$2 marker=$3
+declared=$(grep -oE "^${marker} [^(]*\b([A-Za-z_][A-Za-z0-9_]*)\(" "$header" |
+  sed -E 's/.*\b([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u)
+defined=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort -u)
+if [ "$declared" != "$defined" ]; then
+  echo "exported symbols differ from $header:"
+  diff <(echo "$declared") <(echo "$defined") || true
+  exit 1
+fi
+echo "$(echo "$declared" | wc -l) symbols, all declared in $(basename "$header")"
