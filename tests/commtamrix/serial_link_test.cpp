@@ -187,6 +187,16 @@ TEST_F(SerialLinkTest, HungUpLineFailsAtOnceAndStaysConsistent) {
   EXPECT_FALSE(line.IsOpen());
 }
 
+TEST_F(SerialLinkTest, UnloadingGivesTheLastBytes100MsThenClosesThePort) {
+  OpenLink();
+  const uint32_t start = NowMs();
+  commtamrix::ReloadCommTamrix(commtamrix::Platform{&observed, &ports, &priority});
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(NowMs() - start, 100u);
+  EXPECT_EQ(GetComport(), 0) << "a freshly loaded link has no port";
+  EXPECT_EQ(GetCommType(), 1);
+}
+
 TEST(CommTamrixIdentity, VersionAndBuildStampHaveTheirForms) {
   char version[32] = "unchanged";
   CommTamrixVersion(version);
