@@ -81,7 +81,7 @@ TEST_F(PtyLinkTest, LateReplyWithinTheTimeoutArrives) {
   uint32_t value = 0, reserved = 0;
   const auto start = Clock::now();
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_GE(MsSince(start), 150);
+  EXPECT_GE(MsSince(start), 149) << "the simulator counts the delay in whole milliseconds";
   EXPECT_EQ(value, 31u << 3);
 }
 
