@@ -4,7 +4,7 @@ set -euo pipefail
 library=$1 header=$2 marker=$3
 declared=$(grep -oE "^${marker} [^(]*\b([A-Za-z_][A-Za-z0-9_]*)\(" "$header" |
   sed -E 's/.*\b([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u)
-defined=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort -u)
+defined=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort -u)
 if [ "$declared" != "$defined" ]; then
   echo "exported symbols differ from $header:"
   diff <(echo "$declared") <(echo "$defined") || true

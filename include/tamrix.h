@@ -1,0 +1,106 @@
+/*
+ * libtamrix: the parameter library for M7Q servo drives.
+ *
+ * Knows the drive's 159 variables (names, flags, units, conversions), where each lives in the
+ * drive's FPGA registers and EEPROM, and the configuration of seven nodes: node 0 is the drive on
+ * the open link, nodes 1-6 drives prepared offline. Talks to the drive only through
+ * libcommtamrix.
+ *
+ * Names are NUL-terminated texts, matched without regard to letter case. Text outputs go into
+ * caller-owned buffers: variable names need at least 24 bytes, error messages 120.
+ *
+ * Status codes: 1 is success; any other value is context * 10000 + variable * 100 + error, and
+ * ErrorMessage_Tamrix turns it into text. Outputs are written only on success unless stated.
+ * Queries of catalogue flags return "known" (true when the name is in the catalogue) and write
+ * one byte holding 0 or 1. No function keeps a pointer it was given; none throws.
+ */
+#ifndef TAMRIX_H
+#define TAMRIX_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define TAMRIX_API __attribute__((visibility("default")))
+#else
+#define TAMRIX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Variable catalogue ------------------------------------------------------------------ */
+
+/* The number of variables, 159. Not a status code. */
+TAMRIX_API int32_t GetVarNum_Tamrix(void);
+
+/* The canonical name of the variable at 1-based position idx (1-159) into varname (>= 24 bytes).
+ * False outside 1-159 or for a null varname. */
+TAMRIX_API bool GetVarName_Tamrix(int32_t idx, char* varname);
+
+/* The canonical spelling of vname (any letter case) into varname (>= 24 bytes). False when the
+ * name is unknown (no trimming: a trailing blank makes it unknown) or an argument is null. */
+TAMRIX_API bool GetStdVarName_Tamrix(const char* vname, char* varname);
+
+/* Whether the variable cannot be written. "Command" (spelt exactly so) is writable on the serial
+ * link and read-only on the network link; the flag then stays as last set. */
+TAMRIX_API bool ReadOnly_Tamrix(const char* name, bool* readonly);
+
+/* Whether the variable is offered to the user on the current link. *foruse is written false first,
+ * so an unknown name leaves it false. */
+TAMRIX_API bool ForUser_Tamrix(const char* name, bool* foruse);
+
+/* Whether the variable belongs to the user parameter set and exists in the connected drive's logic
+ * (its "LogicVer" register is read at each call). *nvpara is false when that read fails. */
+TAMRIX_API bool UserNVPara_Tamrix(const char* name, bool* nvpara);
+
+/* The same for the manufacturer parameter set. Returns false, leaving *nvpara unwritten, when the
+ * name is unknown or the drive's logic version cannot be read. */
+TAMRIX_API bool MfgNVPara_Tamrix(const char* name, bool* nvpara);
+
+/* Catalogue flags: a static variable; a motor parameter the drive can take from the QRV feedback
+ * device; a variable not to be changed while the drive is enabled. */
+TAMRIX_API bool StatVar_Tamrix(const char* name, bool* statvar);
+TAMRIX_API bool QRVSelect_Tamrix(const char* name, bool* qrvsel);
+TAMRIX_API bool EnabledUnchange_Tamrix(const char* name, bool* enunchange);
+
+/* ---- Drive configuration of the current node, and of the drive on the link -------------------
+ * Status 1, or: 23 a value out of range or an operating mode without units, 9 wrong model,
+ * 8 a null output, or the status of the failed drive access (0 no response, 2 no port, ...). */
+
+/* Models: 30 M7Q-A, 31 M7Q-B, 28 M7Q-C, 15 M7Q-D, 14 M7Q-E, 29 M7Q-F, 27 M7Q-G, 26 M7Q-H. Any
+ * number is stored; only these have scaling data. */
+TAMRIX_API int32_t SetModel_Tamrix(int32_t model);
+TAMRIX_API int32_t GetModel_Tamrix(int32_t* model);
+/* Reads "Model" from the drive; it becomes the online model and node 0's model. */
+TAMRIX_API int32_t GetModelOnline_Tamrix(int32_t* model);
+/* 1 when the current node's model is the drive's, 9 when not. */
+TAMRIX_API int32_t CKModel_Tamrix(void);
+
+/* Command units: 0 torque/current, 1 velocity (online also 2, position). Operating modes: 0 torque,
+ * 1 velocity, 2 chosen by setup switch S2-1 (1 torque, 0 velocity), 3 position. */
+TAMRIX_API int32_t GetMode_Tamrix(int32_t* mode);
+TAMRIX_API int32_t SetOpMode_Tamrix(int32_t opmode);
+TAMRIX_API int32_t GetModeOnline_Tamrix(int32_t* mode);
+/* As GetModeOnline_Tamrix, but operating mode 3 gives 2 (position). */
+TAMRIX_API int32_t GetModeOnline_GUI_Tamrix(int32_t* mode);
+TAMRIX_API int32_t SetOpModeOnline_Tamrix(int32_t opmode);
+TAMRIX_API int32_t GetSetupS21_Tamrix(int32_t* setup1);
+TAMRIX_API int32_t SetSetupS21_Tamrix(int32_t setup1);
+/* Drive types: 1 commanded by analog and step inputs, set up over the serial port; 2 commanded
+ * over the network. */
+TAMRIX_API int32_t GetDriveType_Tamrix(int32_t* drivetype);
+TAMRIX_API int32_t SetDriveType_Tamrix(int32_t drivetype);
+
+/* ---- Error messages ---------------------------------------------------------------------- */
+
+/* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is
+ * ignored. */
+TAMRIX_API void ErrorMessage_Tamrix(int32_t errcode, char* errmsg);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAMRIX_H */

@@ -1,0 +1,98 @@
+// The register map: every variable's place in the drive, and the register operations on top of
+// it. Reads are confirmed by a second read (or taken as one sample for status registers), writes
+// are read back and retried once, EEPROM cells are checked for the register they belong to. Each
+// of the seven nodes has its cache of raw values here: that cache is the offline copy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tamrix/access/register_entry.h"
+
+namespace tamrix {
+
+// Layouts of the two current limits: logic versions below 3 keep both as two-bit fields in
+// register 13.
+enum class CurrentLimitLayout { kOld, kNew };
+// DeadBand is five bits wide in the narrow layout, six in the wide one.
+inline constexpr int kDeadBandNarrow = 1;
+inline constexpr int kDeadBandWide = 2;
+
+class RegisterMap {
+ public:
+  RegisterMap();
+  RegisterMap(const RegisterMap&) = delete;
+  RegisterMap& operator=(const RegisterMap&) = delete;
+
+  // Hash lookup of the name in any letter case.
+  RegisterEntry* FindRegister(std::string_view name);
+  const RegisterEntry* FindRegister(std::string_view name) const;
+  size_t size() const { return entries_.size(); }
+  const RegisterEntry& at(size_t index) const { return entries_[index]; }
+
+  // The layout, after adapting the current limits to the connected drive's logic version when
+  // the name is written exactly "ILmtMinus" or "ILmtPlus".
+  std::optional<RegisterLayout> GetRegisterLayout(std::string_view name);
+  // Range A (selector non-zero) or B, and node 0's cached value. False for an unknown name.
+  bool GetRegisterRange(std::string_view name, int32_t selector, int32_t& min, int32_t& max,
+                        int32_t& node0Value) const;
+
+  // The node caches. Status 8 unknown name, 23 node outside 0-6 or value out of range.
+  int32_t GetNodeRaw(std::string_view name, int node, int32_t& value) const;
+  int32_t SetNodeRaw(std::string_view name, int32_t value, int32_t selector, int node);
+
+  // Live FPGA access.
+  int32_t ReadRegister(std::string_view name, int32_t& value);
+  int32_t WriteRegister(std::string_view name, int32_t value, int32_t selector);
+  int32_t WriteRegisterUnchecked(std::string_view name, int32_t value);
+
+  // Live EEPROM access.
+  int32_t ReadRegisterNV(std::string_view name, int32_t& value);
+  int32_t WriteRegisterNV(std::string_view name, int32_t value);
+
+  // Between the drive and a node's cache (a node outside 0-6 means node 0).
+  int32_t LoadNodeFromFPGA(std::string_view name, int node);
+  int32_t LoadNodeFromNV(std::string_view name, int node);
+  int32_t StoreNodeToFPGA(std::string_view name, int node);
+  int32_t StoreNodeToNV(std::string_view name, int node);
+
+  void SetILmtPlusLayout(int32_t logicVersion);
+  void SetILmtMinusLayout(int32_t logicVersion);
+  bool SetDeadBandLayout(int layout);
+
+  // A byte of the motor-data memory window (0-511), leaving the window's bank register as it was.
+  int32_t ReadMtrByte(uint32_t address, uint8_t& byte);
+  // The same for 0-383, without saving and restoring the bank register.
+  int32_t ReadMtrByteLow(uint32_t address, uint8_t& byte);
+
+  // The highest EEPROM cell that any variable occupies, the serial-number block aside.
+  int32_t HighestEepromCell() const;
+
+ private:
+  static std::string Key(std::string_view name);
+  static int NodeSlot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
+  std::optional<int32_t> LiveLogicVersion();
+  void AdaptCurrentLimit(RegisterEntry& entry, std::string_view name, bool restoreNew);
+  static int32_t CheckRange(const RegisterEntry& entry, int32_t value, int32_t selector,
+                            bool fbDivisorRule, bool acceptZeroCurrentLimit);
+
+  int32_t ReadFpgaOnce(const RegisterLayout& layout, int32_t& value);
+  int32_t WriteFpgaBytes(const RegisterLayout& layout, int32_t value);
+  int32_t ReadIndirect(const RegisterLayout& layout, int32_t& value);
+  int32_t WriteBiquadBlock(std::string_view name, int32_t value);
+  int32_t ReadNvOnce(const RegisterLayout& layout, int32_t& value, bool checkAddress);
+  int32_t WriteNvBytes(const RegisterLayout& layout, int32_t value);
+  int32_t ReadIndirectNV(const RegisterLayout& layout, int32_t& value);
+  int32_t WriteIndirectNV(const RegisterLayout& layout, int32_t value);
+  int32_t ReadWindowByte(uint32_t address, bool keepBank, uint8_t& byte);
+
+  std::array<RegisterEntry, kRegisterEntryCount> entries_;
+  std::unordered_map<std::string, RegisterEntry*> index_;
+  size_t firstBiquad_ = 0;
+};
+
+}  // namespace tamrix

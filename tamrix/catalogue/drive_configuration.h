@@ -1,0 +1,81 @@
+// The facts about each of the seven nodes that conversions depend on (model, command units, setup
+// switch S2-1, command source, drive type, logic version), the drive on the link's own model and
+// units, and the rules that derive command units from the operating mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "tamrix/access/register_entry.h"
+
+namespace tamrix {
+
+class RegisterMap;
+
+inline constexpr int32_t kModelM7QB = 31;
+
+enum DriveType : int32_t { kDriveTypeSerial = 1, kDriveTypeNetwork = 2 };
+enum CommandUnits : int32_t { kUnitsTorque = 0, kUnitsVelocity = 1, kUnitsPosition = 2 };
+
+struct NodeConfiguration {
+  int32_t driveType = kDriveTypeSerial;
+  int32_t activeUnits = kUnitsTorque;
+  int32_t model = kModelM7QB;
+  int32_t setupS21 = 0;
+  int32_t commandSource = 0;  // 0 analog input, 1 PWM input, 2 command variable
+  int32_t logicVersion = 0;
+  uint8_t programmableOutput = 0;
+};
+
+// Units from the operating mode (0 torque, 1 velocity, 2 chosen by S2-1, 3 position) and S2-1:
+// mode 2 with S2-1 = 1 is torque, with 0 velocity. Position mode counts as velocity, or as
+// position when `positionAsOwnUnits`. Anything else has no units.
+std::optional<int32_t> UnitsFromOpMode(int32_t opMode, int32_t setupS21, bool positionAsOwnUnits);
+
+class DriveConfiguration {
+ public:
+  int CurrentNode() const { return currentNode_; }
+  void SetCurrentNode(int node) { currentNode_ = node; }
+
+  // A node outside 0-6 means node 0.
+  NodeConfiguration& Node(int node) { return nodes_[Slot(node)]; }
+  const NodeConfiguration& Node(int node) const { return nodes_[Slot(node)]; }
+  NodeConfiguration& Current() { return Node(currentNode_); }
+
+  int32_t onlineModel = kModelM7QB;
+  int32_t onlineUnits = kUnitsTorque;
+
+  // Node 0's drive type when a link is opened. 23 for a type other than 1 or 2.
+  int32_t SetLinkDriveType(int32_t type);
+  // Units 0 or 1 with S2-1 set to match, as a parameter file states them; 22 otherwise.
+  int32_t SetActiveUnits(int node, int32_t units);
+
+ private:
+  static int Slot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
+  std::array<NodeConfiguration, kNodeCount> nodes_{};
+  int currentNode_ = 0;
+};
+
+// The configuration operations that need the drive or the node's offline values.
+class DriveConfigurationAccess {
+ public:
+  DriveConfigurationAccess(DriveConfiguration& config, RegisterMap& registers)
+      : config_(config), registers_(registers) {}
+
+  int32_t GetMode(int32_t& units);
+  int32_t SetOpMode(int32_t opMode);
+  int32_t SetSetupS21(int32_t setup);
+  int32_t GetModeOnline(bool positionAsOwnUnits, int32_t& units);
+  int32_t SetOpModeOnline(int32_t opMode);
+  int32_t GetModelOnline(int32_t& model);
+  int32_t CheckModel();
+  // The node's offline command source, kept in its configuration; 23 if not 0-2.
+  int32_t GetCommandSource(int node, int32_t& source);
+
+ private:
+  DriveConfiguration& config_;
+  RegisterMap& registers_;
+};
+
+}  // namespace tamrix

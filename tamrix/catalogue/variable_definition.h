@@ -1,0 +1,54 @@
+// What the library knows about one drive variable: its name, its flags, the first logic version
+// that has it, how its value is converted and which unit text goes with it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tamrix {
+
+enum class Flag : uint8_t {
+  kReadOnly = 0,
+  kUserLevel = 1,        // a user parameter; clear: a manufacturer parameter
+  kNvParameter = 2,      // held in non-volatile memory, part of a parameter set
+  kNetworkWritable = 3,  // written when a user set goes to the drive over the network
+  kUserOnSerial = 4,     // offered to the user on the serial link
+  kUserOnNetwork = 5,    // offered to the user on the network link
+  kStaticVariable = 6,
+  kQrvSelect = 7,        // a motor parameter the drive can take from the feedback device
+  kQrvSelector = 8,      // the variable that makes that choice
+  kEnabledUnchange = 9,  // not to be changed while the drive is enabled
+  kUnused10 = 10,
+  kListed = 11,
+  kPresented = 12,   // as the user sees it and parameter files carry it
+  kTransferred = 13, // carried when parameter sets move
+};
+
+constexpr uint16_t F(int flag) { return static_cast<uint16_t>(1u << flag); }
+
+// Unit text index: (command source is PWM ? 2 : 0) + (active units are torque ? 1 : 0).
+inline constexpr int kUnitTextCount = 4;
+
+struct VariableDefinition {
+  uint32_t id;
+  const char* name;  // null only in the terminator
+  uint16_t flags;    // bit k is flag k
+  int32_t minLogicVersion;
+  int32_t conversionCode;
+  std::array<const char*, kUnitTextCount> unitTexts;
+  const char* description;
+
+  bool Has(Flag flag) const { return (flags >> static_cast<int>(flag) & 1u) != 0; }
+  void Set(Flag flag, bool on) {
+    const auto bit = static_cast<uint16_t>(1u << static_cast<int>(flag));
+    flags = on ? static_cast<uint16_t>(flags | bit) : static_cast<uint16_t>(flags & ~bit);
+  }
+};
+
+inline constexpr size_t kVariableCount = 159;
+inline constexpr size_t kCatalogueEntryCount = kVariableCount + 1;  // with the terminator
+
+// The catalogue in its fixed order, terminator last.
+const std::array<VariableDefinition, kCatalogueEntryCount>& VariableTable();
+
+}  // namespace tamrix

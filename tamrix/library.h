@@ -1,0 +1,28 @@
+// The parameter library's process-wide state: the register map with its node caches and the
+// variable catalogue with the drive configuration. Built when the library is loaded, before any
+// export runs.
+#pragma once
+
+#include <memory>
+
+#include "tamrix/access/register_map.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+
+namespace tamrix {
+
+struct TamrixLibrary {
+  RegisterMap registers;
+  VariableCatalogue catalogue;
+
+  DriveConfiguration& configuration() { return catalogue.configuration(); }
+  DriveConfigurationAccess configurationAccess() {
+    return DriveConfigurationAccess(catalogue.configuration(), registers);
+  }
+};
+
+TamrixLibrary& Library();
+
+// A fresh state, as after loading the library anew (tests start each case from it).
+void ReloadLibrary();
+
+}  // namespace tamrix
