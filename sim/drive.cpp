@@ -69,6 +69,7 @@ void Drive::PowerUp() {
   registers_.fill(0);
   pendingCommand_.reset();
   for (auto& module : modules_) module->PowerUp(*this);
+  for (auto& module : modules_) module->Boot(*this);
 }
 
 void Drive::SetClientLine(uint32_t baud, bool oddParity) {

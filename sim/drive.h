@@ -83,7 +83,8 @@ class Drive {
     return ref;
   }
 
-  // Clears the registers and lets every module power up (the EEPROM replays its cells).
+  // Clears the registers, lets every module reset (DriveModule::PowerUp), then lets every module
+  // boot (DriveModule::Boot; the EEPROM replays its cells as register writes).
   void PowerUp();
 
   void Inject(const Fault& fault) { faults_.push_back(fault); }

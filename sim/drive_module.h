@@ -1,6 +1,7 @@
-// A part of the simulated drive that owns some of its registers: the EEPROM interface now, later
-// the memory window, the filter coefficients, the logic-programming channel, the feedback device.
-// The drive asks its modules in order; the first that claims a register handles it.
+// A part of the simulated drive that owns some of its registers: the EEPROM interface, the
+// motor-data memory window, the filter coefficients, the logic identity; later the
+// logic-programming channel and the feedback device. The drive asks its modules in order; the
+// first that claims a register handles it.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,15 @@ class DriveModule {
  public:
   virtual ~DriveModule() = default;
 
-  // Power-up of the drive (registers have just been cleared).
+  // Power-up of the drive, first step: the registers have just been cleared and every module
+  // resets its own state. Nothing may be written through the drive here, as modules later in the
+  // list have not reset yet.
   virtual void PowerUp(Drive& /*drive*/) {}
+
+  // Power-up, second step, once every module has reset: what the drive does by itself before it
+  // answers frames (the FPGA replaying the EEPROM's cells as register writes, for instance).
+  // Writes made here go through Drive::WriteRegister and reach every module.
+  virtual void Boot(Drive& /*drive*/) {}
 
   // A read of `address`: a value, or nullopt to leave it to the next module or the plain register.
   virtual std::optional<uint8_t> Read(Drive& /*drive*/, uint8_t /*address*/) { return std::nullopt; }

@@ -32,14 +32,26 @@ Eeprom::Image Eeprom::ErasedImage() {
 
 Eeprom::Eeprom(Image image, uint32_t busyMs) : words_(image), busyMs_(busyMs) {}
 
-void Eeprom::PowerUp(Drive& drive) {
+void Eeprom::PowerUp(Drive& /*drive*/) {
+  // The cells survive; the interface's latches and the write enable do not.
+  dataLow_ = 0;
+  dataHigh_ = 0;
+  addressOrInstruction_ = 0;
+  readWord_ = kErased;
   writeEnabled_ = false;
   busy_ = false;
+}
+
+void Eeprom::Boot(Drive& drive) {
+  // While the FPGA replays, the EEPROM is being read by the FPGA itself: a cell naming one of its
+  // access registers only latches that register and starts no operation.
+  replaying_ = true;
   for (const uint16_t word : words_) {
     const auto high = static_cast<uint8_t>(word >> 8);
     if (word == kErased || (high & 1) == 0) continue;  // not a register cell
-    drive.SetRegister(static_cast<uint8_t>(high >> 1), static_cast<uint8_t>(word & 0xFF));
+    drive.WriteRegister(static_cast<uint8_t>(high >> 1), static_cast<uint8_t>(word & 0xFF));
   }
+  replaying_ = false;
 }
 
 std::optional<uint8_t> Eeprom::Read(Drive& drive, uint8_t address) {
@@ -55,6 +67,7 @@ std::optional<uint8_t> Eeprom::Read(Drive& drive, uint8_t address) {
 }
 
 bool Eeprom::Write(Drive& drive, uint8_t address, uint8_t value) {
+  if (replaying_) return false;
   switch (address) {
     case kRegDataLow: dataLow_ = value; return true;
     case kRegDataHigh: dataHigh_ = value; return true;

@@ -1,8 +1,10 @@
 // The drive's serial EEPROM (256 16-bit words, Microwire instruction set) behind its access
 // registers: 17/18 data to write, 19 word address or extended instruction, 20 operation (writing
-// it starts the operation), 26/27 the word read, bit 2 of 58 ready. At power-up the FPGA replays
-// every programmed cell into its register: a word's high byte is register * 2 + 1, its low byte
-// the value.
+// it starts the operation), 26/27 the word read, bit 2 of 58 ready. At power-up, once every module
+// has reset, the FPGA replays the programmed cells in order 0..255 as register writes, exactly as
+// if a frame had written them, so modules behind indirect registers (the filter coefficients
+// behind 42/108) are loaded too. A cell's high byte is register * 2 + 1 (the write command), its
+// low byte the value; an erased cell (0xFFFF) or one with an even high byte is skipped.
 #pragma once
 
 #include <array>
@@ -28,6 +30,7 @@ class Eeprom final : public DriveModule {
   explicit Eeprom(Image image = ErasedImage(), uint32_t busyMs = 4);
 
   void PowerUp(Drive& drive) override;
+  void Boot(Drive& drive) override;
   std::optional<uint8_t> Read(Drive& drive, uint8_t address) override;
   bool Write(Drive& drive, uint8_t address, uint8_t value) override;
 
@@ -50,6 +53,7 @@ class Eeprom final : public DriveModule {
   bool writeEnabled_ = false;
   bool busy_ = false;
   uint32_t busySinceMs_ = 0;
+  bool replaying_ = false;
 };
 
 }  // namespace sim

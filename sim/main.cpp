@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sim/memory_window.h"
 #include "sim/pty_server.h"
 #include "sim/standard_drive.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
       "it with TAMRIX_COM<n>=<path>."};
   sim::StandardDriveOptions options;
   std::vector<std::string> faultSpecs;
+  std::string windowFile;
+  std::vector<std::string> windowBytes;
   bool verbose = false;
   app.add_option("--baud", options.baud, "Rate the drive listens at; other rates get silence")
       ->capture_default_str();
@@ -53,6 +56,14 @@ int main(int argc, char** argv) {
                  "garbage, drop-write, eeprom-never-ready, hang-up; from exchange k (default 1) "
                  "for N exchanges (default all); ms is the delay of a late reply. "
                  "Example: --fault late:400@3x1");
+  const CLI::Option* windowFileOption = app.add_option(
+      "--window-file", windowFile,
+      "Binary file of up to 512 bytes loaded into the motor-data memory window from address 0 "
+      "(motor database in bytes 0-383, version bytes in 509-511)");
+  app.add_option("--window-byte", windowBytes,
+                 "Set one byte of the memory window: ADDR=VALUE, address 0-511, value 0-255, "
+                 "each decimal or 0x hex; applied after --window-file. Example: "
+                 "--window-byte 0x1FF=4");
   app.add_flag("--verbose,-v", verbose, "Report every frame on standard error");
   CLI11_PARSE(app, argc, argv);
 
@@ -64,6 +75,24 @@ int main(int argc, char** argv) {
       return 2;
     }
     standard.drive().Inject(*fault);
+  }
+  if (windowFileOption->count() > 0) {
+    std::string error;
+    if (!sim::LoadWindowFile(windowFile, standard.window(), error)) {
+      std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  for (const auto& text : windowBytes) {
+    const auto byte = sim::ParseWindowByte(text);
+    if (!byte) {
+      std::fprintf(stderr,
+                   "m7q-sim: cannot read window byte \"%s\": expected ADDR=VALUE with address "
+                   "0-511 and value 0-255, decimal or 0x hex\n",
+                   text.c_str());
+      return 2;
+    }
+    standard.window().SetByte(byte->first, byte->second);
   }
 
   if (pipe(gStopPipe) != 0) return 1;

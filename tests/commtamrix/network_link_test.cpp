@@ -124,7 +124,7 @@ TEST_F(NetworkLinkTest, InitComPortReturnsToTheSerialLink) {
   EXPECT_EQ(GetCommType(), 1);
   uint32_t value = 0, reserved = 0;
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_EQ(value, 31u << 3) << "from the drive on the serial line, not the node";
+  EXPECT_EQ(value, 0xFAu) << "from the drive on the serial line, not the node";
 }
 
 struct GenerationCase {

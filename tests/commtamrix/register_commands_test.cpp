@@ -80,7 +80,7 @@ TEST_F(RegisterCommandsTest, LateReplyWithinTheTimeoutIsAccepted) {
   uint32_t value = 0, reserved = 0;
   const uint32_t start = NowMs();
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_EQ(value, 31u << 3);
+  EXPECT_EQ(value, 0xFAu);
   EXPECT_GE(NowMs() - start, 250u);
 }
 

@@ -99,7 +99,7 @@ TEST_F(SerialLinkTest, ChangeBaudRateRetimesWithoutClosing) {
   EXPECT_EQ(GetVarFromFPGA(4, &value, &reserved), 0);
   EXPECT_EQ(ChangeBaudRate(19200), 1);
   EXPECT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_EQ(value, 31u << 3);
+  EXPECT_EQ(value, 0xFAu);
 }
 
 TEST_F(SerialLinkTest, FlushPortDiscardsWhatWaits) {
@@ -115,7 +115,7 @@ TEST_F(SerialLinkTest, FlushPortDiscardsWhatWaits) {
   EXPECT_EQ(FlushPort(), 1);
   EXPECT_EQ(FlushPort(), 18);
   ASSERT_EQ(GetVarFromFPGA(16, &value, &reserved), 1);
-  EXPECT_EQ(value, 64u);
+  EXPECT_EQ(value, 0x04u) << "the velocity gain, not the garbage byte";
 }
 
 TEST_F(SerialLinkTest, GetSleepTimeIsAtLeastOneMillisecond) {

@@ -47,7 +47,7 @@ TEST_F(PtyLinkTest, ReadsAndWritesRegistersAndEepromWords) {
   ASSERT_EQ(InitComPort(kPort, 19200), 1);
   uint32_t value = 0, reserved = 5;
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_EQ(value, 31u << 3);
+  EXPECT_EQ(value, 0xFAu);
   EXPECT_EQ(reserved, 0u);
 
   ASSERT_EQ(PutVarToEEPROM(77, 20, 0x5C), 1);
@@ -72,7 +72,7 @@ TEST_F(PtyLinkTest, DriveAtAnotherRateIsSilentUntilTheLineIsRetimed) {
   EXPECT_LT(MsSince(start), 1000);
   ASSERT_EQ(ChangeBaudRate(115200), 1);
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
-  EXPECT_EQ(value, 31u << 3);
+  EXPECT_EQ(value, 0xFAu);
 }
 
 TEST_F(PtyLinkTest, LateReplyWithinTheTimeoutArrives) {
@@ -82,7 +82,7 @@ TEST_F(PtyLinkTest, LateReplyWithinTheTimeoutArrives) {
   const auto start = Clock::now();
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
   EXPECT_GE(MsSince(start), 149) << "the simulator counts the delay in whole milliseconds";
-  EXPECT_EQ(value, 31u << 3);
+  EXPECT_EQ(value, 0xFAu);
 }
 
 TEST_F(PtyLinkTest, HangUpEndsExchangesAtOnceWithoutCrashOrHang) {
