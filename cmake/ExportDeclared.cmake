@@ -1,0 +1,20 @@
+# Limits the dynamic symbols of a shared library to the functions its public header declares with
+# the given export marker, through a linker version script generated from the header. Hidden
+# visibility already keeps our own code in; this also keeps out what the standard library's
+# headers would otherwise export (inline variables such as std::piecewise_construct).
+function(export_only_declared target header marker)
+  file(STRINGS "${header}" declarations REGEX "^${marker} ")
+  string(ASCII 59 semicolon)
+  set(body "")
+  foreach(line IN LISTS declarations)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" match "${line}")
+    if(match)
+      string(APPEND body "    ${CMAKE_MATCH_1}${semicolon}\n")
+    endif()
+  endforeach()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+  file(WRITE "${script}" "{\n  global:\n${body}  local:\n    *${semicolon}\n}${semicolon}\n")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+endfunction()
