@@ -234,6 +234,9 @@ TEST_F(CatalogueTest, NonVolatileQueriesNeedTheDrivesLogicVersion) {
   EXPECT_TRUE(nv);
   ASSERT_TRUE(MfgNVPara_Tamrix("KVP", &nv));
   EXPECT_FALSE(nv);
+  standard.logic().SetVersion(3);
+  ASSERT_TRUE(UserNVPara_Tamrix("FbType", &nv));
+  EXPECT_FALSE(nv) << "FbType came with logic version 4";
   ASSERT_TRUE(UserNVPara_Tamrix("AFBSrc", &nv));
   EXPECT_FALSE(nv) << "not presented";
   EXPECT_FALSE(UserNVPara_Tamrix("NoSuch", &nv));
