@@ -93,6 +93,49 @@ TAMRIX_API int32_t SetSetupS21_Tamrix(int32_t setup1);
 TAMRIX_API int32_t GetDriveType_Tamrix(int32_t* drivetype);
 TAMRIX_API int32_t SetDriveType_Tamrix(int32_t drivetype);
 
+/* ---- Online access: the drive on the link, in engineering units ----------------------------
+ * The drive's own model and command units (GetModelOnline_Tamrix, GetModeOnline_Tamrix) select
+ * the conversions. Status 1, or 8 unknown name (also "SerialNum"/"VerLW" through the numeric
+ * calls, and null arguments), 9 wrong model, 11 logic version below 3 (texts), 21 no online rule,
+ * 22 unit mode without a formula, 23 out of range, or the link's status. */
+
+TAMRIX_API int32_t GetVariableOnline_Tamrix(const char* varname, double* val);
+/* "OpMode" also updates the online command units. */
+TAMRIX_API int32_t PutVariableOnline_Tamrix(const char* varname, double val);
+
+/* "SerialNum" or "VerLW" (the logic version, e.g. "3.2A") into stringname, which must hold 25
+ * bytes; any other name gives an empty text. The text read becomes the firmware version text.
+ * The second argument is not used. */
+TAMRIX_API int32_t GetStringOnline_Tamrix(const char* varname, char* unused, char* stringname);
+/* Writes the serial number (at most 24 characters, else 12); other names write nothing. */
+TAMRIX_API int32_t PutStringOnline_Tamrix(const char* varname, const char* stringname);
+
+/* The fault code at position index of history entry historyEntry (window address entry * 8 +
+ * index). Always 1; a fault that cannot be read is 0. */
+TAMRIX_API int32_t GetFaultHistory_Tamrix(int32_t historyEntry, int32_t index, uint8_t* fault);
+
+/* Reads varname ct times online; *mval the mean, *rval the standard deviation (population form),
+ * both rounded to 6 decimals; unit (>= 16 bytes, may be null) the unit text for the drive on the
+ * link, empty when none can be had. ct below 1: 8, nothing sampled. The sample hook, if set, is
+ * called once after every sample. */
+TAMRIX_API int32_t GetParmMeanRMS_Tamrix(const char* varname, int32_t ct, double* mval,
+                                         double* rval, char* unit);
+/* The same rounded to 3 decimals, without the unit text. */
+TAMRIX_API int32_t GetParmMeanRMS_TamrixT(const char* varname, int32_t ct, double* mval,
+                                          double* rval);
+
+/* Called once after each sample of GetParmMeanRMS_Tamrix(T), on the caller's thread, so that a
+ * user interface can process its events while a long sampling runs. A null hook removes it. */
+typedef void (*TamrixSampleHook)(void* context);
+TAMRIX_API void SetSampleHook_Tamrix(TamrixSampleHook hook, void* context);
+
+/* Raw access without the register map: an FPGA register (0-127) and an EEPROM word (0-255) with
+ * its register and data halves. The link's statuses are passed through. */
+TAMRIX_API int32_t ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val);
+TAMRIX_API int32_t WriteUnitFPGA_Tamrix(int32_t addr, int32_t val);
+TAMRIX_API int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val);
+TAMRIX_API int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val);
+
 /* ---- Error messages ---------------------------------------------------------------------- */
 
 /* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is

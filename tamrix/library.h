@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
+#include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 
 namespace tamrix {
@@ -13,6 +15,8 @@ namespace tamrix {
 struct TamrixLibrary {
   RegisterMap registers;
   VariableCatalogue catalogue;
+  UnitScaling scaling{registers, catalogue.configuration()};
+  OnlineAccess online{registers, catalogue, scaling};
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {

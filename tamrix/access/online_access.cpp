@@ -1,0 +1,307 @@
+#include "tamrix/access/online_access.h"
+
+#include <cmath>
+
+#include "commtamrix.h"
+#include "tamrix/access/register_map.h"
+#include "tamrix/access/status.h"
+#include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+
+namespace tamrix {
+namespace {
+
+// The serial number: one character per EEPROM cell from 255 down to 232, each cell tagged with
+// register 127; a cell holding 0 or 255 ends it.
+constexpr uint32_t kSerialTopCell = 255;
+constexpr uint32_t kSerialCells = 24;
+constexpr uint32_t kSerialTag = 127;
+// Bytes of the motor-data window naming the logic version: major, minor, letter.
+constexpr uint32_t kMajorVersionByte = 511;
+constexpr uint32_t kMinorVersionByte = 510;
+constexpr uint32_t kLetterVersionByte = 509;
+// EEPROM cells of the factory test results.
+constexpr uint32_t kFactoryTestPassCell = 42;
+constexpr uint32_t kFactoryTestFailCell = 43;
+
+constexpr int32_t kCodeOldCurrentLimit = 1;
+constexpr int32_t kTooLongSerialNumber = 12;
+
+bool IsText(std::string_view name) { return name == "SerialNum" || name == "VerLW"; }
+
+}  // namespace
+
+int32_t OnlineAccess::RefreshCurrentLimitCode(std::string_view name, bool setLayout) {
+  const bool minus = name == "ILmtMinus";
+  if (!minus && name != "ILmtPlus") return status::kOk;
+  VariableDefinition* definition = catalogue_.find(name);
+  int32_t version = 0;
+  if (setLayout) {
+    if (registers_.ReadRegister("LogicVer", version) != status::kOk) return status::kOk;
+  } else {
+    double value = 0.0;
+    if (ReadVariableOnline("LogicVer", value) != status::kOk) return status::kOk;
+    version = TruncToInt(value);
+  }
+  const int32_t newCode = minus ? kFormatCurrentLimitMinus : kFormatCurrentLimitPlus;
+  definition->conversionCode = version < 3 ? kCodeOldCurrentLimit : newCode;
+  if (setLayout) {
+    if (minus) {
+      registers_.SetILmtMinusLayout(version);
+    } else {
+      registers_.SetILmtPlusLayout(version);
+    }
+  }
+  return status::kOk;
+}
+
+int32_t OnlineAccess::ReadVariableOnline(std::string_view name, double& value) {
+  RefreshCurrentLimitCode(name, true);
+  const VariableDefinition* definition = catalogue_.find(name);
+  if (definition == nullptr) return status::kInvalidParameter;
+  const DriveConfiguration& config = catalogue_.configuration();
+  const int32_t code = definition->conversionCode;
+  const auto read = [&](std::string_view register_, int32_t& raw) {
+    return registers_.ReadRegister(register_, raw);
+  };
+
+  if (code == 0 || code == 1 || code == 2) {
+    int32_t raw = 0;
+    if (const int32_t r = read(name, raw); r != status::kOk) return r;
+    value = raw;
+    return status::kOk;
+  }
+  if (code == 3) {
+    int32_t halls = 0, divisor = 0, endat = 0, src = 0, mit = 0;
+    for (auto [bit, target] : {std::pair{"AFBHallsDis", &halls}, {"AFBDivisorSrc", &divisor},
+                               {"AFBEnDatEnb", &endat}, {"AFBSrc", &src}, {"AFBMitEn", &mit}}) {
+      if (const int32_t r = read(bit, *target); r != status::kOk) return r;
+    }
+    value = AuxFBTypeFromBits(mit, halls, endat, divisor, src);
+    return status::kOk;
+  }
+  if ((code >= 10 && code <= 599) || code == 603 || code == 604 || code == 752) {
+    int32_t raw = 0;
+    if (const int32_t r = read(name, raw); r != status::kOk) return r;
+    return scaling_.RawToEng(code, config.onlineUnits, config.onlineModel, raw, 0, value);
+  }
+  if (code == 601 || code == 602) {
+    int32_t minus = 0, plus = 0, source = 0;
+    if (const int32_t r = read("PWMMinus", minus); r != status::kOk) return r;
+    if (const int32_t r = read("PWMPlus", plus); r != status::kOk) return r;
+    if (const int32_t r = read("CmdSrc", source); r != status::kOk) return r;
+    return code == 601
+               ? CmdGainFromPWM(plus, minus, source, config.onlineUnits, config.onlineModel, value)
+               : CmdOffsetFromPWM(plus, minus, source, config.onlineModel, value);
+  }
+  if (code == 701) {
+    int32_t first = 0, second = 0;
+    if (const int32_t r = read("ExtFaults1", first); r != status::kOk) return r;
+    if (const int32_t r = read("ExtFaults2", second); r != status::kOk) return r;
+    value = ExtFaultNumber(first, second);
+    return status::kOk;
+  }
+  if (code == 751) {
+    int32_t raw = 0;
+    if (const int32_t r = read("HstSet", raw); r != status::kOk) return r;
+    return scaling_.RawToEng(51, config.onlineUnits, config.onlineModel, raw, 0, value);
+  }
+  return status::kWrongDataType;
+}
+
+int32_t OnlineAccess::WritePwmPair(int32_t code, double value) {
+  const DriveConfiguration& config = catalogue_.configuration();
+  const int32_t units = config.onlineUnits;
+  const int32_t model = config.onlineModel;
+  int32_t minus = 0, plus = 0;
+  if (code == 601 || code == 602) {
+    int32_t source = 0;
+    if (const int32_t r = registers_.ReadRegister("PWMMinus", minus); r != status::kOk) return r;
+    if (const int32_t r = registers_.ReadRegister("PWMPlus", plus); r != status::kOk) return r;
+    if (const int32_t r = registers_.ReadRegister("CmdSrc", source); r != status::kOk) return r;
+    double gain = value;
+    double offset = value;
+    const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, source, model, offset)
+                                  : CmdGainFromPWM(plus, minus, source, units, model, gain);
+    if (r != status::kOk) return r;
+    if (const int32_t s = PWMPlusFromCmd(gain, offset, source, units, model, plus); s != status::kOk)
+      return s;
+    if (const int32_t s = PWMMinusFromCmd(gain, offset, source, units, model, minus);
+        s != status::kOk)
+      return s;
+  } else if (code == 603) {
+    if (const int32_t r = scaling_.EngToRaw(603, units, model, value, 0, minus); r != status::kOk)
+      return r;
+    if (const int32_t r = registers_.ReadRegister("PWMPlus", plus); r != status::kOk) return r;
+  } else {
+    if (const int32_t r = scaling_.EngToRaw(604, units, model, value, 0, plus); r != status::kOk)
+      return r;
+    if (const int32_t r = registers_.ReadRegister("PWMMinus", minus); r != status::kOk) return r;
+  }
+  if (const int32_t r = registers_.WriteRegister("PWMMinus", minus, units); r != status::kOk) {
+    return r;
+  }
+  return registers_.WriteRegister("PWMPlus", plus, units);
+}
+
+int32_t OnlineAccess::WriteVariableOnline(std::string_view name, double value) {
+  RefreshCurrentLimitCode(name, false);
+  const VariableDefinition* definition = catalogue_.find(name);
+  if (definition == nullptr) return status::kInvalidParameter;
+  const DriveConfiguration& config = catalogue_.configuration();
+  const int32_t units = config.onlineUnits;
+  const int32_t code = definition->conversionCode;
+
+  if (code == 0 || code == 1 || code == 2) {
+    return registers_.WriteRegister(name, TruncToInt(value), units);
+  }
+  if (code == 3) {
+    AuxFBBits bits{};
+    if (const int32_t r = AuxFBTypeToBits(value, bits); r != status::kOk) return r;
+    for (auto [bit, raw] : {std::pair{"AFBMitEn", bits.mitEn}, {"AFBHallsDis", bits.hallsDis},
+                            {"AFBDivisorSrc", bits.divisorSrc}, {"AFBEnDatEnb", bits.enDatEnb},
+                            {"AFBSrc", bits.src}}) {
+      if (const int32_t r = registers_.WriteRegister(bit, raw, units); r != status::kOk) return r;
+    }
+    return status::kOk;
+  }
+  if ((code >= 10 && code <= 599) || code == 752) {
+    int32_t raw = 0;
+    if (const int32_t r = scaling_.EngToRaw(code, units, config.onlineModel, value, 0, raw);
+        r != status::kOk) {
+      return r;
+    }
+    return registers_.WriteRegister(name, raw, units);
+  }
+  if (code >= 601 && code <= 604) return WritePwmPair(code, value);
+  return status::kWrongDataType;
+}
+
+int32_t OnlineAccess::GetVariable(std::string_view name, double& value) {
+  if (IsText(name)) return status::kInvalidParameter;
+  if (name == "FTPass" || name == "FTFail") {
+    uint32_t fpga = 0, data = 0;
+    const uint32_t cell = name == "FTPass" ? kFactoryTestPassCell : kFactoryTestFailCell;
+    if (const int32_t r = GetVarFromEEPROM(cell, &fpga, &data); r != status::kOk) return r;
+    value = data;
+    return status::kOk;
+  }
+  return ReadVariableOnline(name, value);
+}
+
+int32_t OnlineAccess::PutVariable(std::string_view name, double value) {
+  if (IsText(name)) return status::kInvalidParameter;
+  if (name == "OpMode") {
+    return DriveConfigurationAccess(catalogue_.configuration(), registers_)
+        .SetOpModeOnline(TruncToInt(value));
+  }
+  return WriteVariableOnline(name, value);
+}
+
+int32_t OnlineAccess::ReadSerialNumber(std::string& text) {
+  for (uint32_t i = 0; i < kSerialCells; ++i) {
+    uint32_t fpga = 0, data = 0;
+    if (const int32_t r = GetVarFromEEPROM(kSerialTopCell - i, &fpga, &data); r != status::kOk) {
+      return r;
+    }
+    if (data == 0 || data == 255) break;
+    text.push_back(static_cast<char>(data));
+  }
+  return status::kOk;
+}
+
+int32_t OnlineAccess::ReadLogicVersionText(std::string& text) {
+  double savedAddress = 0.0;
+  if (const int32_t r = ReadVariableOnline("MTRAddress", savedAddress); r != status::kOk) return r;
+  uint8_t major = 0, minor = 0, letter = 0;
+  if (const int32_t r = registers_.ReadMtrByte(kMajorVersionByte, major); r != status::kOk) return r;
+  if (major >= 128 && major <= 254) {
+    text += 'S';
+    text += static_cast<char>(major - 80);
+  } else {
+    text += std::to_string(major);
+  }
+  text += '.';
+  if (major != lastMajorVersionByte_) {
+    registers_.SetDeadBandLayout(major >= 3 && major <= 127 ? kDeadBandWide : kDeadBandNarrow);
+    lastMajorVersionByte_ = major;
+  }
+  if (const int32_t r = registers_.ReadMtrByte(kMinorVersionByte, minor); r != status::kOk) return r;
+  text += static_cast<char>('0' + minor);
+  if (const int32_t r = registers_.ReadMtrByte(kLetterVersionByte, letter); r != status::kOk) {
+    return r;
+  }
+  text += static_cast<char>('A' + letter);
+  return WriteVariableOnline("MTRAddress", savedAddress);
+}
+
+int32_t OnlineAccess::GetString(std::string_view name, std::string& text) {
+  double version = 0.0;
+  if (const int32_t r = ReadVariableOnline("LOGICVER", version); r != status::kOk) return r;
+  if (version < 3) return status::kWrongLogicVersion;
+  std::string result;
+  if (name == "SerialNum") {
+    if (const int32_t r = ReadSerialNumber(result); r != status::kOk) return r;
+  } else if (name == "VerLW") {
+    if (const int32_t r = ReadLogicVersionText(result); r != status::kOk) return r;
+  }
+  catalogue_.firmwareVersion = result;
+  text = std::move(result);
+  return status::kOk;
+}
+
+int32_t OnlineAccess::PutString(std::string_view name, std::string_view text) {
+  double version = 0.0;
+  if (const int32_t r = ReadVariableOnline("LOGICVER", version); r != status::kOk) return r;
+  if (version < 3) return status::kWrongLogicVersion;
+  if (text.size() > kSerialCells) return kTooLongSerialNumber;
+  if (name != "SerialNum") return status::kOk;
+  for (uint32_t i = 0; i < kSerialCells; ++i) {
+    const uint32_t data = i < text.size() ? static_cast<uint8_t>(text[i]) : 255u;
+    if (const int32_t r = PutVarToEEPROM(kSerialTopCell - i, kSerialTag, data); r != status::kOk) {
+      return r;
+    }
+  }
+  return status::kOk;
+}
+
+uint8_t OnlineAccess::GetFaultHistory(int32_t historyEntry, int32_t index) {
+  const double address = static_cast<double>(historyEntry) * 8.0 + index;
+  double fault = 0.0;
+  if (WriteVariableOnline("MTRAddress", address) == status::kOk) {
+    (void)ReadVariableOnline("FaultHistory", fault);
+  }
+  return static_cast<uint8_t>(TruncToInt(fault) & 0xFF);
+}
+
+int32_t OnlineAccess::Sample(std::string_view name, int32_t count, int decimals,
+                             Sampled& result) {
+  // Nothing sampled has no mean: the caller gets a clear refusal rather than a division by zero.
+  if (count < 1) return status::kInvalidParameter;
+  double sum = 0.0;
+  double squares = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    double value = 0.0;
+    if (const int32_t r = ReadVariableOnline(name, value); r != status::kOk) return r;
+    sum += value;
+    squares += value * value;
+    if (sampleHook_ != nullptr) sampleHook_(sampleContext_);
+  }
+  const double n = count;
+  // Rounding can leave a constant signal a tiny negative variance; its spread is 0.
+  const double variance = std::fmax(Round(squares / n - sum * sum / n / n, 6), 0.0);
+  result.mean = Round(sum / n, decimals);
+  result.spread = Round(std::sqrt(variance), decimals);
+  return status::kOk;
+}
+
+std::string OnlineAccess::OnlineUnitText(std::string_view name) {
+  const VariableDefinition* definition = catalogue_.find(name);
+  if (definition == nullptr || definition->name == nullptr) return {};
+  int32_t source = 0;
+  if (registers_.ReadRegister("CmdSrc", source) != status::kOk) return {};
+  const bool torque = catalogue_.configuration().onlineUnits == kUnitsTorque;
+  return VariableCatalogue::unitText(*definition, source == 1, torque);
+}
+
+}  // namespace tamrix

@@ -1,0 +1,89 @@
+// Raw register values and engineering values: the conversion rules by conversion code, the small
+// exponent-and-mantissa formats the drive stores its gains and filter frequencies in, and the
+// rules of the variables composed from several registers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tamrix {
+
+class RegisterMap;
+class DriveConfiguration;
+
+// Rounds to `decimals` decimals, halves toward plus infinity.
+double Round(double x, int decimals);
+// Round(x, 0) as an integer; a non-finite or out-of-range number gives the most negative integer,
+// which no register's range admits.
+int32_t RoundToInt(double x);
+// Truncation toward zero with the same treatment of numbers an integer cannot hold.
+int32_t TruncToInt(double x);
+
+// Peak current and voltage scale of a drive model.
+struct ModelScale {
+  double peakCurrent;
+  double voltageScale;
+};
+std::optional<ModelScale> ScaleOfModel(int32_t model);
+
+// 2^E * (1 + m / 2^a) from a raw value with an a-bit mantissa, in one of the six formats.
+double DecodeMantExp(int a, int32_t raw, int format);
+// The raw value of the representable number nearest to x (halfway cases to the lower mantissa,
+// or up to the next power of two); 4^a + 1000 for a number outside the format's span.
+int32_t EncodeMantExp(int a, double x, int format);
+
+// The auxiliary-feedback type from its five selection bits; -1 for a combination it has no
+// type for.
+int32_t AuxFBTypeFromBits(int32_t mitEn, int32_t hallsDis, int32_t enDatEnb, int32_t divisorSrc,
+                          int32_t src);
+struct AuxFBBits {
+  int32_t mitEn, hallsDis, divisorSrc, enDatEnb, src;
+};
+// Status 22 for a type outside 0-6.
+int32_t AuxFBTypeToBits(double type, AuxFBBits& bits);
+
+// The command gain and offset as a second view of the PWMPlus/PWMMinus pair. Status 9 for a model
+// without scaling data, 22 for a unit mode other than torque or velocity where it matters.
+int32_t CmdGainFromPWM(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t unitMode,
+                       int32_t model, double& gain);
+int32_t CmdOffsetFromPWM(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t model,
+                         double& offset);
+int32_t PWMPlusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode,
+                       int32_t model, int32_t& plus);
+int32_t PWMMinusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode,
+                        int32_t model, int32_t& minus);
+// The largest gain an offset leaves room for, and the offsets a gain leaves room for, given the
+// largest raw magnitude of the pair.
+int32_t CmdGainLimit(double offset, double largestRaw, int32_t cmdSrc, int32_t unitMode,
+                     int32_t model, double& limit);
+int32_t CmdOffsetLimits(double gain, double largestRaw, int32_t cmdSrc, int32_t unitMode,
+                        int32_t model, double& minimum, double& maximum);
+
+// The external fault number from its two registers: 0 none, k + 1 for the single bit k, 16 plus
+// the lowest bit's number for several.
+int32_t ExtFaultNumber(int32_t extFaults1, int32_t extFaults2);
+
+// The conversions by code. The gain and filter codes depend on the logic version: the drive's
+// (read live) for node 0, the stored one for nodes 1-6. DeadBand's width follows the logic version
+// byte of the motor-data window, read at every conversion of its code.
+class UnitScaling {
+ public:
+  UnitScaling(RegisterMap& registers, DriveConfiguration& configuration)
+      : registers_(registers), configuration_(configuration) {}
+
+  // Status 1, 9 unknown model, 22 unit mode without a formula, 21 unknown code.
+  int32_t RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
+                   double& value);
+  // Status 1, 9, 22, or 99 for a code that cannot be written.
+  int32_t EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value, int node,
+                   int32_t& raw);
+
+ private:
+  int32_t LogicVersionOf(int node);
+  int DeadBandWidth();
+
+  RegisterMap& registers_;
+  DriveConfiguration& configuration_;
+};
+
+}  // namespace tamrix
