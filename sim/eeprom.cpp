@@ -46,7 +46,8 @@ void Eeprom::Boot(Drive& drive) {
   // While the FPGA replays, the EEPROM is being read by the FPGA itself: a cell naming one of its
   // access registers only latches that register and starts no operation.
   replaying_ = true;
-  for (const uint16_t word : words_) {
+  for (size_t cell = 0; cell < kReplayedCells; ++cell) {
+    const uint16_t word = words_[cell];
     const auto high = static_cast<uint8_t>(word >> 8);
     if (word == kErased || (high & 1) == 0) continue;  // not a register cell
     drive.WriteRegister(static_cast<uint8_t>(high >> 1), static_cast<uint8_t>(word & 0xFF));

@@ -1,10 +1,12 @@
 // The drive's serial EEPROM (256 16-bit words, Microwire instruction set) behind its access
 // registers: 17/18 data to write, 19 word address or extended instruction, 20 operation (writing
 // it starts the operation), 26/27 the word read, bit 2 of 58 ready. At power-up, once every module
-// has reset, the FPGA replays the programmed cells in order 0..255 as register writes, exactly as
+// has reset, the FPGA replays the programmed cells in order 0..231 as register writes, exactly as
 // if a frame had written them, so modules behind indirect registers (the filter coefficients
 // behind 42/108) are loaded too. A cell's high byte is register * 2 + 1 (the write command), its
-// low byte the value; an erased cell (0xFFFF) or one with an even high byte is skipped.
+// low byte the value; an erased cell (0xFFFF) or one with an even high byte is skipped. Cells
+// 232..255 hold the serial number (sim/serial_number.h), not register data, and are never
+// replayed, although their words look like writes of register 127.
 #pragma once
 
 #include <array>
@@ -18,6 +20,8 @@ class Eeprom final : public DriveModule {
  public:
   static constexpr size_t kWords = 256;
   static constexpr uint16_t kErased = 0xFFFF;
+  // Cells 0 .. kReplayedCells - 1 are replayed at power-up; the rest is the serial-number block.
+  static constexpr size_t kReplayedCells = 232;
   using Image = std::array<uint16_t, kWords>;
 
   static Image ErasedImage();

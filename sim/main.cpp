@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/memory_window.h"
 #include "sim/pty_server.h"
+#include "sim/serial_number.h"
 #include "sim/standard_drive.h"
 
 namespace {
@@ -47,7 +48,27 @@ int main(int argc, char** argv) {
   bool verbose = false;
   app.add_option("--baud", options.baud, "Rate the drive listens at; other rates get silence")
       ->capture_default_str();
-  app.add_option("--logic-version", options.logicVersion, "Logic version in register 30")
+  // The version bytes are read as numbers, not as uint8_t, which CLI11 would print as characters
+  // in the help's defaults.
+  unsigned logicVersion = options.logicVersion;
+  unsigned logicMinor = options.logicMinor;
+  unsigned logicLetter = options.logicLetter;
+  app.add_option("--logic-version", logicVersion,
+                 "Logic version: register 30's low nibble and memory-window byte 511")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  app.add_option("--logic-minor", logicMinor,
+                 "Minor number of the logic version, in memory-window byte 510")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  app.add_option("--logic-letter", logicLetter,
+                 "Letter of the logic version as 0 for A, 1 for B, ..., in memory-window byte 509")
+      ->check(CLI::Range(0, 25))
+      ->capture_default_str();
+  app.add_option("--serial", options.serialNumber,
+                 "Serial number in EEPROM cells 255 down to 232: at most 24 printable ASCII "
+                 "characters")
+      ->check([](const std::string& text) { return sim::SerialNumberProblem(text); })
       ->capture_default_str();
   app.add_option("--eeprom-busy-ms", options.eepromBusyMs, "Busy time of an EEPROM write or erase")
       ->capture_default_str();
@@ -66,6 +87,9 @@ int main(int argc, char** argv) {
                  "--window-byte 0x1FF=4");
   app.add_flag("--verbose,-v", verbose, "Report every frame on standard error");
   CLI11_PARSE(app, argc, argv);
+  options.logicVersion = static_cast<uint8_t>(logicVersion);
+  options.logicMinor = static_cast<uint8_t>(logicMinor);
+  options.logicLetter = static_cast<uint8_t>(logicLetter);
 
   sim::StandardDrive standard(platform::TheSystemClock(), options);
   for (const auto& spec : faultSpecs) {

@@ -5,8 +5,10 @@
 // their writes to everyone else (the filter coefficients use 42 as their index as well). The
 // window cannot be written through 44: a write there only latches the plain register.
 //
-// Layout: the drive's copy of the motor database in bytes 0-383, version bytes in 509-511 (511 the
-// logic's version byte). The memory keeps its contents over a power-up.
+// Layout: the drive's copy of the motor database in bytes 0-383, the logic's version in 509-511
+// (511 the major number, 510 the minor number, 509 the letter as 0 for A, 1 for B, ...; the client
+// reads them with bank 1 and addresses 255, 254, 253). The memory keeps its contents over a
+// power-up.
 #pragma once
 
 #include <array>
@@ -32,6 +34,8 @@ class MemoryWindow final : public DriveModule {
   static constexpr size_t kMotorDataSize = 384;  // bytes 0-383
   static constexpr size_t kFirstVersionByte = 509;  // bytes 509-511
   static constexpr size_t kLogicVersionByte = 511;
+  static constexpr size_t kLogicMinorByte = 510;
+  static constexpr size_t kLogicLetterByte = 509;
 
   std::optional<uint8_t> Read(Drive& drive, uint8_t address) override;
 

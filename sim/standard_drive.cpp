@@ -17,6 +17,13 @@ constexpr uint16_t kFactoryBiquad[BiquadCoefficients::kCoefficients] = {
     852, 10989, 128, 132, 852, 10989, 128, 132, 852, 10989, 128, 132, 0, 1549, 0, 219};
 constexpr size_t kFirstBiquadCell = 73;
 
+// The factory's cells with the drive's own serial number.
+Eeprom::Image FactoryImageWithSerial(const std::string& serialNumber) {
+  Eeprom::Image image = FactoryEepromImage();
+  WriteSerialNumber(image, serialNumber);
+  return image;
+}
+
 }  // namespace
 
 std::optional<uint8_t> LogicIdentity::Read(Drive& drive, uint8_t address) {
@@ -60,15 +67,22 @@ Eeprom::Image FactoryEepromImage() {
     image[cell + 3] = Eeprom::Cell(BiquadCoefficients::kDataRegister,
                                    static_cast<uint8_t>(kFactoryBiquad[k] >> 8));
   }
+  WriteSerialNumber(image, kFactorySerialNumber);
   return image;
 }
 
 StandardDrive::StandardDrive(platform::Clock& clock, StandardDriveOptions options)
     : drive_(clock, DriveOptions{options.baud}),
-      eeprom_(drive_.Add<Eeprom>(FactoryEepromImage(), options.eepromBusyMs)),
+      eeprom_(drive_.Add<Eeprom>(FactoryImageWithSerial(options.serialNumber),
+                                 options.eepromBusyMs)),
       logic_(drive_.Add<LogicIdentity>(options.logicVersion)),
       window_(drive_.Add<MemoryWindow>()),
-      biquad_(drive_.Add<BiquadCoefficients>()) {
+      biquad_(drive_.Add<BiquadCoefficients>()),
+      faultHistory_(drive_.Add<FaultHistory>(FaultHistory::FactoryLog())),
+      signals_(drive_.Add<LiveSignals>()) {
+  window_.SetByte(MemoryWindow::kLogicVersionByte, options.logicVersion);
+  window_.SetByte(MemoryWindow::kLogicMinorByte, options.logicMinor);
+  window_.SetByte(MemoryWindow::kLogicLetterByte, options.logicLetter);
   drive_.PowerUp();
 }
 

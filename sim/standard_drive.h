@@ -1,14 +1,19 @@
-// An M7Q base unit as it leaves the factory: the EEPROM with its factory cells, the logic's
-// identity registers, the motor-data memory window and the biquad filter coefficients. In-process
-// tests and m7q-sim both start from it.
+// An M7Q base unit as it leaves the factory: the EEPROM with its factory cells and serial number,
+// the logic's identity registers, the motor-data memory window with the logic's version bytes, the
+// biquad filter coefficients, the fault history and the measured variables of a running drive.
+// In-process tests and m7q-sim both start from it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sim/biquad_coefficients.h"
 #include "sim/drive.h"
 #include "sim/eeprom.h"
+#include "sim/fault_history.h"
+#include "sim/live_signals.h"
 #include "sim/memory_window.h"
+#include "sim/serial_number.h"
 
 namespace sim {
 
@@ -28,24 +33,34 @@ class LogicIdentity final : public DriveModule {
 
 struct StandardDriveOptions {
   uint32_t baud = 19200;
+  // The logic's version: the major number answers in register 30 and sits in window byte 511,
+  // the minor number in byte 510, the letter (0 for A, 1 for B, ...) in byte 509.
   uint8_t logicVersion = 4;
+  uint8_t logicMinor = 2;
+  uint8_t logicLetter = 0;
   uint32_t eepromBusyMs = 4;
+  // Written into the EEPROM's serial-number block; must pass SerialNumberProblem.
+  std::string serialNumber = std::string(kFactorySerialNumber);
 };
 
 // The factory's EEPROM cells, one cell per register byte: register 1 (OpMode, CmdSrc, CommMode,
 // EMUFunc), 2 (KII, BatFDis, KIP), 3 (DPoles, DM1Map), 4 (Model M7Q-B, DM2Map), 16 (KVP),
 // 52 (KVI), 53 (ARF0), 50 (ARF1), 84/85 (ILmtMinus, ILmtPlus), 32 (DeadBand), and the 16 biquad
-// coefficients in cells 73-136 through registers 42/108. The image's comments name every field.
+// coefficients in cells 73-136 through registers 42/108, and the serial number kFactorySerialNumber
+// in cells 255 down. The image's comments name every field.
 Eeprom::Image FactoryEepromImage();
 
 class StandardDrive {
  public:
+  // Throws std::invalid_argument when options.serialNumber cannot be stored.
   explicit StandardDrive(platform::Clock& clock, StandardDriveOptions options = {});
   Drive& drive() { return drive_; }
   Eeprom& eeprom() { return eeprom_; }
   LogicIdentity& logic() { return logic_; }
   MemoryWindow& window() { return window_; }
   BiquadCoefficients& biquad() { return biquad_; }
+  FaultHistory& faultHistory() { return faultHistory_; }
+  LiveSignals& signals() { return signals_; }
 
  private:
   Drive drive_;
@@ -53,6 +68,8 @@ class StandardDrive {
   LogicIdentity& logic_;
   MemoryWindow& window_;
   BiquadCoefficients& biquad_;
+  FaultHistory& faultHistory_;
+  LiveSignals& signals_;
 };
 
 }  // namespace sim

@@ -71,7 +71,8 @@ double Round(double x, int decimals) {
   const double p = std::pow(10.0, decimals);
   const double y = x * p;
   const double c = std::ceil(y);
-  return c - y <= 0.5 ? c / p : std::floor(y) / p;
+  // Adding 0.0 turns a negative zero into zero: nothing is shown to a user as "-0.0".
+  return (c - y <= 0.5 ? c / p : std::floor(y) / p) + 0.0;
 }
 
 int32_t RoundToInt(double x) { return ToInt(x, RoundHalfUp); }

@@ -1,10 +1,14 @@
 // The simulated drive itself: what it replays at power-up and how its modules see the replay,
-// the factory state, the memory window and the biquad coefficients behind their registers, when
-// it stays silent, and how faults and window bytes are named on m7q-sim's command line.
+// the factory state (serial number and logic version bytes included), the memory window, the
+// biquad coefficients, the fault history and the live signals behind their registers, when it
+// stays silent, and how faults, window bytes and serial numbers are named on m7q-sim's command
+// line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +16,10 @@
 #include "sim/biquad_coefficients.h"
 #include "sim/drive.h"
 #include "sim/eeprom.h"
+#include "sim/fault_history.h"
+#include "sim/live_signals.h"
 #include "sim/memory_window.h"
+#include "sim/serial_number.h"
 #include "sim/standard_drive.h"
 #include "sim/virtual_clock.h"
 
@@ -58,7 +65,7 @@ TEST_F(DriveTest, PowerUpReplaysProgrammedCellsIntoTheirRegisters) {
   EXPECT_EQ(drive.Register(12), 0x34);
   EXPECT_EQ(drive.Register(13), 0x00) << "registers start cleared";
   EXPECT_EQ(drive.Register(4), 0xFA) << "factory model cell";
-  EXPECT_EQ(drive.Register(127), 0x00) << "erased words are not replayed";
+  EXPECT_EQ(drive.Register(127), 0x00) << "neither erased words nor the serial number are replayed";
   EXPECT_EQ(Replies(drive, {30 * 2, 0x55}), std::vector<uint8_t>{4}) << "logic version";
 }
 
@@ -74,7 +81,7 @@ TEST(DrivePowerUp, ReplaysCellsInOrderAsWritesThatModulesSeeAfterTheyReset) {
   image[5] = sim::Eeprom::Cell(20, 3);  // an erase, were it a frame
   image[6] = sim::Eeprom::Cell(42, 40);
   image[7] = sim::Eeprom::Cell(108, 0x99);  // index 40 is no coefficient
-  image[255] = sim::Eeprom::Cell(12, 0x56);
+  image[231] = sim::Eeprom::Cell(12, 0x56);  // the last cell replayed
   auto& eeprom = drive.Add<sim::Eeprom>(image);
   auto& window = drive.Add<sim::MemoryWindow>();
   auto& biquad = drive.Add<sim::BiquadCoefficients>();
@@ -142,9 +149,10 @@ TEST_F(DriveTest, WindowReadsTheSelectedByteOfTheSelectedBank) {
   }
   Replies(drive, {Wr(44), 0x99});
   EXPECT_EQ(Replies(drive, {Rd(44), 0x55}), std::vector<uint8_t>{0x34}) << "44 is read-only";
-  const uint8_t tooLong[] = {1, 2, 3};
+  const uint8_t tooLong[] = {0xA1, 0xA2, 0xA3};
+  const uint8_t before = window.Byte(510);
   EXPECT_FALSE(window.SetBytes(510, tooLong));
-  EXPECT_EQ(window.Byte(510), 0) << "a range past the end changes nothing";
+  EXPECT_EQ(window.Byte(510), before) << "a range past the end changes nothing";
 }
 
 TEST_F(DriveTest, BiquadBytesAreWrittenAndReadThroughRegister108) {
@@ -309,6 +317,282 @@ TEST(WindowFile, LoadsUpTo512BytesFromAddressZero) {
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
   for (const char* name : {"window_short.bin", "window_full.bin", "window_long.bin"}) {
     std::remove((dir + name).c_str());
+  }
+}
+
+TEST(SerialNumber, FactoryCellsHoldTheTextFromCell255Down) {
+  const sim::Eeprom::Image image = sim::FactoryEepromImage();
+  const std::string serial = "M7QB-000123";
+  for (size_t i = 0; i < 24; ++i) {
+    SCOPED_TRACE(testing::Message() << "cell " << 255 - i);
+    const uint16_t expected = i < serial.size()
+                                  ? static_cast<uint16_t>(0xFF00 | static_cast<uint8_t>(serial[i]))
+                                  : 0xFFFF;
+    EXPECT_EQ(image[255 - i], expected);
+  }
+  EXPECT_EQ(sim::ReadSerialNumber(image), serial);
+}
+
+TEST(SerialNumber, ReadsFromCell255UpToTheCellThatEndsIt) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> cells;  // from cell 255 down
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ends at 0", {0xFF41, 0xFF42, 0xFF00, 0xFF43}, "AB"},
+      {"ends at an erased cell", {0xFF41, 0xFFFF, 0xFF43}, "A"},
+      {"ends at a cell of another register", {0xFF41, sim::Eeprom::Cell(12, 0x42)}, "A"},
+      {"empty", {0xFF00, 0xFF41}, ""},
+      {"24 characters and no end; cell 231 is not part of it",
+       {0xFF41, 0xFF42, 0xFF43, 0xFF44, 0xFF45, 0xFF46, 0xFF47, 0xFF48, 0xFF49, 0xFF4A, 0xFF4B,
+        0xFF4C, 0xFF4D, 0xFF4E, 0xFF4F, 0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF54, 0xFF55, 0xFF56,
+        0xFF57, 0xFF58, 0xFF59},
+       "ABCDEFGHIJKLMNOPQRSTUVWX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Eeprom::Image image = sim::Eeprom::ErasedImage();
+    for (size_t i = 0; i < c.cells.size(); ++i) image[255 - i] = c.cells[i];
+    EXPECT_EQ(sim::ReadSerialNumber(image), c.expected);
+  }
+}
+
+TEST(SerialNumber, AcceptsAtMost24PrintableCharacters) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"M7QB-000123", true},         {"", true},
+      {std::string(24, 'A'), true},  {std::string(25, 'A'), false},
+      {"A B~", true},                {std::string("A\0B", 3), false},
+      {"AB\x7F", false},             {"\xFF", false},
+      {"\xC3\xA9", false},           {"A\tB", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(sim::SerialNumberProblem(c.text).empty(), c.valid);
+    sim::Eeprom::Image image = sim::Eeprom::ErasedImage();
+    if (c.valid) {
+      sim::WriteSerialNumber(image, c.text);
+      EXPECT_EQ(sim::ReadSerialNumber(image), c.text);
+    } else {
+      EXPECT_THROW(sim::WriteSerialNumber(image, c.text), std::invalid_argument);
+      EXPECT_EQ(image, sim::Eeprom::ErasedImage()) << "a rejected text writes nothing";
+    }
+  }
+}
+
+TEST(SerialNumber, OptionReplacesTheFactoryNumberAndErasesTheRestOfTheBlock) {
+  sim::VirtualClock clock;
+  sim::StandardDriveOptions options;
+  options.serialNumber = "X1";
+  sim::StandardDrive standard(clock, options);
+  const auto& eeprom = standard.eeprom();
+  EXPECT_EQ(eeprom.Word(255), 0xFF58);
+  EXPECT_EQ(eeprom.Word(254), 0xFF31);
+  for (uint8_t cell = 232; cell <= 253; ++cell) {
+    EXPECT_EQ(eeprom.Word(cell), 0xFFFF) << "cell " << int{cell};
+  }
+
+  sim::Eeprom::Image image = sim::Eeprom::ErasedImage();
+  image[231] = 0x1234;
+  sim::WriteSerialNumber(image, "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_EQ(image[232], 0xFF58) << "the 24th character";
+  EXPECT_EQ(image[231], 0x1234) << "below the block nothing is touched";
+
+  options.serialNumber = std::string(25, 'A');
+  EXPECT_THROW(sim::StandardDrive(clock, options), std::invalid_argument);
+}
+
+TEST(DrivePowerUp, DoesNotReplayTheSerialNumberBlock) {
+  sim::VirtualClock clock;
+  sim::Drive drive(clock);
+  sim::Eeprom::Image image = sim::Eeprom::ErasedImage();
+  image[231] = sim::Eeprom::Cell(127, 0x41);
+  image[232] = sim::Eeprom::Cell(12, 0x56);  // a register cell, but in the block
+  image[255] = sim::Eeprom::Cell(127, 0x5A);
+  drive.Add<sim::Eeprom>(image);
+  auto& recorder = drive.Add<WriteRecorder>();
+  drive.PowerUp();
+  EXPECT_EQ(recorder.writes, (std::vector<RegisterWrite>{{127, 0x41}}));
+  EXPECT_EQ(drive.Register(12), 0);
+}
+
+TEST_F(DriveTest, FaultHistoryAnswersTheByteAtMtrAddressInRegister62) {
+  auto& history = standard.faultHistory();
+  history.SetByte(300, 0x2A);
+  history.SetByte(511, 0x3C);
+  auto& recorder = drive.Add<WriteRecorder>();
+  struct Case {
+    const char* what;
+    uint8_t low, bank, expected;
+  };
+  const Case cases[] = {
+      {"entry 0, first fault", 0, 0, 3},   {"entry 0, second fault", 1, 0, 7},
+      {"entry 0, empty slot", 2, 0, 0},    {"entry 1, first fault", 8, 0, 12},
+      {"entry 2 is empty", 16, 0, 0},      {"address 300 via bank 1", 44, 1, 0x2A},
+      {"address 511", 255, 1, 0x3C},       {"only bit 0 of 43 selects", 8, 0xFE, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Replies(drive, {Wr(42), c.low, Wr(43), c.bank, Rd(62), 0x55}),
+              (std::vector<uint8_t>{c.low, c.bank, c.expected}));
+  }
+  EXPECT_EQ(recorder.writes.size(), 2 * std::size(cases)) << "42 and 43 are left to the others";
+
+  standard.window().SetByte(8, 0x99);
+  EXPECT_EQ(Replies(drive, {Wr(42), 8, Wr(43), 0, Rd(44), 0x55, Rd(62), 0x55}),
+            (std::vector<uint8_t>{8, 0, 0x99, 12}))
+      << "the window and the history share the address, not the bytes";
+  drive.PowerUp();
+  EXPECT_EQ(Replies(drive, {Wr(42), 44, Wr(43), 1, Rd(62), 0x55}),
+            (std::vector<uint8_t>{44, 1, 0x2A}))
+      << "the log survives a power-up";
+  EXPECT_THROW(history.SetByte(512, 1), std::out_of_range);
+}
+
+// A live signal as the client decodes it: registers, field width and the factory's values.
+struct LiveSignalCase {
+  const char* name;
+  sim::LiveSignals::Signal signal;
+  uint8_t top;
+  int lower;  // -1: a one-byte signal
+  int bits;   // the field, left-aligned in its byte or pair
+  bool isSigned;
+  int32_t nominal, noise;
+  int32_t edge, outside;  // the last value the field holds, and one past it
+};
+
+using Signal = sim::LiveSignals::Signal;
+const LiveSignalCase kLiveSignals[] = {
+    {"Velocity", Signal::kVelocity, 73, 72, 16, true, 1790, 4, -32768, -32769},
+    {"VelFB", Signal::kVelFB, 29, 28, 16, true, 1790, 4, 32767, 32768},
+    {"IFB", Signal::kIFB, 69, 68, 12, true, 120, 3, -2048, -2049},
+    {"IdFB", Signal::kIdFB, 71, 70, 12, true, 0, 2, 2047, 2048},
+    {"VBus", Signal::kVBus, 55, 54, 10, false, 218, 1, 1023, 1024},
+    {"HSTemp", Signal::kHSTemp, 38, -1, 8, false, 90, 1, 255, 256},
+    {"MTemp", Signal::kMTemp, 0, -1, 8, false, 40, 1, 0, -1},
+};
+
+// One sample read the way the client reads it, top byte first.
+int32_t ReadSample(sim::Drive& drive, const LiveSignalCase& s) {
+  uint32_t word = 0;
+  int width = 8;
+  if (s.lower < 0) {
+    word = Replies(drive, {Rd(s.top), 0x55}).at(0);
+  } else {
+    const auto replies = Replies(drive, {Rd(s.top), 0x55, Rd(static_cast<uint8_t>(s.lower)), 0x55});
+    word = static_cast<uint32_t>(replies.at(0) << 8 | replies.at(1));
+    width = 16;
+  }
+  auto value = static_cast<int32_t>(word >> (width - s.bits));
+  if (s.isSigned && value >= (1 << (s.bits - 1))) value -= 1 << s.bits;
+  return value;
+}
+
+TEST_F(DriveTest, LiveSignalsAnswerTheirNominalValueExactlyWithoutNoise) {
+  auto& signals = standard.signals();
+  signals.SetNoise(0);
+  for (const auto& s : kLiveSignals) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(ReadSample(drive, s), s.nominal);
+    signals.SetNominal(s.signal, s.edge);
+    EXPECT_EQ(ReadSample(drive, s), s.edge);
+    EXPECT_THROW(signals.SetNominal(s.signal, s.outside), std::out_of_range);
+    EXPECT_EQ(signals.Nominal(s.signal), s.edge) << "a value that does not fit changes nothing";
+  }
+}
+
+TEST_F(DriveTest, LiveSignalsMoveAroundTheNominalValueWithNoise) {
+  auto& signals = standard.signals();
+  for (const auto& s : kLiveSignals) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(signals.Noise(s.signal), s.noise);
+    std::set<int32_t> seen;
+    for (int i = 0; i < 32; ++i) {
+      const int32_t sample = ReadSample(drive, s);
+      EXPECT_GE(sample, s.nominal - s.noise);
+      EXPECT_LE(sample, s.nominal + s.noise);
+      seen.insert(sample);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the samples move";
+    signals.SetNoise(s.signal, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadSample(drive, s), s.nominal) << "noise 0";
+  }
+}
+
+TEST(LiveSignals, TheSameReadsGiveTheSameSamples) {
+  const auto run = [] {
+    sim::VirtualClock clock;
+    sim::StandardDrive standard{clock};
+    standard.drive().SetClientLine(19200, true);
+    std::vector<int32_t> samples;
+    for (int i = 0; i < 16; ++i) samples.push_back(ReadSample(standard.drive(), kLiveSignals[0]));
+    return samples;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+TEST_F(DriveTest, LiveSignalPairComesFromOneSample) {
+  auto& signals = standard.signals();
+  signals.SetNoise(0);
+  signals.SetNominal(Signal::kVelocity, 0x1234);
+  EXPECT_EQ(Replies(drive, {Rd(73), 0x55}), std::vector<uint8_t>{0x12});
+  signals.SetNominal(Signal::kVelocity, 0x5678);
+  EXPECT_EQ(Replies(drive, {Rd(69), 0x55, Rd(72), 0x55}), (std::vector<uint8_t>{0x07, 0x34}))
+      << "the held sample, whatever is read in between";
+  EXPECT_EQ(Replies(drive, {Rd(72), 0x55}), std::vector<uint8_t>{0x78})
+      << "the lower byte alone takes a fresh sample";
+  EXPECT_EQ(Replies(drive, {Rd(73), 0x55}), std::vector<uint8_t>{0x56});
+  signals.SetNominal(Signal::kVelocity, 0x1234);
+  drive.PowerUp();
+  EXPECT_EQ(Replies(drive, {Rd(72), 0x55}), std::vector<uint8_t>{0x34})
+      << "a power-up drops the held sample";
+
+  // Across a carry, top and lower bytes of different samples would make values far off.
+  signals.SetNoise(Signal::kVelocity, 4);
+  signals.SetNominal(Signal::kVelocity, 0x00FF);
+  std::set<int32_t> tops;
+  for (int i = 0; i < 64; ++i) {
+    const int32_t sample = ReadSample(drive, kLiveSignals[0]);
+    EXPECT_GE(sample, 0x00FF - 4);
+    EXPECT_LE(sample, 0x00FF + 4);
+    tops.insert(sample >> 8);
+  }
+  EXPECT_EQ(tops, (std::set<int32_t>{0, 1})) << "the samples fall on both sides of the carry";
+}
+
+TEST(VersionBytes, WindowCarriesTheLogicVersionFromTheOptions) {
+  const auto version = [](uint8_t major, uint8_t minor, uint8_t letter) {
+    sim::StandardDriveOptions options;
+    options.logicVersion = major;
+    options.logicMinor = minor;
+    options.logicLetter = letter;
+    return options;
+  };
+  struct Case {
+    const char* what;
+    sim::StandardDriveOptions options;
+    uint8_t major, minor, letter;
+  };
+  const Case cases[] = {
+      {"the factory's 4.2A", {}, 4, 2, 0},
+      {"7.3B", version(7, 3, 1), 7, 3, 1},
+      {"12.0Z", version(12, 0, 25), 12, 0, 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::VirtualClock clock;
+    sim::StandardDrive standard(clock, c.options);
+    sim::Drive& drive = standard.drive();
+    drive.SetClientLine(19200, true);
+    // As the client reads them: bank 1, addresses 255, 254, 253.
+    EXPECT_EQ(Replies(drive, {Wr(42), 255, Wr(43), 1, Rd(44), 0x55, Wr(42), 254, Rd(44), 0x55,
+                              Wr(42), 253, Rd(44), 0x55}),
+              (std::vector<uint8_t>{255, 1, c.major, 254, c.minor, 253, c.letter}));
+    EXPECT_EQ(Replies(drive, {Rd(30), 0x55}), std::vector<uint8_t>{c.major});
   }
 }
 

@@ -100,8 +100,8 @@ TEST_F(RegisterMapTest, ReadIsConfirmedBySecondReadExceptStatusAndCommand) {
   EXPECT_EQ(Frames(), (std::vector<Frame>{ReadFrame(16), ReadFrame(16)}));
 
   drive().ClearFrameLog();
-  drive().SetRegister(73, 0x01);
-  drive().SetRegister(72, 0x02);
+  standard.signals().SetNoise(0);
+  standard.signals().SetNominal(sim::LiveSignals::Signal::kVelocity, 0x0102);
   ASSERT_EQ(registers().ReadRegister("Velocity", value), 1);
   EXPECT_EQ(value, 0x0102);
   EXPECT_EQ(Frames(), (std::vector<Frame>{ReadFrame(73), ReadFrame(72)})) << "one sample";
