@@ -1,0 +1,58 @@
+/*
+ * The Ringlink motion-network library as libcommtamrix binds it at run time: the functions it
+ * looks up by name in xqlvc60.so (generation 3) or xqlvc100.so / xqlvc80.so (generation 4), with
+ * the arguments it passes and the results it relies on. Every status is 0 on success.
+ *
+ * A node command is six words: 1 command, 2 channel (0 FPGA registers, 2 logic-programming byte
+ * channel), 3 sub-command, 4 direction (0 read, 1 write), 5 address, 6 data. A read answers in
+ * the low byte of the response word.
+ */
+#ifndef XQL_H
+#define XQL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* How a controller is reached: `number` for a local controller (type 3); through a server
+ * (type 4) also the server's address text and port. */
+typedef struct XqlControlAddress {
+  int32_t number;
+  const char* text;
+  int32_t port;
+} XqlControlAddress;
+
+enum { XQL_CONTROL_LOCAL = 3, XQL_CONTROL_SERVER = 4 };
+/* xqlControlInitMethod and xqlControlCreateVerify may also answer this on success. */
+enum { XQL_ALREADY_INITIALISED = 0x601 };
+enum { XQL_NODE_COMMAND_WORDS = 6 };
+
+/* Generation 3 */
+typedef void* (*XqlControlCreateFn)(int32_t type, XqlControlAddress* address);
+typedef int32_t (*XqlControlValidateFn)(void* control);
+typedef int32_t (*XqlControlInitMethodFn)(void* control, const char* method);
+typedef void* (*VrnRlNodeCreateFn)(void* control, int32_t node);
+typedef int32_t (*VrnRlNodeValidateFn)(void* node);
+typedef int32_t (*VrnRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
+typedef int32_t (*VrnRlNodeDeleteFn)(void* node);
+typedef int32_t (*XqlControlDeleteFn)(void* control);
+typedef int32_t (*XqlMessageFn)(int32_t code, char* text);
+
+/* Generation 4 */
+typedef int32_t (*XqlControlCreateVerifyFn)(void** control, int32_t type,
+                                            XqlControlAddress* address, int32_t a, int32_t b,
+                                            const char* version, int32_t c);
+typedef int32_t (*XqlRinglinkCreateFn)(void** network, void* control, int32_t flags);
+typedef int32_t (*XqlRlNodeCreateFn)(void** node, void* network, int32_t number);
+typedef int32_t (*XqlRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
+typedef int32_t (*XqlRlNodeValidateFn)(void* node);
+typedef int32_t (*XqlRlNodeDeleteFn)(void* node);
+typedef int32_t (*XqlRinglinkDeleteFn)(void* network);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* XQL_H */
