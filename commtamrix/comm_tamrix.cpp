@@ -1,6 +1,8 @@
 #include "commtamrix/comm_tamrix.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "commtamrix/status.h"
 #include "platform/linux_serial_port.h"
@@ -18,6 +20,11 @@ std::unique_ptr<CommTamrix>& Instance() {
 // The link state exists from the moment the library is loaded.
 [[maybe_unused]] const bool kCreatedAtLoad = (Instance(), true);
 
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
 }  // namespace
 
 Platform LinuxPlatform() {
@@ -27,6 +34,8 @@ Platform LinuxPlatform() {
 
 CommTamrix::CommTamrix(const Platform& platform)
     : platform_(platform),
+      v3_(std::make_unique<CBaseUnitRinglinkV3>(EnvironmentValue("VRN_INSTALL_DIR"))),
+      v4_(std::make_unique<CBaseUnitRinglinkV4>(EnvironmentValue("VRN_ZPK_DIR"))),
       serial_(*platform.clock, *platform.ports),
       registers_(link_, serial_, *platform.clock, *platform.priority) {}
 
@@ -40,17 +49,50 @@ int32_t CommTamrix::InitComPort(uint32_t port, int32_t baud) {
   return serial_.Open(port, baud);
 }
 
-int32_t CommTamrix::InitRinglink(int32_t* ringlinkVersion) {
+CBaseUnitRinglink& CommTamrix::Generation(RinglinkGeneration generation) {
+  if (generation == RinglinkGeneration::kV3) return *v3_;
+  return *v4_;
+}
+
+int32_t CommTamrix::InitRinglink(int32_t nodeNumber, int32_t controller, bool useIp,
+                                 const char* ipAddress, int32_t ipPort,
+                                 int32_t* ringlinkVersion) {
   link_.transport = nullptr;
   currentGeneration_ = RinglinkGeneration::kNone;
   const RinglinkGeneration chosen = ChooseGenerationFromEnvironment(ringlinkVersion);
   if (chosen == RinglinkGeneration::kNone) return status::kNoTransport;
   if (ringlinkVersion != nullptr) *ringlinkVersion = chosen == RinglinkGeneration::kV3 ? 3 : 4;
-  // No generation of the network library is bound in this build, so there is nothing to connect.
-  return status::kNoTransport;
+  CBaseUnitRinglink& transport = Generation(chosen);
+  if (!transport.IsBound()) return status::kNoTransport;
+  link_.transport = &transport;
+  currentGeneration_ = chosen;
+  // Whether the node answered shows at its first command (15 or 16), not here.
+  try {
+    if (useIp) {
+      transport.OpenViaServer(ipAddress, ipPort, nodeNumber);
+    } else {
+      transport.OpenViaController(controller, nodeNumber);
+    }
+  } catch (...) {
+  }
+  link_.type = LinkType::kNetwork;
+  return status::kOk;
 }
 
-int32_t CommTamrix::KillRinglink() { return status::kOk; }
+int32_t CommTamrix::KillRinglink() {
+  if (currentGeneration_ == RinglinkGeneration::kNone || link_.transport == nullptr) {
+    return status::kOk;
+  }
+  CBaseUnitRinglink& transport = Generation(currentGeneration_);
+  if (transport.Disconnect()) return status::kOk;
+  switch (transport.FailedStep()) {
+    case DisconnectStep::kNodeValidation: return status::kNodeValidateFailed;
+    case DisconnectStep::kNodeDeletion: return status::kNodeDeleteFailed;
+    case DisconnectStep::kControllerValidation: return status::kControllerValidateFailed;
+    case DisconnectStep::kControllerDeletion: return status::kControllerDeleteFailed;
+  }
+  return status::kTransferError;
+}
 
 int32_t CommTamrix::GetMaxNumRinglinkAxes() const {
   return InfoFor(ChooseGenerationFromEnvironment(nullptr)).maxNodes;

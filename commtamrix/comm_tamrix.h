@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "commtamrix/network_transport.h"
 #include "commtamrix/register_commands.h"
+#include "commtamrix/ringlink_transport.h"
 #include "commtamrix/ringlink.h"
 #include "commtamrix/serial_link.h"
 #include "platform/clock.h"
@@ -43,7 +45,8 @@ class CommTamrix {
   RegisterCommands& Registers() { return registers_; }
   SerialLink& Serial() { return serial_; }
 
-  int32_t InitRinglink(int32_t* ringlinkVersion);
+  int32_t InitRinglink(int32_t nodeNumber, int32_t controller, bool useIp, const char* ipAddress,
+                       int32_t ipPort, int32_t* ringlinkVersion);
   int32_t KillRinglink();
   int32_t GetMaxNumRinglinkAxes() const;
   std::string_view XQLVersion() const;
@@ -51,10 +54,15 @@ class CommTamrix {
   // Makes `transport` the current network link, as a successful connection to a node does.
   void UseNetworkTransport(NetworkTransport* transport, RinglinkGeneration generation);
 
+  CBaseUnitRinglink& Generation(RinglinkGeneration generation);
+
  private:
   Platform platform_;
   LinkState link_;
   RinglinkGeneration currentGeneration_ = RinglinkGeneration::kNone;
+  // One transport object per generation of the network library, V3 first.
+  std::unique_ptr<CBaseUnitRinglinkV3> v3_;
+  std::unique_ptr<CBaseUnitRinglinkV4> v4_;
   SerialLink serial_;
   RegisterCommands registers_;
 };

@@ -113,10 +113,13 @@ int32_t GetISPStatus(uint8_t* statusByte, uint32_t timeoutMs) {
   return Guarded([&] { return TheCommTamrix().Registers().GetISPStatus(*statusByte, timeoutMs); });
 }
 
-int32_t InitRinglink(int32_t /*nodeNumber*/, int32_t /*controller*/, uint8_t /*useIp*/,
-                     const char* /*ipAddress*/, int32_t /*ipPort*/, int32_t* ringlinkVersion,
-                     int32_t* /*errorCode*/, char* /*errorMessage*/) {
-  return Guarded([&] { return TheCommTamrix().InitRinglink(ringlinkVersion); });
+int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp, const char* ipAddress,
+                     int32_t ipPort, int32_t* ringlinkVersion, int32_t* /*errorCode*/,
+                     char* /*errorMessage*/) {
+  return Guarded([&] {
+    return TheCommTamrix().InitRinglink(nodeNumber, controller, useIp != 0, ipAddress, ipPort,
+                                        ringlinkVersion);
+  });
 }
 
 int32_t KillRinglink(void) {

@@ -1,0 +1,260 @@
+// The network link against recording stand-ins of the network library: which generation is
+// loaded and bound, the calls of connecting, identifying and disconnecting in their order, the
+// register operations as node commands, and the statuses of every failure.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/simulated_link.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::SimulatedLinkTest;
+
+// The controls a recording library offers besides the library's own functions.
+struct FakeLibrary {
+  explicit FakeLibrary(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+    reset = reinterpret_cast<void (*)()>(dlsym(handle, "FakeXqlReset"));
+    setResult = reinterpret_cast<void (*)(const char*, int32_t)>(dlsym(handle, "FakeXqlSetResult"));
+    setIdentity = reinterpret_cast<void (*)(uint32_t, uint32_t)>(dlsym(handle, "FakeXqlSetIdentity"));
+    log = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeXqlLog"));
+  }
+  ~FakeLibrary() { dlclose(handle); }
+  void* handle;
+  void (*reset)();
+  void (*setResult)(const char*, int32_t);
+  void (*setIdentity)(uint32_t, uint32_t);
+  const char* (*log)();
+};
+
+class RinglinkTest : public SimulatedLinkTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ringlink-test-XXXXXX";
+    root_ = mkdtemp(pattern);
+    Place(FAKE_XQL_V3_PATH, root_ / "vrn/QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.so");
+    Place(FAKE_XQL_V4_PATH, root_ / "zpk/Win32/xqlvc100.so");
+    SimulatedLinkTest::SetUp();
+    v3.reset();
+    v4.reset();
+  }
+  void TearDown() override {
+    SimulatedLinkTest::TearDown();
+    fs::remove_all(root_);
+  }
+  static void Place(const char* library, const fs::path& where) {
+    fs::create_directories(where.parent_path());
+    fs::create_symlink(library, where);
+  }
+  // Loads the link library anew with the installation variables as given (null: unset).
+  void Load(const char* installDir, const char* zpkDir) {
+    install_.emplace("VRN_INSTALL_DIR", installDir);
+    zpk_.emplace("VRN_ZPK_DIR", zpkDir);
+    SimulatedLinkTest::SetUp();
+  }
+  std::string Dir(const char* sub) const { return (root_ / sub).string(); }
+  int32_t Open(int32_t node, int32_t controller, int32_t* version = nullptr) {
+    return InitRinglink(node, controller, 0, nullptr, 0, version, nullptr, nullptr);
+  }
+
+  FakeLibrary v3{FAKE_XQL_V3_PATH};
+  FakeLibrary v4{FAKE_XQL_V4_PATH};
+  fs::path root_;
+  std::optional<ScopedEnv> install_;
+  std::optional<ScopedEnv> zpk_;
+};
+
+constexpr const char* kV3Connect =
+    "xqlControlCreate(3,2,null,0)\n"
+    "xqlControlValidate(control)\n"
+    "xqlControlInitMethod(control,03.03)\n"
+    "vrnRlNodeCreate(control,5)\n"
+    "vrnRlNodeValidate(node)\n"
+    "vrnRlNodeCommand(node,{8,0,3,0,0xC0400,0})\n"
+    "vrnRlNodeCommand(node,{8,0,3,0,0xC0404,0})\n";
+
+constexpr const char* kV3Disconnect =
+    "vrnRlNodeValidate(node)\n"
+    "vrnRlNodeDelete(node)\n"
+    "xqlControlValidate(control)\n"
+    "xqlControlDelete(control)\n";
+
+TEST_F(RinglinkTest, GenerationThreeThroughALocalController) {
+  Load((Dir("vrn") + "/").c_str(), nullptr);
+  int32_t version = 0;
+  ASSERT_EQ(Open(5, 2, &version), 1);
+  EXPECT_EQ(version, 3);
+  EXPECT_STREQ(v3.log(), kV3Connect);
+  EXPECT_EQ(GetCommType(), 2);
+  char name[8] = {};
+  CommXQLVersion(name);
+  EXPECT_STREQ(name, "V3");
+
+  v3.reset();
+  uint32_t value = 0, reserved = 7;
+  ASSERT_EQ(GetVarFromFPGA(130, &value, &reserved), 1);
+  EXPECT_EQ(value, 0x5Au);
+  EXPECT_EQ(reserved, 0u);
+  ASSERT_EQ(PutVarToFPGA(12, 0x81), 1);
+  uint8_t byte = 0;
+  ASSERT_EQ(SendISPByte(0x3C, &byte), 1);
+  ASSERT_EQ(GetISPStatus(&byte, 10), 1);
+  EXPECT_STREQ(v3.log(),
+               "vrnRlNodeCommand(node,{0,0,0,0,0x82,0})\n"
+               "vrnRlNodeCommand(node,{0,0,0,1,0xC,129})\n"
+               "vrnRlNodeCommand(node,{0,2,0,1,0x0,60})\n"
+               "vrnRlNodeCommand(node,{0,2,0,0,0x0,0})\n");
+
+  v3.reset();
+  EXPECT_EQ(KillRinglink(), 1);
+  EXPECT_STREQ(v3.log(), kV3Disconnect);
+  EXPECT_EQ(GetCommType(), 2) << "the transport stays current";
+  CommXQLVersion(name);
+  EXPECT_STREQ(name, "V3");
+
+  v3.reset();
+  ASSERT_EQ(Open(5, 2), 1);
+  EXPECT_STREQ(v3.log(), kV3Connect) << "a new connection after the disconnect";
+}
+
+TEST_F(RinglinkTest, GenerationFourThroughAServer) {
+  Load((Dir("vrn") + "/").c_str(), Dir("zpk").c_str());
+  // Sixteen characters: only fifteen are kept.
+  ASSERT_EQ(InitRinglink(7, 9, 1, "192.168.100.200x", 9000, nullptr, nullptr, nullptr), 1);
+  EXPECT_STREQ(v4.log(),
+               "xqlControlCreateVerify(4,0,192.168.100.200,9000,1,0,04.00,16)\n"
+               "xqlRinglinkCreate(control,0)\n"
+               "xqlRlNodeCreate(network,7)\n"
+               "xqlRlNodeCommand(node,{8,0,3,0,0xC0400,0})\n"
+               "xqlRlNodeCommand(node,{8,0,3,0,0xC0404,0})\n");
+  EXPECT_STREQ(v3.log(), "") << "both set and no preference: generation 4";
+  int32_t maxNodes = 0;
+  ASSERT_EQ(GetMaxNumRinglinkAxes(&maxNodes), 1);
+  EXPECT_EQ(maxNodes, 64);
+
+  v4.reset();
+  ASSERT_EQ(InitRinglink(7, 9, 1, "10.0.0.1", 9000, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(std::string(v4.log()).rfind("xqlRlNodeValidate(node)\nxqlRlNodeDelete(node)\n", 0), 0u)
+      << "a connected node is disconnected before connecting again";
+
+  int32_t preferred = 3;
+  ASSERT_EQ(Open(5, 2, &preferred), 1);
+  EXPECT_EQ(preferred, 3);
+  char name[8] = {};
+  CommXQLVersion(name);
+  EXPECT_STREQ(name, "V3");
+}
+
+TEST_F(RinglinkTest, NodesOutsideTheGenerationsRangeAreNotContacted) {
+  Load((Dir("vrn") + "/").c_str(), nullptr);
+  ASSERT_EQ(Open(40, 1), 1);
+  EXPECT_STREQ(v3.log(), "");
+  ASSERT_EQ(Open(32, 1), 1);
+  EXPECT_NE(std::string(v3.log()), "") << "32 is the highest node";
+
+  Load(nullptr, Dir("zpk").c_str());
+  v4.reset();
+  ASSERT_EQ(Open(65, 1), 1);
+  EXPECT_STREQ(v4.log(), "");
+  uint32_t value = 0, reserved = 0;
+  EXPECT_EQ(GetVarFromFPGA(1, &value, &reserved), 15) << "generation 4 needs a connected node";
+  EXPECT_EQ(PutVarToFPGA(1, 1), 16);
+  EXPECT_STREQ(v4.log(), "");
+}
+
+TEST_F(RinglinkTest, NodeThatIdentifiesWronglyIsLetGo) {
+  Load(nullptr, Dir("zpk").c_str());
+  v4.setIdentity(0x0030, 0x0004);
+  ASSERT_EQ(Open(3, 1), 1);
+  const std::string log = v4.log();
+  EXPECT_NE(log.find("xqlRlNodeCommand(node,{8,0,3,0,0xC0404,0})\n"
+                     "xqlRinglinkDelete(network)\n"
+                     "xqlRlNodeValidate(node)\n"),
+            std::string::npos)
+      << log;
+  uint32_t value = 0, reserved = 0;
+  EXPECT_EQ(GetVarFromFPGA(1, &value, &reserved), 15);
+}
+
+TEST_F(RinglinkTest, FailedConnectStepTearsDownWhatWasCreated) {
+  Load(nullptr, Dir("zpk").c_str());
+  v4.setResult("xqlRinglinkCreate", 7);
+  ASSERT_EQ(Open(3, 1), 1) << "the outcome shows at the first command";
+  EXPECT_STREQ(v4.log(),
+               "xqlControlCreateVerify(3,1,null,0,1,0,04.00,16)\n"
+               "xqlRinglinkCreate(control,0)\n"
+               "xqlRinglinkDelete(network)\n"
+               "xqlControlValidate(control)\n"
+               "xqlControlDelete(control)\n");
+  EXPECT_EQ(link().Generation(commtamrix::RinglinkGeneration::kV4).LastError(), 7);
+
+  Load((Dir("vrn") + "/").c_str(), nullptr);
+  v3.setResult("xqlControlInitMethod", 0x601);
+  ASSERT_EQ(Open(5, 2), 1);
+  EXPECT_TRUE(link().Generation(commtamrix::RinglinkGeneration::kV3).IsConnected())
+      << "an initialised controller is accepted";
+}
+
+TEST_F(RinglinkTest, EachFailedDisconnectStepHasItsStatus) {
+  struct {
+    const char* function;
+    int32_t status;
+  } const cases[] = {{"xqlRlNodeValidate", 27}, {"xqlRlNodeDelete", 10},
+                     {"xqlControlValidate", 28}, {"xqlControlDelete", 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    Load(nullptr, Dir("zpk").c_str());
+    v4.reset();
+    ASSERT_EQ(Open(3, 1), 1);
+    v4.setResult(c.function, 5);
+    EXPECT_EQ(KillRinglink(), c.status);
+  }
+  EXPECT_EQ(InitComPort(0, 19200), 1);
+  EXPECT_EQ(GetCommType(), 1);
+}
+
+TEST_F(RinglinkTest, FailingNodeCommandsGiveTransportStatuses) {
+  Load(nullptr, Dir("zpk").c_str());
+  ASSERT_EQ(Open(3, 1), 1);
+  v4.setResult("xqlRlNodeCommand", 3);
+  uint32_t value = 9, reserved = 9;
+  EXPECT_EQ(GetVarFromFPGA(1, &value, &reserved), 15);
+  EXPECT_EQ(value, 9u);
+  EXPECT_EQ(PutVarToFPGA(1, 1), 16);
+  uint8_t byte = 0;
+  EXPECT_EQ(GetISPStatus(&byte, 1), 15);
+  EXPECT_EQ(SendISPByte(1, &byte), 16);
+  EXPECT_EQ(link().Generation(commtamrix::RinglinkGeneration::kV4).LastError(), 3);
+}
+
+TEST_F(RinglinkTest, IncompleteMissingOrUnreachableLibrariesLeaveNoTransport) {
+  // A library without one of its functions stays unbound, and the next file is not tried.
+  fs::remove(root_ / "zpk/Win32/xqlvc100.so");
+  Place(FAKE_XQL_V4_INCOMPLETE_PATH, root_ / "zpk/Win32/xqlvc100.so");
+  Place(FAKE_XQL_V4_PATH, root_ / "zpk/Win32/xqlvc80.so");
+  int32_t version = 0;
+  Load(nullptr, Dir("zpk").c_str());
+  EXPECT_EQ(Open(3, 1, &version), 29);
+  EXPECT_EQ(version, 4);
+  EXPECT_EQ(GetCommType(), 1);
+
+  // The older file serves when the newer one is absent.
+  fs::remove(root_ / "zpk/Win32/xqlvc100.so");
+  Load(nullptr, (Dir("zpk") + "/").c_str());
+  EXPECT_EQ(Open(3, 1), 1);
+
+  // A directory whose path would not fit is not loaded at all.
+  Load(nullptr, (Dir("zpk") + "/" + std::string(300, 'x')).c_str());
+  EXPECT_EQ(Open(3, 1), 29);
+  Load("relative-without-slash", nullptr);
+  EXPECT_EQ(Open(3, 1), 29);
+}
+
+}  // namespace
