@@ -136,6 +136,41 @@ TAMRIX_API int32_t WriteUnitFPGA_Tamrix(int32_t addr, int32_t val);
 TAMRIX_API int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val);
 TAMRIX_API int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val);
 
+/* ---- Connection and library identity --------------------------------------------------------
+ * type 1: the serial link, COM port `port` at `baud` (19200 or 115200); status 1 or 2 (errno then
+ * tells why). type 2: the Ringlink network, drive `nodeNumber` through local controller
+ * `controller` or, with useIpAddress, through the server at ipAddress:ipPort; status 1, or 29 when
+ * no network library is available (whether the node answers shows at its first operation: 15 or
+ * 16). *ringlinkVersion (may be null) asks for library generation 3 and receives the one used.
+ * Any other type: 3. Node 0's drive type becomes `type` first, whatever the outcome. */
+TAMRIX_API int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                           int32_t controller, int32_t* ringlinkVersion);
+TAMRIX_API int32_t UsePort2(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                            int32_t controller, bool useIpAddress, const char* ipAddress,
+                            int32_t ipPort);
+/* errorCode and errorMessage are handed to the network link and not written. */
+TAMRIX_API int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                            int32_t controller, bool useIpAddress, const char* ipAddress,
+                            int32_t ipPort, int32_t* ringlinkVersion, int32_t* errorCode,
+                            char* errorMessage);
+/* Closes the serial port, or disconnects the network node (1, 27, 10, 28 or 11). */
+TAMRIX_API int32_t ClosePort(void);
+/* Makes node 0-6 current (else 23) and adapts the current limits to its logic version: read from
+ * the drive for node 0 (no answer counts as old logic), stored for nodes 1-6. */
+TAMRIX_API int32_t SetNode_Tamrix(int32_t node);
+/* Prepares node 0-6 for offline work (logic version 3); 23 outside 0-6. Talks to no drive. */
+TAMRIX_API int32_t SetupOfflineNode_Tamrix(int32_t node);
+/* The pause between reply polls (1 ms when tm < 1); returns tm. */
+TAMRIX_API int32_t ChangeGetSleepTime_Tamrix(int32_t tm);
+TAMRIX_API int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes);
+/* Version texts into out (>= 60 bytes; null ignored): the network library generation ("V3",
+ * "V4", "None"); "<link library version> and 1.60.0000"; the build stamp "Mmm dd yyyy hh:mm:ss". */
+TAMRIX_API void XQLVersion_Tamrix(char* out);
+TAMRIX_API void DLLVersion_Tamrix(char* out);
+TAMRIX_API void DLLCompileTime_Tamrix(char* out);
+/* Does nothing; returns 1. */
+TAMRIX_API int32_t Reset_Drive(void);
+
 /* ---- Error messages ---------------------------------------------------------------------- */
 
 /* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is

@@ -1,0 +1,64 @@
+#include "tamrix/access/connection.h"
+
+#include "commtamrix.h"
+#include "tamrix/access/status.h"
+#include "tamrix/access/unit_scaling.h"
+#include "tamrix/library.h"
+
+namespace tamrix {
+namespace {
+
+// Nodes prepared offline get the logic version of the drives they stand for.
+constexpr int32_t kOfflineLogicVersion = 3;
+constexpr int32_t kInvalidLinkType = 3;
+
+}  // namespace
+
+int32_t Connection::Open(int32_t type, uint32_t port, int32_t baud,
+                         const NetworkAddress& network) {
+  DriveConfiguration& config = library_.configuration();
+  if (type == static_cast<int32_t>(LinkKind::kSerial)) {
+    config.Node(0).driveType = kDriveTypeSerial;
+    return InitComPort(port, baud);
+  }
+  if (type == static_cast<int32_t>(LinkKind::kNetwork)) {
+    config.Node(0).driveType = kDriveTypeNetwork;
+    const bool viaServer = network.useIpAddress;
+    return InitRinglink(network.nodeNumber, network.controller, viaServer ? 1 : 0,
+                        viaServer ? network.ipAddress : nullptr, viaServer ? network.ipPort : 0,
+                        network.ringlinkVersion, network.errorCode, network.errorMessage);
+  }
+  return kInvalidLinkType;
+}
+
+int32_t Connection::Close() {
+  if (GetCommType() == static_cast<int32_t>(LinkKind::kNetwork)) return KillRinglink();
+  return InitComPort(0, 19200);
+}
+
+int32_t Connection::SetNode(int32_t node) {
+  if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kNodeCount)) return status::kOutOfRange;
+  DriveConfiguration& config = library_.configuration();
+  config.SetCurrentNode(node);
+  int32_t version = 0;
+  if (node == 0) {
+    // A drive that does not answer counts as old logic.
+    double value = 0.0;
+    (void)library_.online.ReadVariableOnline("LogicVer", value);
+    version = TruncToInt(value);
+  } else {
+    version = config.Node(node).logicVersion;
+  }
+  library_.registers.SetILmtPlusLayout(version);
+  library_.registers.SetILmtMinusLayout(version);
+  return status::kOk;
+}
+
+int32_t Connection::SetupOfflineNode(int32_t node) {
+  // The seven per-node slots are all there is; another node number is refused like SetNode's.
+  if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kNodeCount)) return status::kOutOfRange;
+  library_.configuration().Node(node).logicVersion = kOfflineLogicVersion;
+  return status::kOk;
+}
+
+}  // namespace tamrix

@@ -1,0 +1,109 @@
+// Exported connection operations and version texts.
+#include <cstring>
+#include <string>
+
+#include "commtamrix.h"
+#include "tamrix.h"
+#include "tamrix/access/connection.h"
+#include "tamrix/exports.h"
+#include "tamrix/library.h"
+
+using tamrix::Guarded;
+using tamrix::Library;
+namespace status = tamrix::status;
+
+namespace {
+
+constexpr std::string_view kLibraryVersion = TAMRIX_LIBRARY_VERSION;
+constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
+constexpr size_t kVersionBuffer = 64;
+
+int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const tamrix::NetworkAddress& network) {
+  return Guarded(
+      [&] {
+        return tamrix::Connection(Library()).Open(type, static_cast<uint32_t>(port), baud, network);
+      },
+      status::kTransferError);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber, int32_t controller,
+                int32_t* ringlinkVersion) {
+  tamrix::NetworkAddress network;
+  network.nodeNumber = nodeNumber;
+  network.controller = controller;
+  network.ringlinkVersion = ringlinkVersion;
+  return OpenLink(type, port, baud, network);
+}
+
+int32_t UsePort2(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber, int32_t controller,
+                 bool useIpAddress, const char* ipAddress, int32_t ipPort) {
+  tamrix::NetworkAddress network;
+  network.nodeNumber = nodeNumber;
+  network.controller = controller;
+  network.useIpAddress = useIpAddress;
+  network.ipAddress = ipAddress;
+  network.ipPort = ipPort;
+  return OpenLink(type, port, baud, network);
+}
+
+int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber, int32_t controller,
+                 bool useIpAddress, const char* ipAddress, int32_t ipPort,
+                 int32_t* ringlinkVersion, int32_t* errorCode, char* errorMessage) {
+  tamrix::NetworkAddress network;
+  network.nodeNumber = nodeNumber;
+  network.controller = controller;
+  network.useIpAddress = useIpAddress;
+  network.ipAddress = ipAddress;
+  network.ipPort = ipPort;
+  network.ringlinkVersion = ringlinkVersion;
+  network.errorCode = errorCode;
+  network.errorMessage = errorMessage;
+  return OpenLink(type, port, baud, network);
+}
+
+int32_t ClosePort(void) {
+  return Guarded([] { return tamrix::Connection(Library()).Close(); }, status::kTransferError);
+}
+
+int32_t SetNode_Tamrix(int32_t node) {
+  return Guarded([&] { return tamrix::Connection(Library()).SetNode(node); },
+                 status::kTransferError);
+}
+
+int32_t SetupOfflineNode_Tamrix(int32_t node) {
+  return tamrix::Connection(Library()).SetupOfflineNode(node);
+}
+
+int32_t ChangeGetSleepTime_Tamrix(int32_t tm) { return ChangeGetSleepTime(tm); }
+
+int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes) { return GetMaxNumRinglinkAxes(maxnodes); }
+
+void XQLVersion_Tamrix(char* out) {
+  if (out == nullptr) return;
+  char text[kVersionBuffer] = {};
+  CommXQLVersion(text);
+  tamrix::CopyText(out, text);
+}
+
+void DLLVersion_Tamrix(char* out) {
+  if (out == nullptr) return;
+  char link[kVersionBuffer] = {};
+  CommTamrixVersion(link);
+  std::string text = link;
+  text += " and ";
+  text += kLibraryVersion;
+  tamrix::CopyText(out, text);
+}
+
+void DLLCompileTime_Tamrix(char* out) {
+  if (out == nullptr) return;
+  tamrix::CopyText(out, kBuildStamp);
+}
+
+int32_t Reset_Drive(void) { return status::kOk; }
+
+}  // extern "C"
