@@ -93,6 +93,20 @@ TAMRIX_API int32_t SetSetupS21_Tamrix(int32_t setup1);
 TAMRIX_API int32_t GetDriveType_Tamrix(int32_t* drivetype);
 TAMRIX_API int32_t SetDriveType_Tamrix(int32_t drivetype);
 
+/* ---- Offline values and properties of the current node ---------------------------------------
+ * Each node keeps an offline copy of every variable; these read and write it in the values a user
+ * works with, converted with the node's model and command units. Status 1, or 8 unknown name,
+ * 9 wrong model, 21 no offline value (ExtFaults, HSOT), 22 AuxFBType outside 0-6, 23 out of
+ * range (nothing stored). */
+TAMRIX_API int32_t GetVariable_Tamrix(const char* varname, double* val);
+/* "OpMode" also sets the node's command units. */
+TAMRIX_API int32_t PutVariable_Tamrix(const char* varname, double val);
+/* Data type (the conversion the value follows), limits, default (from node 0's copy) and unit text
+ * (unit >= 16 bytes, may be null). Node 0 takes model and units from the drive on the link.
+ * 99 when no unit text can be had (the numbers are written all the same). */
+TAMRIX_API int32_t GetProp_Tamrix(const char* varname, int32_t* datatype, double* min,
+                                  double* max, double* def, char* unit);
+
 /* ---- Online access: the drive on the link, in engineering units ----------------------------
  * The drive's own model and command units (GetModelOnline_Tamrix, GetModeOnline_Tamrix) select
  * the conversions. Status 1, or 8 unknown name (also "SerialNum"/"VerLW" through the numeric

@@ -8,6 +8,7 @@
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 
 namespace tamrix {
@@ -17,6 +18,7 @@ struct TamrixLibrary {
   VariableCatalogue catalogue;
   UnitScaling scaling{registers, catalogue.configuration()};
   OnlineAccess online{registers, catalogue, scaling};
+  OfflineValues offline{*this};
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {
