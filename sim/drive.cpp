@@ -130,6 +130,12 @@ std::vector<Output> Drive::Receive(std::span<const uint8_t> bytes) {
   return out;
 }
 
+std::vector<Output> Drive::ReceiveFrame(uint8_t command, uint8_t data) {
+  std::vector<Output> out;
+  if (!hungUp_) HandleFrame(command, data, out);
+  return out;
+}
+
 void Drive::HandleFrame(uint8_t command, uint8_t data, std::vector<Output>& out) {
   const uint32_t exchange = ++exchanges_;
   FrameRecord record{exchange, command, data, std::nullopt, clock_.TickMs()};

@@ -100,6 +100,10 @@ class Drive {
 
   // Bytes from the client; returns what the drive sends back.
   std::vector<Output> Receive(std::span<const uint8_t> bytes);
+  // One whole frame as a network interface hands it to the logic: handled, counted, logged and
+  // faulted like a frame off the line, but beside the line's byte framing (a frame half received
+  // on the byte path stays pending) and whatever the line is set to. Nothing once hung up.
+  std::vector<Output> ReceiveFrame(uint8_t command, uint8_t data);
   bool HungUp() const { return hungUp_; }
 
   // The plain register file (what the FPGA latched), bypassing modules.

@@ -1,17 +1,25 @@
 // m7q-sim: a simulated M7Q drive on a pseudo-terminal. Prints the terminal's path on the first
 // line of its output, then answers frames until it is stopped (SIGINT, SIGTERM) or a hang-up
 // fault drops the line.
+//
+// With --ringlink PORT it serves Ringlink nodes over TCP instead, for our stand-in network library
+// (sim/xql): one drive per --node, each set up by the same options and faults, on 127.0.0.1 (or the
+// --listen address). The first line is then "ringlink ADDRESS:PORT", with the port actually bound
+// when PORT is 0. It runs until stopped; a node that hangs up only falls silent.
 #include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "sim/memory_window.h"
 #include "sim/pty_server.h"
+#include "sim/ringlink_server.h"
 #include "sim/serial_number.h"
 #include "sim/standard_drive.h"
 
@@ -34,15 +42,22 @@ void PrintFrame(const sim::FrameRecord& frame, void*) {
   }
 }
 
+void PrintNodeFrame(int32_t node, const sim::FrameRecord& frame, void* context) {
+  std::fprintf(stderr, "node %d ", static_cast<int>(node));
+  PrintFrame(frame, context);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
       "Simulated M7Q servo drive on a pseudo-terminal.\n"
       "Prints the terminal's path, then serves register frames until stopped. Point the link at "
-      "it with TAMRIX_COM<n>=<path>."};
+      "it with TAMRIX_COM<n>=<path>. With --ringlink, serves Ringlink nodes over TCP instead "
+      "and prints \"ringlink ADDRESS:PORT\" (for XQL_CONTROLLER<n> of the stand-in network "
+      "library)."};
   sim::StandardDriveOptions options;
-  std::vector<std::string> faultSpecs;
+  std::vector<std::string> faultTexts;
   std::string windowFile;
   std::vector<std::string> windowBytes;
   bool verbose = false;
@@ -72,7 +87,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--eeprom-busy-ms", options.eepromBusyMs, "Busy time of an EEPROM write or erase")
       ->capture_default_str();
-  app.add_option("--fault", faultSpecs,
+  app.add_option("--fault", faultTexts,
                  "Inject a fault: kind[:ms][@k][xN], kind one of silence, late, wrong-byte, "
                  "garbage, drop-write, eeprom-never-ready, hang-up; from exchange k (default 1) "
                  "for N exchanges (default all); ms is the delay of a late reply. "
@@ -86,27 +101,36 @@ int main(int argc, char** argv) {
                  "each decimal or 0x hex; applied after --window-file. Example: "
                  "--window-byte 0x1FF=4");
   app.add_flag("--verbose,-v", verbose, "Report every frame on standard error");
+  uint16_t ringlinkPort = 0;
+  std::vector<int> nodeNumbers;
+  std::string listenAddress = "127.0.0.1";
+  CLI::Option* ringlinkOption =
+      app.add_option("--ringlink", ringlinkPort,
+                     "Serve Ringlink nodes over TCP on this port instead of a pseudo-terminal (0: "
+                     "any free port); prints \"ringlink ADDRESS:PORT\" first");
+  app.add_option("--node", nodeNumbers,
+                 "Node number of a drive on the network, 0-64; repeat for more drives (default 1)")
+      ->check(CLI::Range(0, 64))
+      ->needs(ringlinkOption);
+  app.add_option("--listen", listenAddress,
+                 "IPv4 address to serve the nodes on, e.g. 0.0.0.0 for every interface")
+      ->needs(ringlinkOption)
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   options.logicVersion = static_cast<uint8_t>(logicVersion);
   options.logicMinor = static_cast<uint8_t>(logicMinor);
   options.logicLetter = static_cast<uint8_t>(logicLetter);
 
-  sim::StandardDrive standard(platform::TheSystemClock(), options);
-  for (const auto& spec : faultSpecs) {
-    const auto fault = sim::ParseFault(spec);
+  std::vector<sim::Fault> faults;
+  for (const auto& text : faultTexts) {
+    const auto fault = sim::ParseFault(text);
     if (!fault) {
-      std::fprintf(stderr, "m7q-sim: cannot read fault \"%s\"\n", spec.c_str());
+      std::fprintf(stderr, "m7q-sim: cannot read fault \"%s\"\n", text.c_str());
       return 2;
     }
-    standard.drive().Inject(*fault);
+    faults.push_back(*fault);
   }
-  if (windowFileOption->count() > 0) {
-    std::string error;
-    if (!sim::LoadWindowFile(windowFile, standard.window(), error)) {
-      std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  std::vector<std::pair<uint16_t, uint8_t>> windowSettings;
   for (const auto& text : windowBytes) {
     const auto byte = sim::ParseWindowByte(text);
     if (!byte) {
@@ -116,8 +140,21 @@ int main(int argc, char** argv) {
                    text.c_str());
       return 2;
     }
-    standard.window().SetByte(byte->first, byte->second);
+    windowSettings.emplace_back(byte->first, byte->second);
   }
+  // Every drive, the one on the terminal or each node, is set up alike.
+  const auto setUp = [&](sim::StandardDrive& standard) {
+    for (const auto& fault : faults) standard.drive().Inject(fault);
+    if (windowFileOption->count() > 0) {
+      std::string error;
+      if (!sim::LoadWindowFile(windowFile, standard.window(), error)) {
+        std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+        return false;
+      }
+    }
+    for (const auto& [address, value] : windowSettings) standard.window().SetByte(address, value);
+    return true;
+  };
 
   if (pipe(gStopPipe) != 0) return 1;
   struct sigaction action {};
@@ -125,6 +162,33 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
+  if (ringlinkOption->count() > 0) {
+    if (nodeNumbers.empty()) nodeNumbers.push_back(1);
+    if (std::set<int>(nodeNumbers.begin(), nodeNumbers.end()).size() != nodeNumbers.size()) {
+      std::fprintf(stderr, "m7q-sim: a node number is given twice\n");
+      return 2;
+    }
+    std::deque<sim::StandardDrive> drives;
+    sim::RinglinkServer server;
+    for (const int number : nodeNumbers) {
+      drives.emplace_back(platform::TheSystemClock(), options);
+      if (!setUp(drives.back())) return 2;
+      server.AddNode(number, drives.back().drive());
+    }
+    std::string error;
+    if (!server.Listen(listenAddress, ringlinkPort, error)) {
+      std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+      return 1;
+    }
+    if (verbose) server.SetFrameObserver(PrintNodeFrame, nullptr);
+    std::printf("ringlink %s:%u\n", server.Address().c_str(), unsigned{server.Port()});
+    std::fflush(stdout);
+    server.Run(gStopPipe[0]);
+    return 0;
+  }
+
+  sim::StandardDrive standard(platform::TheSystemClock(), options);
+  if (!setUp(standard)) return 2;
   sim::PtyServer server(standard.drive());
   std::string error;
   if (!server.Open(error)) {

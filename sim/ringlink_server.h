@@ -1,0 +1,99 @@
+// Serves simulated drives as nodes of a Ringlink motion network over TCP, for our stand-in network
+// library (sim/xql) to reach them: requests and replies as sim/xql/ringlink_wire.h lays them out.
+//
+// Each node is a drive of its own. What a node does with a command:
+//  - identification answers 0x0030 / 0x0003 from the node's network interface, without the drive;
+//  - a register read or write goes to the drive as one whole frame (Drive::ReceiveFrame), so the
+//    drive's modules handle it and its faults count it as an exchange: silence and hang-up leave
+//    the command unanswered (kNoAnswer; a hung-up node stays silent for good), a late reply holds
+//    the reply back on that connection for the fault's delay, wrong-byte inverts the value,
+//    garbage replaces the whole reply with garbage bytes, drop-write acknowledges without
+//    applying;
+//  - a byte sent on the logic-programming channel goes into the drive's byte path (Drive::Receive
+//    of that one byte), as it would on the serial line: a module may take it, otherwise it is part
+//    of a frame there. Whatever the drive sends back is queued on the node at once (its delays are
+//    not kept), and a status read takes the oldest queued byte, or answers kNothingQueued.
+//
+// Several clients may be connected at once; poll() serves them in turn, one request at a time
+// each. A client that sends a request without the request magic is disconnected; one that goes
+// away halfway through a request is simply forgotten.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "sim/drive.h"
+#include "sim/xql/ringlink_wire.h"
+
+namespace sim {
+
+class RinglinkServer {
+ public:
+  RinglinkServer() = default;
+  ~RinglinkServer();
+  RinglinkServer(const RinglinkServer&) = delete;
+  RinglinkServer& operator=(const RinglinkServer&) = delete;
+
+  // Puts `drive` on the network as node `number`. Its byte path is opened at the rate it listens
+  // at, as the node's network interface feeds it directly. False if the number is taken.
+  bool AddNode(int32_t number, Drive& drive);
+
+  // Listens on `address` (dotted IPv4 or "localhost"), `port` 0 for a free one. False with a
+  // reason in `error` if that is not possible.
+  bool Listen(const std::string& address, uint16_t port, std::string& error);
+  const std::string& Address() const { return address_; }
+  uint16_t Port() const { return port_; }
+
+  // Serves clients until `stopFd` becomes readable (if given); then drops every client.
+  void Run(int stopFd = -1);
+
+  // Frames the node drives handle are reported here (m7q-sim --verbose); may be null.
+  void SetFrameObserver(void (*observer)(int32_t node, const FrameRecord&, void*), void* context) {
+    observer_ = observer;
+    observerContext_ = context;
+  }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+
+  struct Node {
+    int32_t number;
+    Drive* drive;
+    std::deque<uint8_t> sentByDrive;  // logic-programming channel, oldest first
+    size_t reportedFrames = 0;
+  };
+  struct Client {
+    int fd;
+    uint8_t request[ringlink_wire::kRequestBytes];
+    size_t received = 0;
+    std::vector<uint8_t> reply;  // still to send; no further request is read meanwhile
+    SteadyClock::time_point sendAt;
+  };
+  struct Answer {
+    ringlink_wire::Reply reply;
+    uint32_t delayMs = 0;
+    bool garbage = false;
+  };
+
+  Answer Execute(const ringlink_wire::Request& request);
+  Answer ExchangeRegister(Node& node, const ringlink_wire::Request& request);
+  Answer UseProgrammingChannel(Node& node, const ringlink_wire::Request& request);
+  void ReportFrames(Node& node);
+  void Accept();
+  // False when the client is to be dropped.
+  bool ReceiveFrom(Client& client);
+  bool SendTo(Client& client);
+
+  std::deque<Node> nodes_;
+  std::vector<Client> clients_;
+  int listener_ = -1;
+  std::string address_;
+  uint16_t port_ = 0;
+  void (*observer_)(int32_t, const FrameRecord&, void*) = nullptr;
+  void* observerContext_ = nullptr;
+};
+
+}  // namespace sim
