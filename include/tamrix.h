@@ -185,6 +185,63 @@ TAMRIX_API void DLLCompileTime_Tamrix(char* out);
 /* Does nothing; returns 1. */
 TAMRIX_API int32_t Reset_Drive(void);
 
+/* ---- Logic versions and availability ------------------------------------------------------
+ * Names are compared exactly, letter case included ("fbtype" is not "FbType"). */
+
+/* Reads "LogicVer" from the drive: *yesno 1 for logic 2 or above, else 0 (also when the read
+ * fails). Returns the status of the read; 8 for a null yesno. */
+TAMRIX_API int32_t CKLogicVersion_Tamrix(bool* yesno);
+
+/* Whether firmware verLW (the text read from "VerLW", e.g. "3.2A") on a drive with logic version
+ * onlineVer has the variable: onlineVer 2 or below answers for old logic whatever the text; a text
+ * shorter than 4 characters, an unknown name, or a null name or verLW is not supported; a firmware
+ * version the library has no record of supports every variable. Always returns 0; the answer is
+ * *isSupported (left alone when null). */
+TAMRIX_API int32_t ParamSupportedByVersion_Tamrix(const char* name, const char* verLW,
+                                                  int32_t onlineVer, bool* isSupported);
+
+/* Whether the variable is meaningful for node 0-6 as it is configured now: *isEnabled 1 enabled,
+ * 0 disabled, -1 not applicable to the node's drive variant; a name no rule covers is enabled.
+ * Node 0 is the drive on the link (link type and live registers), nodes 1-6 their offline copy
+ * and stored configuration. Status 1, or: 23 node outside 0-6 and 8 a null argument (output
+ * untouched); the status of a failed read (output untouched if "OpMode" cannot be read, else 1);
+ * 0 for "ARF0"/"ARF1" on a drive variant that is neither 1 nor 2, and 5 for "SelQRVParam" on
+ * logic older than 4 while the firmware version text is shorter than 3 characters (output 1). */
+TAMRIX_API int32_t GetParamEnabled_Tamrix(const char* name, int32_t node, int32_t* isEnabled);
+
+/* *type 1 for a live reading (dynamic), 0 for a setting (static) or an unknown name; on the
+ * network link "Command", "OpMode" and "SWEnable" are dynamic too. Returns 1; 8 for a null
+ * argument. */
+TAMRIX_API int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* type);
+
+/* ---- Value strings ---------------------------------------------------------------------------
+ * The choices of enumerated variables, the operating mode "OpMode" and the monitor outputs
+ * "DM1Map"/"DM2Map". A choice has an index (its position in the choice list, from 0), a value (the
+ * number the drive holds) and a display text. Names are compared exactly, letter case included
+ * ("opmode" is not enumerated). The answers are those of the current node: the monitor outputs'
+ * scale texts follow its model and command units (node 0: the drive's as last read); "EncOut"
+ * shows its programmable choice as "32768" on a node that cannot program the line count; on node
+ * 0 only, "FaultCode" 8 reads "Motor or Regen Short or HW OT" when node 0's "LogicVer" is 4 or
+ * above, and the "AuxFBType" choice "Mitutoyo" is offered by index only with firmware from 3.2J. */
+
+/* The display text of the first choice with value val into valstr, which must hold 43 bytes, or
+ * 226 for "AuxFBMitFlt": on node 0 a value of several fault bits gives the texts of all its known
+ * bits joined by ";" (empty when none is known). True when a text was written; false, valstr
+ * untouched, when name is not enumerated, no choice has the value, or name or valstr is null. */
+TAMRIX_API bool GetValStr_Tamrix(const char* name, int32_t val, char* valstr);
+
+/* The display text of the choice at index idx into valstr (43 bytes). True when a text was
+ * written; false, valstr untouched, as above and for an index without a choice. */
+TAMRIX_API bool GetIdxStr_Tamrix(const char* name, int32_t idx, char* valstr);
+
+/* The index of the first choice with value val, or -1 when name is not enumerated (or null), -2
+ * when no choice has the value; returned, and stored in *idx unless idx is null. */
+TAMRIX_API int32_t GetValIdx_Tamrix(const char* name, int32_t val, int32_t* idx);
+
+/* The value of the choice at index idx, or -1 when name is not enumerated (or null), and 2 (not
+ * -2) when no choice has the index; returned, and stored in *val unless val is null. */
+TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val);
+
 /* ---- Error messages ---------------------------------------------------------------------- */
 
 /* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is

@@ -1,11 +1,11 @@
 #include "tamrix/catalogue/offline_values.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "commtamrix.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/value_strings.h"
 #include "tamrix/library.h"
 
 namespace tamrix {
@@ -21,14 +21,6 @@ bool IsCurrentLimit(std::string_view name) { return name == "ILmtPlus" || name =
 
 int32_t NewCurrentLimitCode(std::string_view name) {
   return name == "ILmtMinus" ? kFormatCurrentLimitMinus : kFormatCurrentLimitPlus;
-}
-
-// Firmware from 3.2 on with a letter from J on drives the Mitutoyo auxiliary encoder.
-bool SupportsMitutoyo(const std::string& firmware) {
-  const double number = std::strtod(firmware.c_str(), nullptr);
-  const size_t dot = firmware.find('.');
-  if (number < 3.2 || dot == std::string::npos || dot + 2 >= firmware.size()) return false;
-  return static_cast<signed char>(firmware[dot + 2]) >= 74;
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& 
                                {"AFBSrc", &src}}) {
       if (const int32_t r = registers.GetNodeRaw(bit, node, *target); r != status::kOk) return r;
     }
-    if (!SupportsMitutoyo(library_.catalogue.firmwareVersion)) mit = 1;
+    if (!FirmwareDrivesMitutoyo(library_.catalogue.firmwareVersion)) mit = 1;
     value = AuxFBTypeFromBits(mit, halls, endat, divisor, src);
     return status::kOk;
   }
