@@ -10,6 +10,7 @@
 #include "support/simulated_drive.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/default_tables.h"
+#include "tamrix/catalogue/value_strings.h"
 
 namespace {
 
@@ -249,6 +250,29 @@ TEST_F(OfflineValuesTest, DefaultTablesNameCatalogueVariablesInOrder) {
       for (const char* text : entry.texts) EXPECT_GT(std::strlen(text), 0u);
     }
   }
+  // Every enumerated default is a file text of its variable for the model of its column.
+  tamrix::ValueStrings strings(library());
+  int enumerated = 0;
+  for (const tamrix::DefaultTable* table : tables) {
+    for (const tamrix::DefaultEntry& entry : table->entries) {
+      const char* name = catalogue().find(entry.name)->name;
+      for (int column = 0; column < tamrix::kDefaultModelColumns; ++column) {
+        configuration().Node(6).model = tamrix::kDefaultColumnModels[static_cast<size_t>(column)];
+        bool found = false, isEnumerated = false;
+        for (int32_t units : {0, 1}) {
+          configuration().Node(6).activeUnits = units;
+          const int32_t value = strings.ValueOfFileText(name, entry.texts[column], 6);
+          isEnumerated = isEnumerated || value != tamrix::kNotEnumerated;
+          found = found || (value != tamrix::kNotEnumerated && value != tamrix::kNoSuchEntry);
+        }
+        if (!isEnumerated) continue;
+        ++enumerated;
+        EXPECT_TRUE(found) << table->name << " " << name << " " << entry.texts[column];
+      }
+    }
+  }
+  EXPECT_GT(enumerated, 100);
+
   // Irregular spellings stand as documented.
   EXPECT_STREQ(tamrix::UserNetworkDefaults().entries[33].texts[7], "6.0200000");
   EXPECT_STREQ(tamrix::MfgSerialDefaults().entries[8].texts[5], "8.22000");
