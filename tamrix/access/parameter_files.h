@@ -1,0 +1,57 @@
+// Parameter files: the text form of one drive's settings (a four-line header, then one line per
+// variable), the writer and reader, and the routine that sets one variable of a node's offline
+// copy from its text, which the reader and the loading of default values share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamrix {
+
+struct TamrixLibrary;
+struct VariableDefinition;
+
+enum class FileKind : int32_t { kUser = 0, kManufacturer = 1 };
+
+// What a reader applied from the header.
+struct AppliedHeader {
+  int32_t model = 0;
+  int32_t units = 0;
+  int32_t version = 0;
+};
+
+// Writer results: kWriteDone + number of records on success, else an error number below it.
+inline constexpr int32_t kWriteDone = 10000;
+// Reader result on success; failures are error numbers, line ordinal x 100 + error, or
+// kEndStepFailed + error, all below kWriteDone.
+inline constexpr int32_t kReadDone = 10099;
+inline constexpr int32_t kEndStepFailed = 9900;
+
+class ParameterFiles {
+ public:
+  explicit ParameterFiles(TamrixLibrary& library) : library_(library) {}
+
+  // Sets one variable of node n's offline copy from its file text, with command units u and model
+  // m. The name "END" turns the pending command gain, offset and source into the PWM pair.
+  int32_t PutNodeText(std::string_view name, int32_t units, int32_t model, std::string_view text,
+                      int node);
+
+  int32_t WriteFile(const std::string& path, std::span<const VariableDefinition* const> records,
+                    FileKind kind, int32_t model, int32_t units, int32_t driveType,
+                    int32_t commandSource, int node);
+  int32_t ReadFile(const std::string& path, FileKind kind, bool takeVersion, int node,
+                   AppliedHeader& applied);
+
+  // The variables a user file carries for the node (for node 0 narrowed to what the drive's
+  // firmware supports), and a manufacturer file: those followed by the factory-only ones.
+  std::vector<const VariableDefinition*> UserFileList(int node);
+  std::vector<const VariableDefinition*> MfgFileList(int node);
+
+ private:
+  TamrixLibrary& library_;
+};
+
+}  // namespace tamrix
