@@ -1,0 +1,32 @@
+// The verbs of the tamrix tool. Each opens the drive it needs, does its work and prints the
+// result as a table or, with --json, as one JSON document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drive_session.h"
+#include "variables.h"
+
+namespace tamrix_cli {
+
+struct Output {
+  bool json = false;
+};
+
+void Info(const ConnectionOptions& connection, const Output& out);
+void List(const ConnectionOptions& connection, const Output& out);
+void Get(const ConnectionOptions& connection, const Place& place,
+         const std::vector<std::string>& names, const Output& out);
+void Set(const ConnectionOptions& connection, const Place& place,
+         const std::vector<std::string>& assignments, const Output& out);
+void Faults(const ConnectionOptions& connection, const Output& out);
+void Monitor(const ConnectionOptions& connection, const std::string& name, int32_t samples,
+             int32_t rounds, const Output& out);
+void RawFpga(const ConnectionOptions& connection, int32_t address, const std::vector<int32_t>& value,
+             const Output& out);
+void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vector<int32_t>& cell,
+               const Output& out);
+
+}  // namespace tamrix_cli

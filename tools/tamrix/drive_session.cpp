@@ -1,0 +1,162 @@
+#include "drive_session.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <tamrix.h>
+
+namespace tamrix_cli {
+namespace {
+
+// The COM port number the tool maps a device path to for the library.
+constexpr uint32_t kMappedComPort = 32;
+
+std::string ProgramDirectory() {
+  char path[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string text(path, static_cast<size_t>(n));
+  const size_t slash = text.rfind('/');
+  return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+std::string SimulatorProgram() {
+  if (const char* configured = std::getenv("TAMRIX_SIM"); configured != nullptr && *configured) {
+    return configured;
+  }
+  return ProgramDirectory() + "/m7q-sim";
+}
+
+std::string ReadFirstLine(int fd, int timeoutMs) {
+  std::string line;
+  char c = 0;
+  pollfd pfd{fd, POLLIN, 0};
+  while (poll(&pfd, 1, timeoutMs) > 0 && read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return c == '\n' ? line : std::string();
+}
+
+std::string OpenFailureHint(int error) {
+  switch (error) {
+    case EACCES:
+      return " (no permission: add your user to the device's group, usually \"dialout\", and log "
+             "in again)";
+    case EBUSY: return " (another program holds the port)";
+    case ENOENT: return " (no such device)";
+    case ENOTTY: return " (not a serial device)";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string StatusMessage(int32_t status) {
+  char text[120] = {};
+  ErrorMessage_Tamrix(status, text);
+  return text;
+}
+
+void Check(int32_t status, const std::string& what) {
+  if (status != 1) throw CommandError{status, what + ": " + StatusMessage(status)};
+}
+
+DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
+  if (options.networkNode) {
+    const int32_t node = *options.networkNode;
+    int32_t result = 0;
+    if (options.server) {
+      const size_t colon = options.server->rfind(':');
+      if (colon == std::string::npos) throw CommandError{8, "--server needs HOST:PORT"};
+      const std::string host = options.server->substr(0, colon);
+      const int32_t ipPort = std::atoi(options.server->c_str() + colon + 1);
+      result = UsePort2(0, 0, 2, node, 0, true, host.c_str(), ipPort);
+      description_ = "node " + std::to_string(node) + " via " + *options.server;
+    } else {
+      result = UsePort(0, 0, 2, node, options.controller.value_or(1), nullptr);
+      description_ = "node " + std::to_string(node) + " via controller " +
+                     std::to_string(options.controller.value_or(1));
+    }
+    if (result == 29) {
+      throw CommandError{29, "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR"};
+    }
+    Check(result, "opening the network link");
+  } else if (options.port) {
+    OpenSerial(*options.port);
+    description_ = "COM" + std::to_string(*options.port);
+  } else if (options.device) {
+    setenv(("TAMRIX_COM" + std::to_string(kMappedComPort)).c_str(), options.device->c_str(), 1);
+    OpenSerial(kMappedComPort);
+    description_ = *options.device;
+  } else {
+    StartSimulator();
+    setenv(("TAMRIX_COM" + std::to_string(kMappedComPort)).c_str(), simulatorDevice_.c_str(), 1);
+    OpenSerial(kMappedComPort);
+    description_ = "simulated drive on " + simulatorDevice_;
+  }
+  Check(SetNode_Tamrix(0), "selecting the drive");
+  // The drive's own model and units select every online conversion.
+  int32_t model = 0;
+  int32_t units = 0;
+  Check(GetModelOnline_Tamrix(&model), "reading the drive's model");
+  Check(GetModeOnline_Tamrix(&units), "reading the drive's operating mode");
+}
+
+DriveSession::~DriveSession() {
+  ClosePort();
+  StopSimulator();
+}
+
+void DriveSession::OpenSerial(uint32_t port) {
+  errno = 0;
+  const int32_t result = UsePort(static_cast<int32_t>(port), options_.baud, 1, 0, 0, nullptr);
+  if (result == 2) {
+    throw CommandError{2, "cannot open the serial port: " + StatusMessage(2) +
+                              OpenFailureHint(errno)};
+  }
+  Check(result, "opening the serial port");
+  if (options_.baud != 19200 && options_.baud != 115200) {
+    throw CommandError{2, "the drive's set-up port runs at 19200 or 115200 baud"};
+  }
+}
+
+void DriveSession::StartSimulator() {
+  int out[2];
+  if (pipe(out) != 0) throw CommandError{2, "cannot start the simulated drive"};
+  const std::string program = SimulatorProgram();
+  simulator_ = fork();
+  if (simulator_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    if (options_.simEeprom) {
+      execl(program.c_str(), program.c_str(), "--eeprom-file", options_.simEeprom->c_str(),
+            static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(out[1]);
+  simulatorDevice_ = ReadFirstLine(out[0], 5000);
+  close(out[0]);
+  if (simulator_ < 0 || simulatorDevice_.empty()) {
+    StopSimulator();
+    throw CommandError{2, "cannot start the simulated drive " + program};
+  }
+}
+
+void DriveSession::StopSimulator() {
+  if (simulator_ <= 0) return;
+  kill(simulator_, SIGTERM);
+  waitpid(simulator_, nullptr, 0);
+  simulator_ = -1;
+}
+
+}  // namespace tamrix_cli

@@ -1,0 +1,88 @@
+// tamrix: commissioning an M7Q servo drive from the command line. Connects to a drive (the
+// simulated one by default), then reads, writes, saves and restores its settings.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "commands.h"
+
+using namespace tamrix_cli;
+
+namespace {
+
+void AddConnectionOptions(CLI::App& app, ConnectionOptions& c) {
+  auto* port = app.add_option("--port", c.port,
+                              "COM port number; the device is $TAMRIX_COM<n>, else /dev/ttyS<n-1>");
+  auto* device = app.add_option("--device", c.device, "Serial device of the drive's set-up port");
+  auto* network = app.add_option("--network", c.networkNode, "Ringlink node number of the drive");
+  app.add_option("--server", c.server, "Ringlink server HOST:PORT (with --network)")->needs(network);
+  app.add_option("--controller", c.controller, "Local Ringlink controller (with --network)")
+      ->needs(network);
+  app.add_option("--baud", c.baud, "19200 or 115200")->capture_default_str();
+  auto* sim = app.add_flag("--sim", c.sim, "Start a simulated drive for this command (the default)");
+  app.add_option("--sim-eeprom", c.simEeprom,
+                 "File the simulated drive keeps its EEPROM in between commands");
+  port->excludes(device)->excludes(network)->excludes(sim);
+  device->excludes(network)->excludes(sim);
+  network->excludes(sim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Commissioning tool for M7Q servo drives.\n"
+               "Without --port, --device or --network it works with a simulated drive."};
+  app.require_subcommand(1);
+  ConnectionOptions connection;
+  Output out;
+  AddConnectionOptions(app, connection);
+  app.add_flag("--json", out.json, "Print one JSON document instead of tables");
+
+  Place place;
+  std::vector<std::string> names;
+  std::vector<std::string> assignments;
+  std::string variable;
+  int32_t samples = 20, rounds = 5, address = 0;
+  std::vector<int32_t> values;
+
+  auto* info = app.add_subcommand("info", "Model, logic version, serial number, mode and fault");
+  auto* list = app.add_subcommand("list", "Every variable with its flags, unit and availability");
+  auto* get = app.add_subcommand("get", "Read variables (online, or --offline from a node's copy)");
+  get->add_option("VAR", names, "Variable names")->required();
+  auto* set = app.add_subcommand("set", "Write variables: VAR=VALUE (numbers or value texts)");
+  set->add_option("VAR=VALUE", assignments, "Assignments")->required();
+  for (auto* sub : {get, set}) {
+    sub->add_flag("--offline", place.offline, "Use the offline copy instead of the drive");
+    sub->add_option("--node", place.node, "Node 0-6 of the offline copy")->check(CLI::Range(0, 6));
+  }
+  auto* faults = app.add_subcommand("faults", "The drive's fault history");
+  auto* monitor = app.add_subcommand("monitor", "Mean and spread of a live value");
+  monitor->add_option("VAR", variable, "Variable name")->required();
+  monitor->add_option("--samples", samples, "Samples per reading")->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  monitor->add_option("--count", rounds, "Readings")->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  auto* raw = app.add_subcommand("raw", "Raw FPGA registers and EEPROM words");
+  raw->require_subcommand(1);
+  auto* fpga = raw->add_subcommand("fpga", "Read (and with VALUE write) an FPGA register");
+  fpga->add_option("ADDRESS", address, "Register 0-127")->required();
+  fpga->add_option("VALUE", values, "Byte to write")->expected(0, 1);
+  auto* eeprom = raw->add_subcommand("eeprom", "Read (and with REGISTER VALUE write) an EEPROM word");
+  eeprom->add_option("WORD", address, "Word 0-255")->required();
+  eeprom->add_option("CELL", values, "REGISTER VALUE to write")->expected(0, 2);
+
+  CLI11_PARSE(app, argc, argv);
+  try {
+    if (*info) Info(connection, out);
+    if (*list) List(connection, out);
+    if (*get) Get(connection, place, names, out);
+    if (*set) Set(connection, place, assignments, out);
+    if (*faults) Faults(connection, out);
+    if (*monitor) Monitor(connection, variable, samples, rounds, out);
+    if (*fpga) RawFpga(connection, address, values, out);
+    if (*eeprom) RawEeprom(connection, address, values, out);
+  } catch (const CommandError& error) {
+    std::fprintf(stderr, "tamrix: %s\n", error.message.c_str());
+    return 1;
+  }
+  return 0;
+}
