@@ -1,5 +1,7 @@
 #include "sim/eeprom.h"
 
+#include <cstdio>
+
 #include "sim/drive.h"
 
 namespace sim {
@@ -106,7 +108,47 @@ void Eeprom::Start(Drive& drive, uint8_t operation) {
   }
 }
 
+bool Eeprom::PersistTo(const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) {
+    uint8_t bytes[kWords * 2];
+    const size_t n = std::fread(bytes, 1, sizeof bytes, file);
+    const bool longer = std::fgetc(file) != EOF;
+    std::fclose(file);
+    if (n != sizeof bytes || longer) {
+      error = path + " is not an EEPROM image of " + std::to_string(sizeof bytes) + " bytes";
+      return false;
+    }
+    for (size_t i = 0; i < kWords; ++i) {
+      words_[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+  }
+  persistPath_ = path;
+  Save();
+  return true;
+}
+
+void Eeprom::Save() const {
+  if (persistPath_.empty()) return;
+  uint8_t bytes[kWords * 2];
+  for (size_t i = 0; i < kWords; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(words_[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(words_[i] >> 8);
+  }
+  // Written beside the image and renamed over it, so that a stop mid-write keeps the old one.
+  const std::string temporary = persistPath_ + ".new";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return;
+  const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+  if (std::fclose(file) == 0 && written) {
+    std::rename(temporary.c_str(), persistPath_.c_str());
+  } else {
+    std::remove(temporary.c_str());
+  }
+}
+
 void Eeprom::BeginBusy(Drive& drive) {
+  Save();
   busy_ = true;
   busySinceMs_ = drive.Clock().TickMs();
 }

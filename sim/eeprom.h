@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "sim/drive_module.h"
 
@@ -41,14 +42,21 @@ class Eeprom final : public DriveModule {
   uint16_t Word(uint8_t address) const { return words_[address]; }
   void SetWord(uint8_t address, uint16_t word) { words_[address] = word; }
   const Image& Words() const { return words_; }
+
+  // Keeps the words in a file, as the chip keeps them without power: loaded now if the file
+  // exists (512 bytes, little-endian words), written again after every write or erase. False
+  // with a reason when an existing file cannot be read as an image.
+  bool PersistTo(const std::string& path, std::string& error);
   bool WriteEnabled() const { return writeEnabled_; }
 
  private:
   void Start(Drive& drive, uint8_t operation);
   void BeginBusy(Drive& drive);
+  void Save() const;
   bool Ready(Drive& drive) const;
 
   Image words_;
+  std::string persistPath_;
   uint32_t busyMs_;
   uint8_t dataLow_ = 0;
   uint8_t dataHigh_ = 0;

@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
                  "characters")
       ->check([](const std::string& text) { return sim::SerialNumberProblem(text); })
       ->capture_default_str();
+  std::string eepromFile;
+  app.add_option("--eeprom-file", eepromFile,
+                 "Keep the EEPROM in this file (512 bytes): loaded at start if it exists, written "
+                 "after every write or erase, so that a restart is a power cycle (the drive on the "
+                 "pseudo-terminal)");
   app.add_option("--eeprom-busy-ms", options.eepromBusyMs, "Busy time of an EEPROM write or erase")
       ->capture_default_str();
   app.add_option("--fault", faultTexts,
@@ -189,6 +194,14 @@ int main(int argc, char** argv) {
 
   sim::StandardDrive standard(platform::TheSystemClock(), options);
   if (!setUp(standard)) return 2;
+  if (!eepromFile.empty()) {
+    std::string error;
+    if (!standard.eeprom().PersistTo(eepromFile, error)) {
+      std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+      return 2;
+    }
+    standard.drive().PowerUp();  // the registers come up from the EEPROM as kept
+  }
   sim::PtyServer server(standard.drive());
   std::string error;
   if (!server.Open(error)) {

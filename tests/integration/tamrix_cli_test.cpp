@@ -1,0 +1,105 @@
+// The tamrix tool end to end: each verb against the simulated drive it starts, as text and as
+// JSON, and the messages and exit status of commands that cannot succeed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome Tamrix(const std::string& arguments) {
+  const std::string command = std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  Outcome run{-1, {}};
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
+  const Outcome text = Tamrix("info");
+  ASSERT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("M7Q-B"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("4.2A"), std::string::npos);
+  EXPECT_NE(text.out.find("M7QB-000123"), std::string::npos);
+
+  const Outcome json = Tamrix("--json info");
+  ASSERT_EQ(json.status, 0) << json.out;
+  const auto document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["model"], 31);
+  EXPECT_EQ(document["logicVersion"], "4.2A");
+  EXPECT_EQ(document["faultCode"], 0);
+}
+
+TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
+  const Outcome get = Tamrix("--json get kvp OpMode");
+  ASSERT_EQ(get.status, 0) << get.out;
+  const auto values = nlohmann::json::parse(get.out);
+  EXPECT_DOUBLE_EQ(values["KVP"]["value"].get<double>(), 0.032);
+  EXPECT_EQ(values["OpMode"]["text"], "SetupS2-1");
+
+  const Outcome set = Tamrix("--json set KVP=0.0515 OpMode=velocity");
+  ASSERT_EQ(set.status, 0) << set.out;
+  const auto now = nlohmann::json::parse(set.out);
+  EXPECT_DOUBLE_EQ(now["KVP"].get<double>(), 0.052) << "the nearest value the drive holds";
+  EXPECT_EQ(now["OpMode"], 1);
+
+  const Outcome offline = Tamrix("get --offline --node 3 DPoles");
+  ASSERT_EQ(offline.status, 0) << offline.out;
+  EXPECT_NE(offline.out.find("DPoles"), std::string::npos);
+}
+
+TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
+  const Outcome list = Tamrix("--json list");
+  ASSERT_EQ(list.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(list.out)["variables"].size(), 159u);
+  const Outcome faults = Tamrix("--json faults");
+  ASSERT_EQ(faults.status, 0);
+  const auto history = nlohmann::json::parse(faults.out)["faults"];
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history[0]["fault"], 3);
+  const Outcome monitor = Tamrix("--json monitor Velocity --samples 5 --count 2");
+  ASSERT_EQ(monitor.status, 0) << monitor.out;
+  EXPECT_EQ(nlohmann::json::parse(monitor.out)["readings"].size(), 2u);
+  const Outcome fpga = Tamrix("--json raw fpga 9 0x5A");
+  ASSERT_EQ(fpga.status, 0) << fpga.out;
+  EXPECT_EQ(nlohmann::json::parse(fpga.out)["value"], 0x5A);
+  const Outcome eeprom = Tamrix("--json raw eeprom 3");
+  ASSERT_EQ(eeprom.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(eeprom.out)["register"], 4);
+}
+
+TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
+  struct {
+    const char* arguments;
+    const char* message;
+  } const cases[] = {
+      {"get NoSuchVariable", "unknown variable"},
+      {"set DPoles=99", "Data is out of range"},
+      {"set OpMode=sideways", "is not a value of OpMode"},
+      {"set KVP", "expected VAR=VALUE"},
+      {"--device /dev/no-such-adapter info", "no such device"},
+      {"--port 33 info", "No such communication port"},
+      {"--network 3 info", "no network library"},
+      {"frobnicate", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = Tamrix(std::string("--json ") + c.arguments);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
