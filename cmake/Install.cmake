@@ -1,0 +1,35 @@
+# What `cmake --install` puts where: the libraries with their SONAMEs, their headers, a CMake
+# package (find_package(Tamrix) gives Tamrix::tamrix and Tamrix::commtamrix), pkg-config files,
+# the tools, and the stand-in network libraries in a directory of their own.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS commtamrix tamrix EXPORT TamrixTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/include/commtamrix.h
+  ${PROJECT_SOURCE_DIR}/include/tamrix.h
+  ${PROJECT_SOURCE_DIR}/include/xql.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tamrix-cli m7q-sim commtamrix-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The stand-in network libraries keep the file names the link looks for; point VRN_ZPK_DIR at
+# <prefix>/lib/tamrix/ringlink (they are in its Win32/ directory) to use them.
+install(TARGETS xqlvc60 xqlvc100
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tamrix/ringlink/Win32)
+
+set(TAMRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tamrix)
+install(EXPORT TamrixTargets NAMESPACE Tamrix:: DESTINATION ${TAMRIX_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TamrixConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/TamrixConfig.cmake INSTALL_DESTINATION ${TAMRIX_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/TamrixConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/TamrixConfig.cmake ${CMAKE_BINARY_DIR}/TamrixConfigVersion.cmake
+  DESTINATION ${TAMRIX_CMAKE_DIR})
+
+file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+foreach(package IN ITEMS tamrix commtamrix)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${package}.pc.in ${CMAKE_BINARY_DIR}/${package}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${package}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

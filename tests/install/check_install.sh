@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and builds a client against it both ways: with
+# find_package(Tamrix) and with pkg-config. Each client must run and see the libraries.
+set -euo pipefail
+build=$1 source=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+
+cmake -S "$source" -B "$scratch/cmake-client" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build "$scratch/cmake-client" >/dev/null
+LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/cmake-client/client"
+
+export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+cc -o "$scratch/pkg-client" "$source/client.c" $(pkg-config --cflags --libs tamrix) \
+  -Wl,-rpath,"$scratch/prefix/lib"
+"$scratch/pkg-client"
+
+# The installed tool finds its libraries and the simulator beside it.
+"$scratch/prefix/bin/tamrix" --json get KVP >/dev/null
+readelf -d "$scratch/prefix/lib/libtamrix.so" | grep -q 'SONAME.*libtamrix.so.1'
+echo "installed tree serves clients through CMake and pkg-config"
