@@ -43,6 +43,8 @@ class CommTamrix {
   int32_t ChangeGetSleepTime(int32_t ms) { return serial_.ChangeGetSleepTime(ms); }
 
   RegisterCommands& Registers() { return registers_; }
+  // The clock the link waits on; code that paces its work with the drive waits on it too.
+  platform::Clock& Clock() { return *platform_.clock; }
   SerialLink& Serial() { return serial_; }
 
   int32_t InitRinglink(int32_t nodeNumber, int32_t controller, bool useIp, const char* ipAddress,

@@ -242,6 +242,249 @@ TAMRIX_API int32_t GetValIdx_Tamrix(const char* name, int32_t val, int32_t* idx)
  * -2) when no choice has the index; returned, and stored in *val unless val is null. */
 TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val);
 
+/* ---- Parameter files -------------------------------------------------------------------------
+ * A parameter file holds one drive's settings as text: four header lines (kind of file, logic
+ * version, model with its variant, command units), then one line per variable, "name = value
+ * unit", lines ending in CR LF. The user file carries the user parameters; the manufacturer file
+ * the same followed by the factory-only ones. All four work on the current node. filename is a
+ * path; a null or empty one is a file that cannot be opened (31).
+ *
+ * Writing: 1, or the node's configuration cannot be had, 80000 + its status (23: an operating mode
+ * without units, or a command source outside 0-2), or 60000 + 31 (the file cannot be created or
+ * written), 21 (a variable without a file form), 22 (command units other than 0 and 1) or the
+ * status of an offline value that cannot be read (9: a model without scaling data). The file is
+ * replaced whole: after a failure the file that was there is unchanged, and no part of the new one
+ * is left. Node 0 is filed under the logic version its offline copy holds, with only the variables
+ * that the firmware version text (as last read from "VerLW") supports on that logic. */
+TAMRIX_API int32_t WRToFileUser_Tamrix(const char* filename);
+TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
+
+/* Reading applies the file to the current node line by line: the logic version (user files only),
+ * variant, model, command units (with S2-1), then each variable. 1, or 50000 + one of: 31 cannot
+ * open; 32 wrong format (a header line without its keyword or value, the other kind of file, a
+ * variable line that is not "name = value", a file that ends before its FileVersion line, which
+ * then applies no version); 9 an unknown model, or a file that ends right after its FileVersion
+ * line; 22 units other than "Torque/Current" and "Velocity"; 12 more than 150 variable lines;
+ * line x 100 + error for a variable that is refused (the line counts variable lines from 1; any
+ * line from the 99th on is reported as line 99); 9900 + error when the command gain, offset and
+ * source cannot become the PWM pair. A failure keeps everything applied before it.
+ * RDFromFileUser_Tamrix returns 33 after applying a file whose version is not 2, 3 or 4. */
+TAMRIX_API int32_t RDFromFileUser_Tamrix(const char* filename);
+TAMRIX_API int32_t RDFromFileMfg_Tamrix(const char* filename);
+
+/* ---- Parameter sets --------------------------------------------------------------------------
+ * A drive's settings form two sets: the user set and the manufacturer set (factory calibration
+ * and limits). These move a whole set between the current node's offline copy and the drive on
+ * the link: its working registers ("Drive") or its non-volatile memory ("NV"). Only the variables
+ * the drive's logic version has are moved; values of a node prepared for another logic version
+ * are put into the drive's formats for the write, and the node keeps its own values. A failure
+ * ends a transfer at the variable concerned: the variables before it are transferred, the ones
+ * after it untouched; the failing variable is not named in the status.
+ *
+ * Status 1, or 10000 + error reading the registers, 20000 + error writing them, 30000 + error
+ * reading NV, 40000 + error writing NV, 80000 + error reading the drive's model (0 no response,
+ * 7 an NV cell that holds another register, 10 readings that disagree or a write that does not
+ * read back, 23 a value out of range, 9 a model without scaling data, or the link's status). */
+
+/* Drive registers -> offline copy: the user set (TransferSet: every variable of both sets) or the
+ * manufacturer set. The drive's model, command units and S2-1 become the node's, and the node
+ * takes the drive's logic version. */
+TAMRIX_API int32_t RDFromDriveUser_Tamrix(void);
+TAMRIX_API int32_t RDFromDriveMfg_Tamrix(void);
+/* Offline copy -> drive registers: the user parameters (on the network link without GearIn,
+ * GearOut, EnInhibitCCW, EnInhibitCW) or the manufacturer set, only those the drive's firmware
+ * has. On logic 3 and above the firmware version text is read from "VerLW" first when none has
+ * been read (its failure: 20000 + status). A read-back failure of a motor parameter the drive may
+ * take from its QRV device does not stop the transfer. */
+TAMRIX_API int32_t WRToDriveUser_Tamrix(void);
+TAMRIX_API int32_t WRToDriveMfg_Tamrix(void);
+/* Drive NV -> offline copy, as RDFromDrive*_Tamrix (without S2-1). */
+TAMRIX_API int32_t RDFromNVUser_Tamrix(void);
+TAMRIX_API int32_t RDFromNVMfg_Tamrix(void);
+/* Offline copy -> drive NV: the user parameters (as WRToDriveUser_Tamrix) or the manufacturer
+ * set. */
+TAMRIX_API int32_t WRToNVUser_Tamrix(void);
+TAMRIX_API int32_t WRToNVMfg_Tamrix(void);
+
+/* The factory defaults of the set for the node's model, link or drive type and logic version into
+ * the current node's offline copy (converted for torque units); for node 0 then written to the
+ * drive's NV, and the NV cells that no variable uses (137-230) erased. Status 1, or 100000 + the
+ * link type when it is neither 1 nor 2, 100000 + entry x 100 + error (user set) or 100000 + error
+ * (manufacturer set) for a default that cannot be set (9: a model without defaults), 40000 +
+ * error writing NV, 70000 + error erasing. SetDefaultMfg_Tamrix keeps the drive's own current-
+ * sensor offsets (IUOffset, IVOffset) and leaves the node's command gain and offset alone; for
+ * node 0 it writes nothing when the offsets cannot be read (10000 + error). */
+TAMRIX_API int32_t SetDefaultUser_Tamrix(void);
+TAMRIX_API int32_t SetDefaultMfg_Tamrix(void);
+/* Both sets' defaults into the current node's offline copy; nothing is written to the drive.
+ * Status 1, or 100000 + the first failure as above. */
+TAMRIX_API int32_t SetParamsArray_Tamrix(void);
+
+/* Parameter file -> offline copy -> drive NV. SetUserParamsNV_TamrixT reads a user file into node
+ * 1 (node 1's offline copy is overwritten) and writes node 1's user parameters to NV, then makes
+ * node 0 current; after a failure node 1 stays current. SetMfgParamsNV_TamrixT reads a
+ * manufacturer file into the current node, writes its manufacturer set to NV and erases the
+ * unused cells. Status 1, or 50000 + the reader's error (see RDFromFileUser_Tamrix), 33 a user
+ * file whose version is not 2, 3 or 4, 80000 + 9 a file made for another model than the drive's,
+ * 40000 + error writing NV, 70000 + error erasing, 8 a null filename. */
+TAMRIX_API int32_t SetUserParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t SetMfgParamsNV_TamrixT(const char* filename);
+/* Drive NV -> current node's offline copy -> parameter file: the set as RDFromNVUser_Tamrix reads
+ * it, followed by the user parameters the drive's firmware has (user file) or the manufacturer
+ * set (manufacturer file); the PWM pair is filed as CmdGain and CmdOffset. Status 1, or 30000 +
+ * error reading NV, 80000 + error taking the node's configuration, 60000 + the writer's error,
+ * 8 a null filename. */
+TAMRIX_API int32_t GetUserParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
+
+/* ---- Logic update ----------------------------------------------------------------------------
+ * Loads new programmable logic into the drive on the link, or checks the drive's logic against a
+ * file, through the drive's in-system programming (ISP) mode. Two kinds of file: ISC (hexadecimal
+ * data lines with a data CRC and a file CRC; a 256 KB image) and I00 (three header lines and Intel
+ * HEX records; a 512 KB image whose logic version, from "#LogicVer:" in line 3 or from the file
+ * name, must be the drive's "LogicVer"). The whole file is read and checked before anything is
+ * sent to the drive: a file that fails a check sends nothing. Each call blocks until it is done;
+ * on the serial link the image goes at 115200 baud and the port is back at 19200 afterwards.
+ *
+ * filename: a path (null or a directory: 31). operation: 0 programs, any other value verifies.
+ * hWnd: its low 32 bits are the window handle handed to the progress sink.
+ * Status 1, or:
+ *   31 the file cannot be opened;
+ *   32 wrong file format. ISC: a line of more than 2047 characters, other than exactly 512 data
+ *      lines, a data line without 1024 hexadecimal digits, a missing or unreadable data CRC or
+ *      file CRC line, "Initialize" after the file CRC line. I00: a line of more than 99
+ *      characters, a missing header line, line 1 not beginning with "#IT:", "#LogicVer:" without
+ *      a number, a malformed record, a data record whose address is not where its data would go,
+ *      no data record, no end record;
+ *   33 I00: the file's logic version is not the drive's;
+ *   41 ISC: the file CRC differs;  42 ISC: the data CRC differs (checked first); I00: no status
+ *      byte in the final wait;  43 I00: data at 512 KB or beyond;
+ *   16 no status byte in time, or the drive never reported ready;
+ *    4 a block was not accepted (or not acknowledged), or the drive never reported finished;
+ *   the link's status when the "LogicVer" read (I00), a register write entering ISP mode, the
+ *   switch to 115200 baud or the sending of a byte fails.
+ * Once the drive is in ISP mode every path ends it with the closing zero byte. */
+TAMRIX_API int32_t HandleISCFile_Tamrix(const char* filename, int32_t operation, int64_t hWnd);
+TAMRIX_API int32_t HandleI00File_Tamrix(const char* filename, int32_t operation, int64_t hWnd);
+
+/* Erases the drive's logic memory (on logic version 4 its SPI flash, with SPI_EN switched on
+ * first and, after a successful erase, off again) and waits up to 20 s for the drive's answer.
+ * Status: the closing byte's (1), or on logic 4 that of switching SPI_EN off; 16 no answer; 25 an
+ * answer other than "finished"; or the link's status when the "LogicVer" read, a register write
+ * or the switch to 115200 baud fails. */
+TAMRIX_API int32_t EraseFlash_Tamrix(void);
+
+/* Makes the drive's logic reload itself from its memory, and waits 500 ms for it. On the serial
+ * link the port is left at 115200 baud, the rate the reloaded drive answers at. Status 1 (on logic
+ * 4 that of switching SPI_EN off), or the link's status when the "LogicVer" read, a register
+ * write or the switch to 115200 baud fails. */
+TAMRIX_API int32_t ConfigFlash_Tamrix(void);
+
+/* The progress of an update as the window messages it stands for: message TAMRIX_PROGRESS_MESSAGE
+ * with the step (from 0, one per message) and the total number of steps, 542 for an ISC file and
+ * 2058 for an I00 file (an update that ends early stops short of the total). The sink is called on
+ * the caller's thread, synchronously, while the update runs; window is the low 32 bits of the
+ * hWnd given, context the pointer registered with the sink. It must return promptly and must not
+ * call into the library; an exception it throws is ignored. */
+#define TAMRIX_PROGRESS_MESSAGE 0x040E
+typedef void (*TamrixProgressSink)(uint32_t window, uint32_t message, int32_t step, int32_t total,
+                                   void* context);
+/* Registers the sink for the progress messages of every later update; a null sink removes it and
+ * nothing is posted. */
+TAMRIX_API void SetProgressSink_Tamrix(TamrixProgressSink sink, void* context);
+
+/* ---- Feedback device (QRV) -------------------------------------------------------------------
+ * The QRV feedback device on the motor keeps the motor database (MDB: 384 bytes of motor data)
+ * and two calibration parameters. The drive keeps a copy of the MDB that it reads from the device
+ * at power-up and after diagnostics mode; the "drive's copy" below. Generation 1 devices hold a
+ * Microwire EEPROM reached bit by bit, generation 2 devices a serial flash whose last 17152 bytes
+ * are the device's image. The operations that reach the device itself put the drive into QRV
+ * diagnostics mode for their duration (a second to enter, a second to leave) and, on the serial
+ * link, may run at 115200 baud meanwhile; none may run alongside another operation on the link.
+ *
+ * Arrays are of 32-bit integers, sized as stated: an MDB has 384 values of 0-255 whose sum has the
+ * low byte 0xFF (its last value makes it so). Status 1, or: 8 an unknown name or a null pointer;
+ * 10 a word that does not read back; 13 the device still differs after the retries (see below);
+ * 23 a value out of range; 40 an MDB value outside 0-255; 41 a wrong MDB or image checksum; 42
+ * the drive's copy differs from the values; 49 the device did not answer in time, or cannot be
+ * written on this drive; 50 / 51 diagnostics mode could not be entered / left; or a link status
+ * (0 no response, ...). An MDB argument is checked (40, 41) before anything is sent. Once a
+ * failure has ended an operation in diagnostics mode, the drive stays in it and the link at the
+ * rate it had; the next feedback operation starts from there. Outputs are written only on
+ * success unless stated. */
+
+/* Generation 1: the calibration parameter "RDSINOffset" (0-255) or "SINGain" (0-1023), any
+ * letter case. A word that cannot be read is reported by its status, not as a value. */
+TAMRIX_API int32_t Read_QRV(const char* name, double* value);
+/* Writes and verifies the parameter; value is truncated toward zero (outside the range: 23). */
+TAMRIX_API int32_t Write_QRV(const char* name, double value);
+
+/* values (384) = the drive's copy of the MDB, read a second time after 4 s when its checksum is
+ * wrong (41 if still wrong). */
+TAMRIX_API int32_t Read_QRVMDB(int32_t* values);
+/* Compares values (384) with the drive's copy; a differing byte is read again after 4 s. 42 with
+ * *index, *readValue, *expected naming the byte that still differs. All four outputs are written
+ * whatever the status: *retries the second reads made, the others 99999 when not set. */
+TAMRIX_API int32_t Check_QRVMDB(const int32_t* values, int32_t* retries, int32_t* index,
+                                int32_t* readValue, int32_t* expected);
+/* Generation 1: writes all of values (384) into the device, then 42 when the drive's copy does not
+ * show them. */
+TAMRIX_API int32_t Write_QRVMDB(const int32_t* values);
+/* Generation 1: writes the word pairs of values (384) that differ from the drive's copy, each read
+ * back and, if it differs, written again after a pause. 10 (*readBack non-zero) or 13 (*readBack
+ * still 0 after another pause) for a word that does not read back; a word that cannot be written
+ * gives (s * 1000 + low byte) * 1000 + pair, s being the link's status (plus 1 for the write after
+ * the pause). All four outputs are written whatever the status: *retries the pauses taken,
+ * *failedIndex the pair (0-191), *readBack the word last read (66000 when it could not be read),
+ * *expected the word wanted; 99999 when not set. */
+TAMRIX_API int32_t Write_Verify_QRVMDB(const int32_t* values, int32_t* retries,
+                                       int32_t* failedIndex, int32_t* readBack, int32_t* expected);
+/* info (3) = bytes 509, 510, 511 of the drive's memory window (the device information). */
+TAMRIX_API int32_t Read_QRVFPGA(int32_t* info);
+
+/* Generation 2: reads the whole image into the library's image buffer and copies it to image
+ * (17152 values of 0-255), also when its checksum is wrong (41) or the read broke off (the rest is
+ * 0). */
+TAMRIX_API int32_t Read_QRV_2_Memory(int32_t* image);
+/* Generation 2: reads the image, recomputes its checksum byte, erases and reprograms the device and
+ * reads it back: 41 when the read-back checksum is wrong, 13 when it differs from what was
+ * written. An image that cannot be read whole is not written. The argument is not used. */
+TAMRIX_API int32_t Correct_chs(int32_t unused);
+/* Generation 2: reads the image; only when its checksum is right, puts values[0]-values[382] (384
+ * values; its checksum byte is recomputed), the low byte of *rdsinByte and that of *auxByte into
+ * it, rewrites and verifies it (41, 13 as Correct_chs). */
+TAMRIX_API int32_t Write_Verify_QRV_2_MDB(const int32_t* values, const int32_t* auxByte,
+                                          const int32_t* rdsinByte);
+/* Identifies the device: *generation 1, 2 or 255 (neither); *rateCode 115 when the drive's logic
+ * version ("VerLW" 3.2N or later) and setup switch bit 3 of register 25 allow the fast rate, else
+ * 19; *capable 1 when the device can be written on this drive. A logic version text that cannot
+ * be read counts as too old. */
+TAMRIX_API int32_t Check_gen_of_QRV(int32_t* generation, int32_t* rateCode, int32_t* capable);
+/* Writes values (384) by the path Check_gen_of_QRV finds: generation 1 writes "RDSINOffset" =
+ * *rdsinOffset and then as Write_Verify_QRVMDB; generation 2 as Write_Verify_QRV_2_MDB with
+ * *rdsinOffset - 10 (23 outside 0-255). *auxByte and *rdsinOffset must lie in 0-255 (else 23).
+ * Nothing written: 11 for logic too old, 49 for a device that is neither generation or a
+ * generation 2 device while switch bit 3 of register 25 forbids the fast rate. */
+TAMRIX_API int32_t Write_Verify_QRVMDB_v2(const int32_t* values, const int32_t* auxByte,
+                                          const int32_t* rdsinOffset);
+/* 1 when the image buffer's checksum is right, else 0. Works on whatever the buffer holds. */
+TAMRIX_API int32_t check_check_sum_all(void);
+/* Recomputes the image buffer's checksum byte. Returns 1. */
+TAMRIX_API int32_t compute_check_sum_all(void);
+
+/* Motor database fields: "DCWeek", "DCYear", "DPoles", "JMtot", "Kdv", "Ke", "Kt", "KVPAuto",
+ * "Ldll", "Lqll", "MemSum", "MemVer", "MICont", "MIPeak", "MNum", "MotTLim", "MPoles", "MTF0",
+ * "RLim", "Rll" (any letter case). LoadShowData_QRVMDB reads their bytes from the drive's copy
+ * into the library's cache (1, or the status of the first read that failed; what was read before
+ * it is kept); the other two answer from the cache (zeros until loaded) without link traffic. */
+TAMRIX_API int32_t LoadShowData_QRVMDB(void);
+/* The field's display text into text, which must hold 48 bytes: an integer, a number with five
+ * decimals, or the motor number (up to 16 characters). "RLim" reads "N/A" where its formula has
+ * no value (a byte of 0 or 65-128). */
+TAMRIX_API int32_t GetMotorData_QRVMDB(const char* name, char* text);
+/* The field's unit text into unit, which must hold 16 bytes. */
+TAMRIX_API int32_t GetDataUnit_QRVMDB(const char* name, char* unit);
+
 /* ---- Error messages ---------------------------------------------------------------------- */
 
 /* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is

@@ -72,6 +72,15 @@ void Drive::PowerUp() {
   for (auto& module : modules_) module->Boot(*this);
 }
 
+bool Drive::LineMatches() const {
+  if (!clientOddParity_) return false;
+  if (clientBaud_ == options_.baud) return true;
+  for (const auto& module : modules_) {
+    if (module->HearsBaud(*this, clientBaud_)) return true;
+  }
+  return false;
+}
+
 void Drive::SetClientLine(uint32_t baud, bool oddParity) {
   clientBaud_ = baud;
   clientOddParity_ = oddParity;
@@ -121,18 +130,22 @@ std::vector<Output> Drive::Receive(std::span<const uint8_t> bytes) {
         }
       }
       if (!taken) pendingCommand_ = byte;
-      continue;
+    } else {
+      const uint8_t command = *pendingCommand_;
+      pendingCommand_.reset();
+      HandleFrame(command, byte, out);
     }
-    const uint8_t command = *pendingCommand_;
-    pendingCommand_.reset();
-    HandleFrame(command, byte, out);
+    // What the drive sent of its own accord while handling the byte goes out behind its reply.
+    for (const Output& sent : TakeSent()) out.push_back(sent);
   }
   return out;
 }
 
 std::vector<Output> Drive::ReceiveFrame(uint8_t command, uint8_t data) {
   std::vector<Output> out;
+  networkFrame_ = true;
   if (!hungUp_) HandleFrame(command, data, out);
+  networkFrame_ = false;
   return out;
 }
 

@@ -96,7 +96,8 @@ class Drive {
   void SetClientLine(uint32_t baud, bool oddParity);
   void SetListeningBaud(uint32_t baud) { options_.baud = baud; }
   uint32_t ListeningBaud() const { return options_.baud; }
-  bool LineMatches() const { return clientBaud_ == options_.baud && clientOddParity_; }
+  // Also true at a rate a module hears besides (DriveModule::HearsBaud).
+  bool LineMatches() const;
 
   // Bytes from the client; returns what the drive sends back.
   std::vector<Output> Receive(std::span<const uint8_t> bytes);
@@ -105,6 +106,17 @@ class Drive {
   // on the byte path stays pending) and whatever the line is set to. Nothing once hung up.
   std::vector<Output> ReceiveFrame(uint8_t command, uint8_t data);
   bool HungUp() const { return hungUp_; }
+
+  // A byte the drive sends of its own accord rather than as the reply to a frame (a status byte
+  // of the logic-programming channel, for instance), `delayMs` after what is being handled
+  // arrived. On the byte path it follows that byte's reply, in what Receive returns; while a
+  // frame from a network interface is handled (ReceiveFrame) it stays queued for TakeSent.
+  void Send(uint8_t byte, uint32_t delayMs = 0) { sent_.push_back({byte, delayMs}); }
+  // The bytes sent of the drive's own accord and not handed out yet, oldest first.
+  std::vector<Output> TakeSent() { return std::exchange(sent_, {}); }
+  // Whether the frame being handled came from a network interface (ReceiveFrame) rather than
+  // off the line.
+  bool HandlingNetworkFrame() const { return networkFrame_; }
 
   // The plain register file (what the FPGA latched), bypassing modules.
   uint8_t Register(uint8_t address) const { return registers_[address & 0x7F]; }
@@ -136,6 +148,8 @@ class Drive {
   bool clientOddParity_ = false;
   bool hungUp_ = false;
   size_t ignoredBytes_ = 0;
+  std::vector<Output> sent_;
+  bool networkFrame_ = false;
 };
 
 }  // namespace sim

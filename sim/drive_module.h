@@ -35,6 +35,10 @@ class DriveModule {
   // A byte received outside the frame protocol (the logic-programming channel, for instance).
   // True when the module takes it; it is then not part of a frame.
   virtual bool TakeRawByte(Drive& /*drive*/, uint8_t /*byte*/) { return false; }
+
+  // Whether the drive's UART also takes bytes at `baud`, besides the rate the drive listens at (a
+  // module that lets the UART follow a client to a faster rate for a while, for instance).
+  virtual bool HearsBaud(const Drive& /*drive*/, uint32_t /*baud*/) const { return false; }
 };
 
 }  // namespace sim

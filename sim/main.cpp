@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
                  "garbage, drop-write, eeprom-never-ready, hang-up; from exchange k (default 1) "
                  "for N exchanges (default all); ms is the delay of a late reply. "
                  "Example: --fault late:400@3x1");
+  std::vector<std::string> ispFaultTexts;
+  app.add_option("--isp-fault", ispFaultTexts,
+                 "Make the logic-programming channel misbehave: reject-block:N (block N, counted "
+                 "from 0, is not accepted), no-finish (no status at all after the last block), "
+                 "silent (no status byte ever)");
   const CLI::Option* windowFileOption = app.add_option(
       "--window-file", windowFile,
       "Binary file of up to 512 bytes loaded into the motor-data memory window from address 0 "
@@ -135,6 +140,13 @@ int main(int argc, char** argv) {
     }
     faults.push_back(*fault);
   }
+  sim::LogicProgrammerOptions programmerOptions;
+  for (const auto& text : ispFaultTexts) {
+    if (!sim::ApplyProgrammerFault(text, programmerOptions)) {
+      std::fprintf(stderr, "m7q-sim: cannot read ISP fault \"%s\"\n", text.c_str());
+      return 2;
+    }
+  }
   std::vector<std::pair<uint16_t, uint8_t>> windowSettings;
   for (const auto& text : windowBytes) {
     const auto byte = sim::ParseWindowByte(text);
@@ -150,6 +162,7 @@ int main(int argc, char** argv) {
   // Every drive, the one on the terminal or each node, is set up alike.
   const auto setUp = [&](sim::StandardDrive& standard) {
     for (const auto& fault : faults) standard.drive().Inject(fault);
+    standard.programmer().options() = programmerOptions;
     if (windowFileOption->count() > 0) {
       std::string error;
       if (!sim::LoadWindowFile(windowFile, standard.window(), error)) {

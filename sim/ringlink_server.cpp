@@ -126,6 +126,9 @@ RinglinkServer::Answer RinglinkServer::ExchangeRegister(Node& node, const Reques
   }
   const auto command = static_cast<uint8_t>(address * 2 + (write ? 1 : 0));
   const std::vector<Output> out = node.drive->ReceiveFrame(command, static_cast<uint8_t>(data));
+  // Status bytes the drive sends of its own accord on a register command (entering its ISP mode)
+  // go out on the logic-programming channel, not with the register's reply.
+  for (const Output& sent : node.drive->TakeSent()) node.sentByDrive.push_back(sent.byte);
   if (out.empty()) {
     answer.reply.status = ringlink_wire::kNoAnswer;
     return answer;

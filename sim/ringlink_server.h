@@ -12,7 +12,9 @@
 //  - a byte sent on the logic-programming channel goes into the drive's byte path (Drive::Receive
 //    of that one byte), as it would on the serial line: a module may take it, otherwise it is part
 //    of a frame there. Whatever the drive sends back is queued on the node at once (its delays are
-//    not kept), and a status read takes the oldest queued byte, or answers kNothingQueued.
+//    not kept), and a status read takes the oldest queued byte, or answers kNothingQueued. Bytes
+//    the drive sends of its own accord while it handles a register command (Drive::Send: the
+//    statuses that follow the ISP command byte) are queued there too.
 //
 // Several clients may be connected at once; poll() serves them in turn, one request at a time
 // each. A client that sends a request without the request magic is disconnected; one that goes

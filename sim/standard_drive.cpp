@@ -73,16 +73,19 @@ Eeprom::Image FactoryEepromImage() {
 
 StandardDrive::StandardDrive(platform::Clock& clock, StandardDriveOptions options)
     : drive_(clock, DriveOptions{options.baud}),
+      feedback_(drive_.Add<QrvFeedback>(clock, options.feedback)),
       eeprom_(drive_.Add<Eeprom>(FactoryImageWithSerial(options.serialNumber),
                                  options.eepromBusyMs)),
       logic_(drive_.Add<LogicIdentity>(options.logicVersion)),
       window_(drive_.Add<MemoryWindow>()),
       biquad_(drive_.Add<BiquadCoefficients>()),
       faultHistory_(drive_.Add<FaultHistory>(FaultHistory::FactoryLog())),
-      signals_(drive_.Add<LiveSignals>()) {
+      signals_(drive_.Add<LiveSignals>()),
+      programmer_(drive_.Add<LogicProgrammer>()) {
   window_.SetByte(MemoryWindow::kLogicVersionByte, options.logicVersion);
   window_.SetByte(MemoryWindow::kLogicMinorByte, options.logicMinor);
   window_.SetByte(MemoryWindow::kLogicLetterByte, options.logicLetter);
+  feedback_.ConnectWindow(window_);
   drive_.PowerUp();
 }
 

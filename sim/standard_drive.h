@@ -12,7 +12,9 @@
 #include "sim/eeprom.h"
 #include "sim/fault_history.h"
 #include "sim/live_signals.h"
+#include "sim/logic_programmer.h"
 #include "sim/memory_window.h"
+#include "sim/qrv_feedback.h"
 #include "sim/serial_number.h"
 
 namespace sim {
@@ -41,6 +43,8 @@ struct StandardDriveOptions {
   uint32_t eepromBusyMs = 4;
   // Written into the EEPROM's serial-number block; must pass SerialNumberProblem.
   std::string serialNumber = std::string(kFactorySerialNumber);
+  // The QRV feedback device on the motor and the drive's access to its memory.
+  QrvFeedbackOptions feedback;
 };
 
 // The factory's EEPROM cells, one cell per register byte: register 1 (OpMode, CmdSrc, CommMode,
@@ -61,15 +65,21 @@ class StandardDrive {
   BiquadCoefficients& biquad() { return biquad_; }
   FaultHistory& faultHistory() { return faultHistory_; }
   LiveSignals& signals() { return signals_; }
+  LogicProgrammer& programmer() { return programmer_; }
+  QrvFeedback& feedback() { return feedback_; }
 
  private:
   Drive drive_;
+  // First of the modules: it keeps its bits of registers 58 and 25 right before the others
+  // answer them from the plain register file.
+  QrvFeedback& feedback_;
   Eeprom& eeprom_;
   LogicIdentity& logic_;
   MemoryWindow& window_;
   BiquadCoefficients& biquad_;
   FaultHistory& faultHistory_;
   LiveSignals& signals_;
+  LogicProgrammer& programmer_;
 };
 
 }  // namespace sim

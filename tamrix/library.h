@@ -10,6 +10,8 @@
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/feedback/feedback_device.h"
+#include "tamrix/feedback/logic_update.h"
 
 namespace tamrix {
 
@@ -19,6 +21,8 @@ struct TamrixLibrary {
   UnitScaling scaling{registers, catalogue.configuration()};
   OnlineAccess online{registers, catalogue, scaling};
   OfflineValues offline{*this};
+  feedback::FeedbackDevice feedback{registers, online};
+  LogicUpdate logicUpdate{online};
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {

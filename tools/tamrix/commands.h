@@ -24,6 +24,11 @@ void Set(const ConnectionOptions& connection, const Place& place,
 void Faults(const ConnectionOptions& connection, const Output& out);
 void Monitor(const ConnectionOptions& connection, const std::string& name, int32_t samples,
              int32_t rounds, const Output& out);
+void SaveParameters(const ConnectionOptions& connection, const std::string& file,
+                    bool manufacturer, bool nv, const Output& out);
+void LoadParameters(const ConnectionOptions& connection, const std::string& file,
+                    bool manufacturer, bool nv, const Output& out);
+void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out);
 void RawFpga(const ConnectionOptions& connection, int32_t address, const std::vector<int32_t>& value,
              const Output& out);
 void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vector<int32_t>& cell,

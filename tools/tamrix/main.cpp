@@ -54,6 +54,19 @@ int main(int argc, char** argv) {
     sub->add_flag("--offline", place.offline, "Use the offline copy instead of the drive");
     sub->add_option("--node", place.node, "Node 0-6 of the offline copy")->check(CLI::Range(0, 6));
   }
+  std::string file;
+  bool manufacturer = false, nv = false;
+  auto* params = app.add_subcommand("params", "Save the drive's parameters to a file, or load them");
+  params->require_subcommand(1);
+  auto* save = params->add_subcommand("save", "Drive (registers, or --nv) -> parameter file");
+  auto* load = params->add_subcommand("load", "Parameter file -> drive (registers, or --nv)");
+  for (auto* sub : {save, load}) {
+    sub->add_option("FILE", file, "Parameter file")->required();
+    sub->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
+    sub->add_flag("--nv", nv, "The drive's non-volatile memory instead of its registers");
+  }
+  auto* defaults = app.add_subcommand("defaults", "Put the factory defaults into the drive's NV");
+  defaults->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
   auto* faults = app.add_subcommand("faults", "The drive's fault history");
   auto* monitor = app.add_subcommand("monitor", "Mean and spread of a live value");
   monitor->add_option("VAR", variable, "Variable name")->required();
@@ -76,6 +89,9 @@ int main(int argc, char** argv) {
     if (*list) List(connection, out);
     if (*get) Get(connection, place, names, out);
     if (*set) Set(connection, place, assignments, out);
+    if (*save) SaveParameters(connection, file, manufacturer, nv, out);
+    if (*load) LoadParameters(connection, file, manufacturer, nv, out);
+    if (*defaults) Defaults(connection, manufacturer, out);
     if (*faults) Faults(connection, out);
     if (*monitor) Monitor(connection, variable, samples, rounds, out);
     if (*fpga) RawFpga(connection, address, values, out);

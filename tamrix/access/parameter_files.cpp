@@ -1,0 +1,728 @@
+#include "tamrix/access/parameter_files.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "tamrix/access/status.h"
+#include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/parameter_availability.h"
+#include "tamrix/catalogue/value_strings.h"
+#include "tamrix/library.h"
+
+namespace tamrix {
+namespace {
+
+// ---- The file's words ---------------------------------------------------------------------------
+
+constexpr std::string_view kUserHeader = "Drive--M7Q_Base_Unit";
+constexpr std::string_view kManufacturerHeader = "Drive--M7Q_Base_Unit--Mfg";
+constexpr std::string_view kVersionKeyword = "FileVersion";
+constexpr std::string_view kModelKeyword = "DriveModel";
+constexpr std::string_view kUnitsKeyword = "ActiveCMDUnits";
+constexpr std::string_view kTorqueUnitsText = "Torque/Current";
+constexpr std::string_view kVelocityUnitsText = "Velocity";
+// The variant suffix of the model line: the serial set-up variant and the network variant.
+constexpr std::string_view kSerialVariantText = "(-XA)";
+constexpr std::string_view kNetworkVariantText = "(-XN)";
+// What the file holds for an enumerated value without a choice (and for a model without a name):
+// the text the drive's set-up tools have always written there.
+constexpr std::string_view kNoChoiceText = "(null)";
+constexpr const char* kLineEnd = "\r\n";
+
+// Columns of a variable line: name, value, unit text. Longer texts are written whole.
+constexpr size_t kNameColumn = 16;
+constexpr size_t kValueColumn = 48;
+constexpr size_t kUnitColumn = 16;
+constexpr int kFixedPointDecimals = 6;
+
+// Reading: the longest line taken in one piece, the longest name and value tokens, and how many
+// variable lines a file may carry.
+constexpr size_t kLinePiece = 255;
+constexpr size_t kNameToken = 16;
+constexpr size_t kValueToken = 48;
+constexpr int kMostVariableLines = 150;
+// A status code has two digits for the variable: a failing line from the 99th on is reported as
+// line 99 ("at No.99 variable", read as "the 99th line or a later one"), so that a failure there
+// is never mistaken for a finished file.
+constexpr int kLastNamedLine = 99;
+
+// The step that completes what several variables decide together.
+constexpr std::string_view kEndStep = "END";
+
+// Error numbers of parameter files.
+constexpr int32_t kCantOpenFile = 31;
+constexpr int32_t kWrongFileFormat = 32;
+constexpr int32_t kTooManyLines = 12;
+
+// Conversion codes with a rule of their own here. Codes 0-2 (two-state values, enumerations and
+// the model) are filed by their choice texts.
+constexpr int32_t kCodeFirstChoice = 0;
+constexpr int32_t kCodeLastChoice = 2;
+constexpr int32_t kCodeAuxFBType = 3;
+constexpr int32_t kCodeFirstUnwritable = 4;
+constexpr int32_t kCodeLastUnwritable = 9;
+constexpr int32_t kCodeGearOut = 34;
+constexpr int32_t kCodeGearIn = 242;
+constexpr int32_t kCodeAuxFBDivisor = 243;
+constexpr int32_t kCodeFirstScaled = 10;
+constexpr int32_t kCodeLastScaled = 599;
+constexpr int32_t kCodeBiquad = 752;
+constexpr int32_t kCodeCommandGain = 601;
+constexpr int32_t kCodeCommandOffset = 602;
+constexpr int32_t kCodeCurrentLimitMinus = 43;
+constexpr int32_t kCodeCurrentLimitPlus = 44;
+
+constexpr std::string_view kFeedbackDivisor = "FBDivisor";
+constexpr std::string_view kEncoderLineCount = "EncOutPPR";
+constexpr std::string_view kCommandSource = "CmdSrc";
+// Logic older than this keeps the current limits as four steps of a two-bit field.
+constexpr int32_t kFirstPercentCurrentLimitLogic = 3;
+// Logic versions from here on are told the firmware version text when a user file is narrowed.
+constexpr int32_t kFirstFirmwareTextLogic = 3;
+
+bool IsCurrentLimit(std::string_view name) { return name == "ILmtMinus" || name == "ILmtPlus"; }
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// ---- Numbers as text, independent of the process's locale ---------------------------------------
+
+// The leading number of a text as the C library reads a number prefix; 0 when there is none. Read
+// in the "C" locale, so that a decimal point is a point whatever locale the application set.
+double LeadingNumber(std::string_view text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const std::string copy(text);
+  if (cLocale == locale_t{}) return std::strtod(copy.c_str(), nullptr);
+  return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
+std::string FixedPoint(double value) {
+  std::array<char, 400> text{};  // the largest double has 309 digits before the point
+  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                       std::chars_format::fixed, kFixedPointDecimals);
+  return ec == std::errc{} ? std::string(text.data(), end) : std::string(kNoChoiceText);
+}
+
+// The value truncated toward zero, as a whole number (a feedback divisor can exceed 2^31).
+std::string WholeNumber(double value) {
+  const double whole = std::trunc(value) + 0.0;  // + 0.0: no "-0"
+  std::array<char, 400> text{};
+  const auto [end, ec] =
+      std::to_chars(text.data(), text.data() + text.size(), whole, std::chars_format::fixed, 0);
+  return ec == std::errc{} ? std::string(text.data(), end) : std::string(kNoChoiceText);
+}
+
+void AppendPadded(std::string& out, std::string_view text, size_t column) {
+  out += text;
+  if (text.size() < column) out.append(column - text.size(), ' ');
+}
+
+// ---- Replacing a file as a whole ----------------------------------------------------------------
+
+// Writes a new file next to the target and puts it in the target's place only once all of it is on
+// the disk, so that a failed write leaves the file the user had as it was and no half-written file
+// behind. An existing target keeps its permission bits; a new one gets 0666 less the umask, as a
+// plainly created file would.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { Discard(); }
+
+  bool Open(const std::string& path) {
+    if (path.empty()) return false;
+    target_ = path;
+    // A symbolic link is followed, so that the file it names is replaced and the link stays.
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      if (char* resolved = realpath(path.c_str(), nullptr)) {
+        target_ = resolved;
+        std::free(resolved);
+      }
+    }
+    std::optional<mode_t> keptMode;
+    struct stat existing {};
+    if (stat(target_.c_str(), &existing) == 0) {
+      // Only a plain file is replaced; and one its owner may not write stays as it is.
+      if (!S_ISREG(existing.st_mode) || access(target_.c_str(), W_OK) != 0) return false;
+      keptMode = existing.st_mode & 07777;
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const std::string name = target_ + "." + RandomSuffix();
+      fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        temporary_ = name;
+        break;
+      }
+      if (errno != EEXIST) return false;
+    }
+    if (fd_ < 0) return false;
+    if (keptMode && fchmod(fd_, *keptMode) != 0) return false;
+    return true;
+  }
+
+  // Writes the whole text, puts it on the disk and then in the target's place.
+  bool Commit(std::string_view text) {
+    if (fd_ < 0) return false;
+    while (!text.empty()) {
+      const ssize_t written = write(fd_, text.data(), text.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      text.remove_prefix(static_cast<size_t>(written));
+    }
+    if (fsync(fd_) != 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return false;
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
+    SyncDirectory();
+    return true;
+  }
+
+ private:
+  static constexpr int kNameAttempts = 100;
+  static constexpr size_t kSuffixLength = 6;
+
+  void Discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  // The rename itself reaches the disk with the directory; a failure here changes nothing the
+  // caller could act on, the file is in place.
+  void SyncDirectory() const {
+    const size_t slash = target_.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+  }
+
+  static std::string RandomSuffix() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t counter = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // splitmix64 of time, process and a counter: distinct names without a random device.
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                 (static_cast<uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    std::string suffix;
+    for (size_t i = 0; i < kSuffixLength; ++i) {
+      suffix += kLetters[x % kLetters.size()];
+      x /= kLetters.size();
+    }
+    return suffix;
+  }
+
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+};
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+enum class ValueForm { kChoiceText, kWholeNumber, kFixedPoint };
+
+struct LineRule {
+  bool written;
+  ValueForm form;
+  int unitIndex;
+};
+
+// The unit text of variables whose unit follows the command: the command source picks the volt or
+// percent pair, the command units the velocity or torque/current text of it. None for a command
+// source the drive does not have.
+std::optional<int> CommandUnitIndex(int32_t commandSource, int32_t units) {
+  const int torque = units == kUnitsTorque ? 1 : 0;
+  if (commandSource == 0 || commandSource == 2) return torque;
+  if (commandSource == 1) return 2 + torque;
+  return std::nullopt;
+}
+
+// How a record is written, by its conversion code; none for the codes that have no file form (the
+// writer then stops with "Wrong data type").
+std::optional<LineRule> RuleOf(const VariableDefinition& record, int32_t code, int32_t driveType,
+                               int32_t commandSource, int32_t units) {
+  if (code >= kCodeFirstChoice && code <= kCodeLastChoice)
+    return LineRule{true, ValueForm::kChoiceText, 0};
+  // The electronic gearing exists on the serial variant, the auxiliary encoder on the network one.
+  if (code == kCodeGearOut || code == kCodeGearIn) {
+    return LineRule{driveType == kDriveTypeSerial, ValueForm::kFixedPoint, 0};
+  }
+  if (code == kCodeAuxFBDivisor) {
+    return LineRule{driveType == kDriveTypeNetwork, ValueForm::kFixedPoint, 0};
+  }
+  if (record.name == kFeedbackDivisor) return LineRule{true, ValueForm::kWholeNumber, 0};
+  if (code == kCodeAuxFBType) {
+    return LineRule{driveType == kDriveTypeNetwork, ValueForm::kChoiceText, 0};
+  }
+  if (code >= kCodeFirstUnwritable && code <= kCodeLastUnwritable) return std::nullopt;
+  const std::optional<int> index = CommandUnitIndex(commandSource, units);
+  return LineRule{index.has_value(), ValueForm::kFixedPoint, index.value_or(0)};
+}
+
+void AppendVariableLine(std::string& out, std::string_view name, std::string_view value,
+                        const char* unit) {
+  AppendPadded(out, name, kNameColumn);
+  out += " = ";
+  AppendPadded(out, value, kValueColumn);
+  out += ' ';
+  AppendPadded(out, unit != nullptr ? std::string_view(unit) : kNoChoiceText, kUnitColumn);
+  out += kLineEnd;
+}
+
+// The whole text of a file, or the error number that stops the writer.
+int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* const> records,
+                    FileKind kind, int32_t model, int32_t units, int32_t driveType,
+                    int32_t commandSource, int node, std::string& out) {
+  ValueStrings strings(library);
+
+  out += kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
+  out += ' ';
+  out += kLineEnd;
+
+  // Node 0 is the drive on the link; the version it is filed under is what its copy holds.
+  int32_t version = 0;
+  if (node == 0) {
+    double logicVersion = 0.0;
+    if (const int32_t r = library.offline.GetOfflineValue("LogicVer", 0, logicVersion);
+        r != status::kOk) {
+      return r;
+    }
+    version = TruncToInt(logicVersion);
+  } else {
+    version = library.configuration().Node(node).logicVersion;
+  }
+  out += kVersionKeyword;
+  out += ' ';
+  out += std::to_string(version);
+  out += ' ';
+  out += kLineEnd;
+
+  out += kModelKeyword;
+  out += ' ';
+  out += strings.FileTextOfValue("Model", model, node).value_or(kNoChoiceText);
+  out += ' ';
+  if (driveType == kDriveTypeSerial) out += kSerialVariantText;
+  if (driveType == kDriveTypeNetwork) out += kNetworkVariantText;
+  out += kLineEnd;
+
+  if (units != kUnitsTorque && units != kUnitsVelocity) return status::kWrongOpMode;
+  out += kUnitsKeyword;
+  out += ' ';
+  out += units == kUnitsTorque ? kTorqueUnitsText : kVelocityUnitsText;
+  out += kLineEnd;
+
+  for (const VariableDefinition* record : records) {
+    if (record == nullptr || record->name == nullptr) return status::kInvalidParameter;
+    const std::string_view name = record->name;
+    // The current limits' conversion follows the node's logic version, which reading the value
+    // brings up to date; the other values are read once it is known that they are written.
+    std::optional<double> value;
+    if (IsCurrentLimit(name)) {
+      double v = 0.0;
+      if (const int32_t r = library.offline.GetOfflineValue(name, node, v); r != status::kOk) {
+        return r;
+      }
+      value = v;
+    }
+    const int32_t code = record->conversionCode;
+    const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
+    if (!rule) return status::kWrongDataType;
+    if (!rule->written) continue;
+    if (!value) {
+      double v = 0.0;
+      if (const int32_t r = library.offline.GetOfflineValue(name, node, v); r != status::kOk) {
+        return r;
+      }
+      value = v;
+    }
+    std::string text;
+    switch (rule->form) {
+      case ValueForm::kChoiceText:
+        text = strings.FileTextOfValue(name, TruncToInt(*value), node).value_or(kNoChoiceText);
+        break;
+      case ValueForm::kWholeNumber: text = WholeNumber(*value); break;
+      case ValueForm::kFixedPoint: text = FixedPoint(*value); break;
+    }
+    AppendVariableLine(out, name, text, record->unitTexts[static_cast<size_t>(rule->unitIndex)]);
+  }
+  return kWriteDone + static_cast<int32_t>(records.size());
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<FILE, FileCloser>;
+
+// The file's lines as the set-up tools have always read them: pieces of at most 255 characters,
+// a longer line going on as the next piece; the line end stays with its line.
+class LineSource {
+ public:
+  explicit LineSource(FILE* file) : file_(file) {}
+
+  bool Next(std::string& line) {
+    line.clear();
+    int c = 0;
+    while (line.size() < kLinePiece && (c = std::fgetc(file_)) != EOF) {
+      line.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !line.empty();
+  }
+
+  // The next line that holds something: empty lines, lines of white space and comment lines
+  // (first non-blank character "#") are passed over.
+  bool NextMeaningful(std::string& line) {
+    while (Next(line)) {
+      const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
+      if (first != line.end() && *first != '#') return true;
+    }
+    return false;
+  }
+
+  // Whether the lines stopped because the file could not be read (a directory, a device error)
+  // rather than at its end.
+  bool Failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  FILE* file_;
+};
+
+// The first `count` white-space delimited tokens of a line (fewer when it has fewer).
+std::vector<std::string_view> Tokens(std::string_view line, size_t count) {
+  std::vector<std::string_view> tokens;
+  size_t pos = 0;
+  while (tokens.size() < count) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    const size_t start = pos;
+    while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+    tokens.push_back(line.substr(start, pos - start));
+  }
+  return tokens;
+}
+
+struct VariableLine {
+  std::string_view name;
+  std::string_view value;
+};
+
+// "name = value ...": the name ends at white space or after 16 characters, "=" follows with or
+// without white space around it, the value ends at white space or after 48 characters, and the
+// rest of the line is not read (the unit column is for people).
+std::optional<VariableLine> ParseVariableLine(std::string_view line) {
+  size_t pos = 0;
+  const auto skipBlanks = [&] {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  };
+  const auto token = [&](size_t longest) {
+    skipBlanks();
+    const size_t start = pos;
+    while (pos < line.size() && pos - start < longest && !IsBlank(line[pos])) ++pos;
+    return line.substr(start, pos - start);
+  };
+  VariableLine parsed;
+  parsed.name = token(kNameToken);
+  if (parsed.name.empty()) return std::nullopt;
+  skipBlanks();
+  if (pos == line.size() || line[pos] != '=') return std::nullopt;
+  ++pos;
+  parsed.value = token(kValueToken);
+  if (parsed.value.empty()) return std::nullopt;
+  return parsed;
+}
+
+// A status as the two digits of an error number; anything wider reads as a system error.
+int32_t ErrorNumberOf(int32_t result) {
+  return result >= 0 && result < 100 ? result : status::kSystemError;
+}
+
+}  // namespace
+
+// ---- The routines -------------------------------------------------------------------------------
+
+int32_t ParameterFiles::WriteFile(const std::string& path,
+                                  std::span<const VariableDefinition* const> records, FileKind kind,
+                                  int32_t model, int32_t units, int32_t driveType,
+                                  int32_t commandSource, int node) {
+  ReplacementFile file;
+  if (!file.Open(path)) return kCantOpenFile;
+  if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
+  std::string text;
+  const int32_t result =
+      ComposeFile(library_, records, kind, model, units, driveType, commandSource, node, text);
+  // A writer that stops leaves the file as it was: the new text never takes its place.
+  if (result < kWriteDone) return result;
+  if (!file.Commit(text)) return kCantOpenFile;
+  return result;
+}
+
+int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool takeVersion, int node,
+                                 AppliedHeader& applied) {
+  if (path.empty()) return kCantOpenFile;
+  OpenFile file(std::fopen(path.c_str(), "r"));
+  if (!file) return kCantOpenFile;
+  if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
+  DriveConfiguration& configuration = library_.configuration();
+  NodeConfiguration& config = configuration.Node(node);
+  LineSource lines(file.get());
+  std::string line;
+
+  // Line 1: the kind of file. A file that ends before it has no kind.
+  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  const std::string_view header =
+      kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
+  if (const auto tokens = Tokens(line, 1); tokens.empty() || tokens[0] != header) {
+    return kWrongFileFormat;
+  }
+
+  // Line 2: the logic version. A file that ends before it states none, and none is applied.
+  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  {
+    const auto tokens = Tokens(line, 2);
+    if (tokens.size() < 2 || tokens[0] != kVersionKeyword) return kWrongFileFormat;
+    if (takeVersion) {
+      // The version is the node's from now on, and the current limits take its layout.
+      const int32_t version = TruncToInt(LeadingNumber(tokens[1]));
+      config.logicVersion = version;
+      library_.registers.SetILmtPlusLayout(version);
+      library_.registers.SetILmtMinusLayout(version);
+      applied.version = version;
+    } else {
+      // A manufacturer file goes with whatever logic the node has.
+      applied.version = 1;
+    }
+  }
+
+  // Line 3: model and variant. Without it there is no model.
+  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : status::kWrongModel;
+  {
+    const auto tokens = Tokens(line, 3);
+    if (tokens.size() < 2) return kWrongFileFormat;
+    if (tokens.size() == 2) {
+      config.driveType = kDriveTypeSerial;
+    } else if (tokens[2] == kSerialVariantText) {
+      config.driveType = kDriveTypeSerial;
+    } else if (tokens[2] == kNetworkVariantText) {
+      config.driveType = kDriveTypeNetwork;
+    }
+    if (tokens[0] != kModelKeyword) return kWrongFileFormat;
+    const int32_t model = ValueStrings(library_).ValueOfFileText("Model", tokens[1], node);
+    if (model < 0) return status::kWrongModel;
+    config.model = model;
+    applied.model = model;
+  }
+
+  // Line 4: command units. A file that ends before it is taken in velocity units.
+  int32_t units = kUnitsVelocity;
+  if (!lines.NextMeaningful(line)) {
+    if (lines.Failed()) return kCantOpenFile;
+  } else {
+    const auto tokens = Tokens(line, 2);
+    if (tokens.size() < 2 || tokens[0] != kUnitsKeyword) return kWrongFileFormat;
+    if (tokens[1] == kTorqueUnitsText) {
+      units = kUnitsTorque;
+    } else if (tokens[1] == kVelocityUnitsText) {
+      units = kUnitsVelocity;
+    } else {
+      return status::kWrongOpMode;
+    }
+  }
+  if (const int32_t r = configuration.SetActiveUnits(node, units); r != status::kOk) return r;
+  applied.units = units;
+  // Nodes 1-6 offer the programmable encoder line count when their file carries it.
+  if (node != 0) config.programmableOutput = 0;
+
+  // The variables, applied as they are read.
+  const int32_t model = config.model;
+  int ordinal = 0;
+  while (lines.NextMeaningful(line)) {
+    if (++ordinal > kMostVariableLines) return kTooManyLines;
+    const std::optional<VariableLine> parsed = ParseVariableLine(line);
+    if (!parsed) return kWrongFileFormat;
+    if (parsed->name == kEncoderLineCount && node != 0) config.programmableOutput = 1;
+    const int32_t r = PutNodeText(parsed->name, units, model, parsed->value, node);
+    if (r != status::kOk) {
+      return status::WithVariable(std::min(ordinal, kLastNamedLine), ErrorNumberOf(r));
+    }
+  }
+  // A file that cannot be read to its end is not taken for a complete one.
+  if (lines.Failed()) return kCantOpenFile;
+  file.reset();
+
+  const int32_t r = PutNodeText(kEndStep, units, model, "", node);
+  return r == status::kOk ? kReadDone : kEndStepFailed + ErrorNumberOf(r);
+}
+
+int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_t model,
+                                    std::string_view text, int node) {
+  if (node < 0 || node >= kNodeCount) return status::kInvalidParameter;
+  VariableCatalogue& catalogue = library_.catalogue;
+  RegisterMap& registers = library_.registers;
+  ValueStrings strings(library_);
+
+  // The pending command gain, offset and source become the PWM pair.
+  if (name == kEndStep) {
+    const int32_t source = TruncToInt(catalogue.pendingCommandSource);
+    int32_t plus = 0;
+    int32_t minus = 0;
+    if (const int32_t r =
+            PWMPlusFromCmd(catalogue.pendingCommandGain, catalogue.pendingCommandOffset, source,
+                           units, model, plus);
+        r != status::kOk) {
+      return r;
+    }
+    if (const int32_t r =
+            PWMMinusFromCmd(catalogue.pendingCommandGain, catalogue.pendingCommandOffset, source,
+                            units, model, minus);
+        r != status::kOk) {
+      return r;
+    }
+    if (registers.SetNodeRaw("PWMMinus", minus, units, node) != status::kOk) {
+      return status::kInvalidParameter;
+    }
+    if (registers.SetNodeRaw("PWMPlus", plus, units, node) != status::kOk) {
+      return status::kInvalidParameter;
+    }
+    return status::kOk;
+  }
+
+  const auto putChoice = [&](std::string_view choice) -> int32_t {
+    const int32_t raw = strings.ValueOfFileText(name, choice, node);
+    if (raw == kNotEnumerated) return status::kInvalidParameter;
+    if (raw == kNoSuchEntry) return status::kOutOfRange;
+    if (registers.SetNodeRaw(name, raw, units, node) != status::kOk) {
+      return status::kInvalidParameter;
+    }
+    if (name == kCommandSource) catalogue.pendingCommandSource = raw;
+    return status::kOk;
+  };
+  const auto putScaled = [&](int32_t code) -> int32_t {
+    int32_t raw = 0;
+    if (const int32_t r =
+            library_.scaling.EngToRaw(code, units, model, LeadingNumber(text), node, raw);
+        r != status::kOk) {
+      return r;
+    }
+    if (registers.SetNodeRaw(name, raw, units, node) != status::kOk) {
+      return status::kInvalidParameter;
+    }
+    return status::kOk;
+  };
+
+  // The current limits are percentages from logic 3 on and four steps before it.
+  if (IsCurrentLimit(name)) {
+    int32_t version = 0;
+    if (node == 0) {
+      double value = 0.0;
+      if (library_.online.ReadVariableOnline("LogicVer", value) == status::kOk) {
+        version = TruncToInt(value);
+      }
+    } else {
+      version = library_.configuration().Node(node).logicVersion;
+    }
+    // The register is laid out for the same logic, so that its range is that of the form the
+    // value is taken in (a step 0-3, or the percentage's raw byte).
+    if (name == "ILmtMinus") {
+      registers.SetILmtMinusLayout(version);
+    } else {
+      registers.SetILmtPlusLayout(version);
+    }
+    if (version >= kFirstPercentCurrentLimitLogic) {
+      return putScaled(name == "ILmtMinus" ? kCodeCurrentLimitMinus : kCodeCurrentLimitPlus);
+    }
+    // A percentage such as 100.000000 names the step "100".
+    return putChoice(std::to_string(TruncToInt(LeadingNumber(text))));
+  }
+
+  const VariableDefinition* definition = catalogue.find(name);
+  if (definition == nullptr) return status::kInvalidParameter;
+  const int32_t code = definition->conversionCode;
+  if (code >= kCodeFirstChoice && code <= kCodeLastChoice) return putChoice(text);
+  if ((code >= kCodeFirstScaled && code <= kCodeLastScaled) || code == kCodeBiquad) {
+    return putScaled(code);
+  }
+  if (code == kCodeAuxFBType) {
+    const int32_t type = strings.ValueOfFileText(name, text, node);
+    if (type == kNotEnumerated) return status::kInvalidParameter;
+    if (type == kNoSuchEntry) return status::kOutOfRange;
+    AuxFBBits bits{};
+    if (const int32_t r = AuxFBTypeToBits(type, bits); r != status::kOk) return r;
+    const int32_t selector = library_.configuration().Node(node).activeUnits;
+    for (auto [bit, raw] : {std::pair{"AFBMitEn", bits.mitEn},
+                            {"AFBHallsDis", bits.hallsDis},
+                            {"AFBDivisorSrc", bits.divisorSrc},
+                            {"AFBEnDatEnb", bits.enDatEnb},
+                            {"AFBSrc", bits.src}}) {
+      if (const int32_t r = registers.SetNodeRaw(bit, raw, selector, node); r != status::kOk) {
+        return r;
+      }
+    }
+    return status::kOk;
+  }
+  // Gain and offset wait for the end step, which turns them into the PWM pair together.
+  if (code == kCodeCommandGain) {
+    catalogue.pendingCommandGain = LeadingNumber(text);
+    return status::kOk;
+  }
+  if (code == kCodeCommandOffset) {
+    catalogue.pendingCommandOffset = LeadingNumber(text);
+    return status::kOk;
+  }
+  return status::kInvalidParameter;
+}
+
+std::vector<const VariableDefinition*> ParameterFiles::UserFileList(int node) {
+  std::vector<const VariableDefinition*> list =
+      library_.catalogue.select(Selection::kUserFileCandidates);
+  if (node != 0) return list;
+  // Node 0 is the drive on the link: only what its firmware knows, by the logic version its copy
+  // holds (the version its file is written under).
+  int32_t version = 0;
+  if (library_.registers.GetNodeRaw("LogicVer", 0, version) != status::kOk) version = 0;
+  const std::string firmware =
+      version >= kFirstFirmwareTextLogic ? library_.catalogue.firmwareVersion : std::string();
+  std::erase_if(list, [&](const VariableDefinition* definition) {
+    return !IsSupportedByFirmware(definition->name, firmware, version);
+  });
+  return list;
+}
+
+std::vector<const VariableDefinition*> ParameterFiles::MfgFileList(int node) {
+  std::vector<const VariableDefinition*> list = UserFileList(node);
+  const std::vector<const VariableDefinition*> factory =
+      library_.catalogue.select(Selection::kMfgFileSet);
+  list.insert(list.end(), factory.begin(), factory.end());
+  return list;
+}
+
+}  // namespace tamrix

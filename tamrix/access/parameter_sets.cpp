@@ -1,0 +1,386 @@
+#include "tamrix/access/parameter_sets.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commtamrix.h"
+#include "tamrix/access/parameter_files.h"
+#include "tamrix/access/status.h"
+#include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/parameter_availability.h"
+#include "tamrix/library.h"
+
+namespace tamrix {
+namespace {
+
+constexpr std::string_view kILmtPlus = "ILmtPlus";
+constexpr std::string_view kILmtMinus = "ILmtMinus";
+// Logic versions from this one on keep the current limits as percentages in registers of their
+// own; older logic keeps a two-bit code of four steps.
+constexpr int32_t kCurrentLimitPercentLogic = 3;
+constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100.0};
+constexpr int32_t kConversionILmtMinus = 43;
+constexpr int32_t kConversionILmtPlus = 44;
+// Conversion codes of scaled values, the ones whose formats follow the logic version among them.
+constexpr int32_t kFirstScaledCode = 10;
+constexpr int32_t kLastScaledCode = 599;
+// The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
+constexpr int32_t kLastErasableCell = 230;
+constexpr int32_t kLinkNetwork = 2;
+
+bool IsCurrentLimit(std::string_view name) { return name == kILmtPlus || name == kILmtMinus; }
+
+// Whether logic `version` keeps a value of conversion `code` in the old (narrower) format; none
+// for the codes whose format is the same in every logic generation. The I2T filter changed one
+// generation earlier than the other gains and filters.
+std::optional<bool> OldFormat(int32_t code, int32_t version) {
+  switch (code) {
+    case 26:  // KVI
+    case 27:  // KVP
+    case 28:  // ARF0, ARF1
+    case 32:  // CmdF0
+      return version <= 2;
+    case 29:  // I2TF0
+      return version <= 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The two-bit code old logic uses for a current limit kept as a new-layout raw value. ILmtMinus
+// counts down from 256 (0 %), which the byte register holds as 0; both stand for the 0 % step.
+int32_t OldCurrentLimitCode(bool minus, int32_t raw) {
+  if (minus) {
+    if (raw == 0 || (raw >= 218 && raw <= 256)) return 0;
+    if (raw >= 180 && raw <= 217) return 1;
+    if (raw >= 142 && raw <= 179) return 2;
+    return 3;
+  }
+  if (raw >= 0 && raw <= 38) return 0;
+  if (raw >= 39 && raw <= 77) return 1;
+  if (raw >= 78 && raw <= 114) return 2;
+  return 3;
+}
+
+void SetCurrentLimitLayout(RegisterMap& registers, std::string_view name, int32_t version) {
+  if (name == kILmtPlus) {
+    registers.SetILmtPlusLayout(version);
+  } else {
+    registers.SetILmtMinusLayout(version);
+  }
+}
+
+}  // namespace
+
+// ---- Loads ------------------------------------------------------------------------------------
+
+int32_t ParameterSets::LoadSetFromFPGA(VariableSpan list, int node) {
+  return LoadSet(list, node, true);
+}
+
+int32_t ParameterSets::LoadSetFromNV(VariableSpan list, int node) {
+  return LoadSet(list, node, false);
+}
+
+int32_t ParameterSets::LoadSet(VariableSpan list, int node, bool fromRegisters) {
+  DriveConfiguration& configuration = library_.configuration();
+  DriveConfigurationAccess access = library_.configurationAccess();
+  RegisterMap& registers = library_.registers;
+
+  // The values are the drive's, so they are read with its model and command units.
+  int32_t model = 0;
+  if (const int32_t r = access.GetModelOnline(model); r != status::kOk) return r;
+  configuration.Node(node).model = model;
+  int32_t units = 0;
+  if (const int32_t r = access.GetModeOnline(false, units); r != status::kOk) return r;
+  configuration.Node(node).activeUnits = units;
+  if (fromRegisters) {
+    int32_t setupS21 = 0;
+    if (const int32_t r = registers.ReadRegister("SetupS2-1", setupS21); r != status::kOk) {
+      return r;
+    }
+    configuration.Node(node).setupS21 = setupS21;
+  }
+
+  double version = 0.0;
+  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", version); r != status::kOk) {
+    return r;
+  }
+  TakeDriveLogicVersion(node, version);
+
+  for (const VariableDefinition* record : list) {
+    if (record->minLogicVersion > version) continue;
+    const int32_t r = fromRegisters ? registers.LoadNodeFromFPGA(record->name, node)
+                                    : registers.LoadNodeFromNV(record->name, node);
+    if (r != status::kOk) return r;
+  }
+  return kSetDone + static_cast<int32_t>(list.size());
+}
+
+// The raw values a node receives from a drive are in the formats of the drive's logic, so the
+// node now stands for that logic: its stored version (which its conversions and later writes go
+// by) and its offline "LogicVer" (which parameter files and the default tables go by).
+void ParameterSets::TakeDriveLogicVersion(int node, double version) {
+  const int32_t whole = TruncToInt(version);
+  library_.configuration().Node(node).logicVersion = whole;
+  (void)library_.registers.SetNodeRaw("LogicVer", whole, kUnitsTorque, node);
+}
+
+// ---- Stores -----------------------------------------------------------------------------------
+
+int32_t ParameterSets::ReadDriveVersions(int32_t& raw, double& value) {
+  const int32_t rawRead = library_.registers.ReadRegister("LogicVer", raw);
+  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", value); r != status::kOk) {
+    return r;
+  }
+  // The register is the value's only source; a first read that failed is made good by the second.
+  if (rawRead != status::kOk) raw = TruncToInt(value);
+  return status::kOk;
+}
+
+int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
+  int32_t driveVersion = 0;
+  double version = 0.0;
+  const int32_t nodeVersion = library_.configuration().Node(node).logicVersion;
+  if (const int32_t r = ReadDriveVersions(driveVersion, version); r != status::kOk) return r;
+
+  int32_t lastRestore = status::kOk;
+  for (const VariableDefinition* record : list) {
+    if (record->minLogicVersion > version) continue;
+    const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);
+    // The node gets its own value back whatever happens to the write.
+    int32_t stored = translated;
+    if (translated == status::kOk) stored = library_.registers.StoreNodeToNV(record->name, node);
+    lastRestore = RestoreFromLogic(*record, node, nodeVersion, driveVersion);
+    if (stored != status::kOk) return stored;
+  }
+  if (lastRestore != status::kOk) return lastRestore;
+  return kSetDone + static_cast<int32_t>(list.size());
+}
+
+int32_t ParameterSets::StoreSetToFPGA(VariableSpan list, int node) {
+  int32_t driveVersion = 0;
+  double version = 0.0;
+  const int32_t nodeVersion = library_.configuration().Node(node).logicVersion;
+  const int32_t rawRead = library_.registers.ReadRegister("LogicVer", driveVersion);
+  int32_t model = 0;
+  (void)library_.configurationAccess().GetModelOnline(model);
+  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", version); r != status::kOk) {
+    return r;
+  }
+  if (rawRead != status::kOk) driveVersion = TruncToInt(version);
+
+  // From logic 3 on the firmware decides which variables the drive has. Without its version text
+  // no variable would count as supported and nothing would be written, so it is read first.
+  std::string firmware;
+  if (driveVersion > 2) {
+    if (library_.catalogue.firmwareVersion.size() < 4) {
+      std::string text;
+      if (const int32_t r = library_.online.GetString("VerLW", text); r != status::kOk) return r;
+    }
+    firmware = library_.catalogue.firmwareVersion;
+  }
+
+  int32_t written = 0;
+  for (const VariableDefinition* record : list) {
+    if (record->minLogicVersion > version ||
+        !IsSupportedByFirmware(record->name, firmware, driveVersion)) {
+      continue;
+    }
+    const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);
+    int32_t stored = translated;
+    if (translated == status::kOk) stored = library_.registers.StoreNodeToFPGA(record->name, node);
+    (void)RestoreFromLogic(*record, node, nodeVersion, driveVersion);
+    if (stored == status::kOk) {
+      ++written;
+      continue;
+    }
+    // With its motor parameters taken from the QRV device the drive does not hold what is written
+    // to them; the rest of the set still goes in.
+    const bool fromQrv = record->Has(Flag::kQrvSelect) || record->Has(Flag::kQrvSelector);
+    if (translated == status::kOk && stored == status::kTransferError && fromQrv) continue;
+    return stored;
+  }
+  return kSetDone + written;
+}
+
+// ---- Logic translation ------------------------------------------------------------------------
+
+void ParameterSets::StoreCached(const char* name, int node, int32_t value) {
+  library_.registers.FindRegister(name)->nodeValue[static_cast<size_t>(node)] = value;
+}
+
+int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int node,
+                                         int32_t nodeVersion, int32_t driveVersion) {
+  translation_ = Translation{&variable, node, 0, false};
+  if (IsCurrentLimit(variable.name)) {
+    return TranslateCurrentLimit(variable, node, nodeVersion, driveVersion);
+  }
+  // Node 0 is the drive on the link: its values are in the drive's formats already.
+  if (node == 0) return status::kOk;
+  const int32_t code = variable.conversionCode;
+  if (code < kFirstScaledCode || code > kLastScaledCode) return status::kOk;
+  const auto nodeFormat = OldFormat(code, nodeVersion);
+  const auto driveFormat = OldFormat(code, driveVersion);
+  // A round trip through the engineering value would only add rounding.
+  if (!nodeFormat || *nodeFormat == *driveFormat) return status::kOk;
+
+  RegisterMap& registers = library_.registers;
+  NodeConfiguration& configuration = library_.configuration().Node(node);
+  int32_t raw = 0;
+  if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
+  configuration.logicVersion = nodeVersion;
+  double value = 0.0;
+  if (const int32_t r = library_.scaling.RawToEng(code, configuration.activeUnits,
+                                                  configuration.model, raw, node, value);
+      r != status::kOk) {
+    return r;
+  }
+  configuration.logicVersion = driveVersion;
+  int32_t translated = 0;
+  int32_t r = library_.scaling.EngToRaw(code, configuration.activeUnits, configuration.model, value,
+                                        node, translated);
+  if (r == status::kOk) {
+    r = registers.SetNodeRaw(variable.name, translated, configuration.activeUnits, node);
+  }
+  configuration.logicVersion = nodeVersion;
+  if (r != status::kOk) return r;
+  configuration.logicVersion = driveVersion;
+  translation_.savedRaw = raw;
+  translation_.valueChanged = true;
+  return status::kOk;
+}
+
+int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable, int node,
+                                             int32_t nodeVersion, int32_t driveVersion) {
+  // Node 0's limits are left to the register map, which codes them for the drive's logic.
+  if (node == 0) return status::kOk;
+  RegisterMap& registers = library_.registers;
+  // The write goes by the entry's layout: it must be the one of the drive's logic, which the
+  // value is in (or is put into below), so that the write does not code it a second time.
+  registers.SetILmtPlusLayout(driveVersion);
+  registers.SetILmtMinusLayout(driveVersion);
+  const bool nodeHasPercent = nodeVersion >= kCurrentLimitPercentLogic;
+  const bool driveHasPercent = driveVersion >= kCurrentLimitPercentLogic;
+  const bool minus = variable.name == kILmtMinus;
+  int32_t raw = 0;
+  if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
+  // A node prepared for old logic holds codes of four steps; any other value of its is on the
+  // percentage scale (a node that was never given old-logic values still holds the register
+  // map's initial ones).
+  const bool isStepCode =
+      !nodeHasPercent && raw >= 0 && raw < static_cast<int32_t>(kCurrentLimitStepPercent.size());
+  int32_t translated = 0;
+  if (driveHasPercent) {
+    if (!isStepCode) return status::kOk;
+    // The code becomes its step's percentage on the new raw scale.
+    const NodeConfiguration& configuration = library_.configuration().Node(node);
+    if (const int32_t r = library_.scaling.EngToRaw(
+            minus ? kConversionILmtMinus : kConversionILmtPlus, configuration.activeUnits,
+            configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
+            translated);
+        r != status::kOk) {
+      return r;
+    }
+  } else {
+    if (isStepCode) return status::kOk;
+    // The percentage falls into one of the four steps.
+    translated = OldCurrentLimitCode(minus, raw);
+  }
+  (minus ? savedILmtMinus_ : savedILmtPlus_) = raw;
+  // Stored as the register holds it: 0 % of ILmtMinus is 0, which no offline put accepts.
+  StoreCached(variable.name, node, translated);
+  translation_.savedRaw = raw;
+  translation_.valueChanged = true;
+  return status::kOk;
+}
+
+int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int node,
+                                        int32_t nodeVersion, int32_t /*driveVersion*/) {
+  const Translation done = translation_;
+  translation_ = Translation{};
+  const bool changed = done.variable == &variable && done.node == node && done.valueChanged;
+  if (node == 0) return status::kOk;
+  if (IsCurrentLimit(variable.name)) {
+    SetCurrentLimitLayout(library_.registers, variable.name, nodeVersion);
+    if (changed) {
+      StoreCached(variable.name, node,
+                  variable.name == kILmtMinus ? savedILmtMinus_ : savedILmtPlus_);
+    }
+    return status::kOk;
+  }
+  if (changed) {
+    // The node's own raw value, not a conversion back, which could differ by the rounding.
+    StoreCached(variable.name, node, done.savedRaw);
+  }
+  library_.configuration().Node(node).logicVersion = nodeVersion;
+  return status::kOk;
+}
+
+// ---- Defaults and erasing ---------------------------------------------------------------------
+
+int32_t ParameterSets::LoadDefaults(DefaultSet set, int node) {
+  const DefaultTable* table = nullptr;
+  int column = -1;
+  const int32_t selected = library_.offline.SelectDefaultTable(set, node, table, column);
+  if (table == nullptr) return selected;  // neither the serial nor the network variant
+  const bool user = set == DefaultSet::kUser;
+  // The current limits' texts are taken as four steps or as percentages by the node's logic
+  // version; their range checks go by the register map's layout, which must then be that
+  // version's too (node 0: the drive's, old logic when it does not answer).
+  int32_t version = library_.configuration().Node(node).logicVersion;
+  if (node == 0) {
+    double live = 0.0;
+    version = library_.online.ReadVariableOnline("LogicVer", live) == status::kOk ? TruncToInt(live)
+                                                                                 : 0;
+  }
+  library_.registers.SetILmtPlusLayout(version);
+  library_.registers.SetILmtMinusLayout(version);
+  ParameterFiles files(library_);
+  const int32_t model = column >= 0 ? kDefaultColumnModels[static_cast<size_t>(column)] : 0;
+  for (const DefaultEntry& entry : table->entries) {
+    if (column < 0) return user ? status::WithVariable(entry.number, status::kWrongModel)
+                                : status::kWrongModel;
+    // Default texts are written for torque units, whatever the node's units.
+    const int32_t r = files.PutNodeText(entry.name, kUnitsTorque, model,
+                                        entry.texts[static_cast<size_t>(column)], node);
+    if (r != status::kOk) return user ? status::WithVariable(entry.number, r) : r;
+  }
+  // Only the user tables hold the command gain, offset and source that the end step turns into
+  // the PWM pair. After the manufacturer table it would compute the pair from whatever an earlier
+  // file or table left pending and overwrite the node's command scaling with it.
+  if (!user) return status::kOk;
+  return files.PutNodeText("END", kUnitsTorque, model, "", node);
+}
+
+int32_t ParameterSets::EraseUnusedNV() {
+  for (int32_t cell = library_.registers.HighestEepromCell() + 1; cell <= kLastErasableCell;
+       ++cell) {
+    if (const int32_t r = NVEraseUnit(static_cast<uint32_t>(cell)); r != status::kOk) return r;
+  }
+  return status::kOk;
+}
+
+// ---- Selections -------------------------------------------------------------------------------
+
+VariableList ParameterSets::UserWriteSet() const {
+  return library_.catalogue.select(GetCommType() == kLinkNetwork ? Selection::kUserNetworkWriteSet
+                                                                 : Selection::kUserWriteSet);
+}
+
+VariableList ParameterSets::FirmwareUserFileSet() {
+  int32_t version = 0;
+  // A drive that does not tell its version is taken for old logic, which goes by no firmware.
+  if (library_.registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
+  const std::string firmware = version > 2 ? library_.catalogue.firmwareVersion : std::string();
+  VariableList narrowed;
+  for (const VariableDefinition* record :
+       library_.catalogue.select(Selection::kUserFileCandidates)) {
+    if (IsSupportedByFirmware(record->name, firmware, version)) narrowed.push_back(record);
+  }
+  return narrowed;
+}
+
+}  // namespace tamrix

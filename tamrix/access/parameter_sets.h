@@ -1,0 +1,99 @@
+// Parameter sets: a whole set of variables moved between a node's offline copy and the drive on
+// the link, either its working registers (the FPGA) or its non-volatile memory (the EEPROM), the
+// factory defaults of a set loaded into the offline copy, and the erasing of the EEPROM cells
+// that no variable occupies.
+//
+// The drive's logic generations store a few gains and filter frequencies, and the two current
+// limits, in different raw formats. A node prepared offline keeps its raw values in the format of
+// its own stored logic version; while one of them is written to a drive of another generation it
+// is put into the drive's format, and afterwards the node gets back exactly the raw value it had.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tamrix/catalogue/default_tables.h"
+
+namespace tamrix {
+
+struct TamrixLibrary;
+struct VariableDefinition;
+
+using VariableList = std::vector<const VariableDefinition*>;
+using VariableSpan = std::span<const VariableDefinition* const>;
+
+// A set transfer succeeded: kSetDone plus a count. Failures are error numbers below it.
+inline constexpr int32_t kSetDone = 10000;
+
+class ParameterSets {
+ public:
+  explicit ParameterSets(TamrixLibrary& library) : library_(library) {}
+
+  // Drive registers or NV into node n's offline copy, in list order, skipping the variables the
+  // drive's logic does not have. First the drive's model and command units (and, from the
+  // registers, setup switch S2-1) become the node's, and the node takes the drive's logic version,
+  // since the values it receives are in that version's formats. kSetDone + list length, or the
+  // first failure's status (the variables before it loaded, the ones after it untouched).
+  int32_t LoadSetFromFPGA(VariableSpan list, int node);
+  int32_t LoadSetFromNV(VariableSpan list, int node);
+
+  // Node n's offline copy into the drive's registers: only the variables the drive's logic and
+  // firmware have (the firmware version text is read first when the library has none). A failed
+  // read-back (10) of a motor parameter the drive may take from its QRV device does not stop the
+  // transfer. kSetDone + number of variables written, or the first failure's status.
+  int32_t StoreSetToFPGA(VariableSpan list, int node);
+  // Node n's offline copy into the drive's NV, every variable the drive's logic has. kSetDone +
+  // list length, or the first failure's status.
+  int32_t StoreSetToNV(VariableSpan list, int node);
+
+  // Puts node n's cached value of one variable into the raw format of the drive's logic version
+  // for a write, and afterwards restores exactly the value the node had. Node 0 is the drive
+  // itself: its values are already in the drive's format. 1, or the status of a conversion that
+  // cannot be made (the value then stays as it was and must not be written).
+  int32_t TranslateForLogic(const VariableDefinition& variable, int node, int32_t nodeVersion,
+                            int32_t driveVersion);
+  int32_t RestoreFromLogic(const VariableDefinition& variable, int node, int32_t nodeVersion,
+                           int32_t driveVersion);
+
+  // The default table of the set for node n's link or drive type, logic and model, through the
+  // parameter-file text routine with torque units. 1; the link type when it is neither 1 nor 2;
+  // entry x 100 + error for the user set and the plain error for the manufacturer set.
+  int32_t LoadDefaults(DefaultSet set, int node);
+
+  // Erases the EEPROM cells above the register map's highest cell up to cell 230 (the serial
+  // number's block above it is kept). 1 or the first failure's status.
+  int32_t EraseUnusedNV();
+
+  // The user variables written to a drive: without the four the network controller owns when the
+  // link is the network.
+  VariableList UserWriteSet() const;
+  // The user variables a parameter file carries, narrowed to what the drive's firmware has.
+  VariableList FirmwareUserFileSet();
+
+ private:
+  // What TranslateForLogic changed, for RestoreFromLogic.
+  struct Translation {
+    const VariableDefinition* variable = nullptr;
+    int node = 0;
+    int32_t savedRaw = 0;
+    bool valueChanged = false;
+  };
+
+  int32_t LoadSet(VariableSpan list, int node, bool fromRegisters);
+  // The drive's raw "LogicVer" and its value read online; the second read's failure is the
+  // transfer's.
+  int32_t ReadDriveVersions(int32_t& raw, double& value);
+  void TakeDriveLogicVersion(int node, double version);
+  int32_t TranslateCurrentLimit(const VariableDefinition& variable, int node, int32_t nodeVersion,
+                                int32_t driveVersion);
+  void StoreCached(const char* name, int node, int32_t value);
+
+  TamrixLibrary& library_;
+  Translation translation_;
+  // The exact current-limit values of the node while they are in the drive's format.
+  int32_t savedILmtPlus_ = 0;
+  int32_t savedILmtMinus_ = 0;
+};
+
+}  // namespace tamrix

@@ -1,0 +1,29 @@
+#include "tamrix/feedback/line_reader.h"
+
+namespace tamrix::logic_update {
+
+LineReader::Result LineReader::Next(std::string& line) {
+  line.clear();
+  size_t length = 0;  // characters of the line so far; carriage returns at its end not counted
+  size_t pendingReturns = 0;
+  bool any = false;
+  for (int c = Get(); c != EOF; c = Get()) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      ++pendingReturns;  // part of the line end unless more of the line follows
+      continue;
+    }
+    length += pendingReturns + 1;
+    // Carriage returns inside the line are part of it. Nothing is kept beyond the limit.
+    for (; pendingReturns > 0; --pendingReturns) {
+      if (line.size() < limit_) line.push_back('\r');
+    }
+    if (line.size() < limit_) line.push_back(static_cast<char>(c));
+  }
+  if (!any) return Result::kEnd;
+  ++lines_;
+  return length > limit_ ? Result::kTooLong : Result::kLine;
+}
+
+}  // namespace tamrix::logic_update

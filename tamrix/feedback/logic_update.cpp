@@ -1,0 +1,293 @@
+#include "tamrix/feedback/logic_update.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "commtamrix.h"
+#include "platform/logic_programming.h"
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/status.h"
+#include "tamrix/feedback/i00_file.h"
+#include "tamrix/feedback/isc_file.h"
+#include "tamrix/feedback/line_reader.h"
+#include "tamrix/feedback/link_clock.h"
+
+namespace tamrix {
+namespace {
+
+namespace isp = platform::logic_programming;
+using logic_update::Progress;
+
+// Command bytes of register 77: enable and one operation.
+constexpr uint32_t kProgramCommand = 0x03;
+constexpr uint32_t kVerifyCommand = 0x05;
+constexpr uint32_t kEraseCommand = 0x09;
+constexpr uint32_t kConfigureCommand = 0x11;
+
+// Register 111, bit 7 SPI_EN: the drive's SPI flash on the programming channel (logic 4).
+constexpr uint32_t kSpiRegister = 111;
+constexpr uint32_t kSpiOn = 0x80;
+constexpr uint32_t kSpiOff = 0x00;
+constexpr int32_t kSpiFlashLogic = 4;
+
+// Status bytes on the programming channel.
+constexpr uint8_t kReady = 1;  // ready for data; block accepted
+constexpr uint8_t kFinished = 2;
+constexpr uint8_t kBusy = 4;  // not counted against the limits
+
+constexpr int32_t kSerialLink = 1;
+constexpr int32_t kIspBaud = 115200;
+constexpr int32_t kFrameBaud = 19200;
+
+constexpr uint32_t kStatusWaitMs = 16000;
+constexpr uint32_t kBlockAnswerMs = 6000;
+constexpr uint32_t kEraseWaitMs = 20000;
+constexpr uint32_t kConfigureMs = 500;
+constexpr int kCountedStatuses = 10;
+constexpr int kNetworkPolls = 10;
+// A drive that only ever says busy is given as long as ten counted statuses could take.
+constexpr uint32_t kLongestStatusWaitMs = kCountedStatuses * kStatusWaitMs;
+
+constexpr size_t kIscBlock = 512;
+constexpr size_t kI00Block = 256;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file for reading, or none when it cannot be opened or is a directory.
+OpenFile OpenForReading(const char* filename) {
+  if (filename == nullptr) return nullptr;
+  OpenFile file(std::fopen(filename, "rb"));
+  struct stat info {};
+  if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
+  return file;
+}
+
+bool OnSerialLink() { return GetCommType() == kSerialLink; }
+
+}  // namespace
+
+LogicUpdate::LogicUpdate(OnlineAccess& online) : online_(online) {}
+
+int32_t LogicUpdate::ReadLogicVersion(int32_t& version) {
+  double value = 0.0;
+  const int32_t result = online_.ReadVariableOnline("LogicVer", value);
+  if (result == status::kOk) version = static_cast<int32_t>(value);
+  return result;
+}
+
+int32_t LogicUpdate::HandleIscFile(const char* filename, int32_t operation, int64_t window) {
+  Progress progress(sink_, sinkContext_, window, logic_update::kIscSteps);
+  logic_update::IscContents contents;
+  {
+    OpenFile file = OpenForReading(filename);
+    if (!file) return logic_update::kCannotOpenFile;
+    progress.Post();
+    logic_update::LineReader lines(file.get(), logic_update::kIscLineLimit);
+    contents = logic_update::ReadIscFile(lines, [&] { progress.Post(); });
+  }
+  progress.Post();  // the file is closed
+  if (contents.fault != logic_update::IscFault::kNone) return logic_update::kWrongFileFormat;
+  if (contents.dataCrc != contents.storedDataCrc) return logic_update::kDataCrcDiffers;
+  if (contents.fileCrc != contents.storedFileCrc) return logic_update::kFileCrcDiffers;
+  const bool serial = OnSerialLink();
+  progress.Post();
+  return Program(contents.image, kIscBlock, operation != 0, Kind::kIsc, serial, progress);
+}
+
+int32_t LogicUpdate::HandleI00File(const char* filename, int32_t operation, int64_t window) {
+  Progress progress(sink_, sinkContext_, window, logic_update::kI00Steps);
+  std::vector<uint8_t> image(logic_update::kI00ImageBytes, logic_update::kI00Erased);
+  {
+    OpenFile file = OpenForReading(filename);
+    if (!file) return logic_update::kCannotOpenFile;
+    progress.Post();
+    logic_update::LineReader lines(file.get(), logic_update::kI00LineLimit);
+    const logic_update::I00Header header = logic_update::ReadI00Header(lines);
+    if (header.fault != logic_update::I00Fault::kNone) return logic_update::kWrongFileFormat;
+    int32_t driveVersion = 0;
+    if (const int32_t r = ReadLogicVersion(driveVersion); r != status::kOk) return r;
+    const int32_t fileVersion =
+        header.version ? *header.version : logic_update::VersionFromFileName(filename);
+    if (fileVersion != driveVersion) return logic_update::kWrongFileVersion;
+    const logic_update::I00Data data = logic_update::ReadI00Records(lines, image);
+    if (data.fault == logic_update::I00Fault::kBeyondImage) return logic_update::kBeyondImage;
+    if (data.fault != logic_update::I00Fault::kNone) return logic_update::kWrongFileFormat;
+  }
+  progress.Post();  // the file is closed
+  const bool serial = OnSerialLink();
+  if (const int32_t r = PutVarToFPGA(kSpiRegister, kSpiOn); r != status::kOk) return r;
+  progress.Post();
+  return Program(image, kI00Block, operation != 0, Kind::kI00, serial, progress);
+}
+
+int32_t LogicUpdate::Program(const std::vector<uint8_t>& image, size_t blockSize, bool verify,
+                             Kind kind, bool serial, Progress& progress) {
+  // Into ISP mode.
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
+    return r;
+  }
+  progress.Post();
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+      r != status::kOk) {
+    return r;
+  }
+  if (const int32_t r =
+          PutVarToFPGA(isp::kIspRegister, verify ? kVerifyCommand : kProgramCommand);
+      r != status::kOk) {
+    return AbortUnconfirmedCommand(r, serial);
+  }
+  progress.Post();
+  if (serial) {
+    if (const int32_t r = ChangeBaudRate(kIspBaud); r != status::kOk) return Abort(r, serial);
+  }
+
+  // Ready wait.
+  uint8_t answer = 0;
+  if (AwaitStatus(kReady, answer) == WaitEnd::kReadFailed) {
+    return Abort(logic_update::kNoStatus, serial);
+  }
+  progress.Post();
+  if (answer != kReady) return Abort(logic_update::kNoStatus, serial);
+  progress.Post();
+
+  // The image, block by block.
+  const size_t blocks = image.size() / blockSize;
+  for (size_t block = 0; block < blocks; ++block) {
+    const uint8_t* bytes = image.data() + block * blockSize;
+    for (size_t i = 0; i < blockSize; ++i) {
+      if (const int32_t r = SendISPByte(bytes[i], &answer); r != status::kOk) {
+        return Abort(r, serial);
+      }
+      // A link that reports the drive's reply through the status byte: 0 means the drive has
+      // not taken the byte yet.
+      for (int polls = 0; !serial && answer == 0 && polls < kNetworkPolls; ++polls) {
+        if (GetISPStatus(&answer, kBlockAnswerMs) != status::kOk) break;
+      }
+    }
+    if (serial) {
+      // This block's own acknowledgement: none counts as not accepted.
+      answer = 0;
+      (void)GetISPStatus(&answer, kBlockAnswerMs);
+      if (answer != kReady && block + 1 < blocks) return Abort(logic_update::kNotAccepted, serial);
+    }
+    progress.Post();
+  }
+
+  // Final wait.
+  progress.Post();
+  if (answer != kFinished) {
+    if (AwaitStatus(kFinished, answer) == WaitEnd::kReadFailed) {
+      return Abort(kind == Kind::kIsc ? logic_update::kNoStatus : logic_update::kDataCrcDiffers,
+                   serial);
+    }
+    if (answer != kFinished) return Abort(logic_update::kNotAccepted, serial);
+  }
+  progress.Post();
+  (void)Close(serial);
+  if (kind == Kind::kI00) (void)PutVarToFPGA(kSpiRegister, kSpiOff);
+  progress.Post();
+  return status::kOk;
+}
+
+LogicUpdate::WaitEnd LogicUpdate::AwaitStatus(uint8_t wanted, uint8_t& answer) {
+  const uint32_t start = feedback::LinkClock().TickMs();
+  int counted = 0;
+  while (counted < kCountedStatuses) {
+    if (GetISPStatus(&answer, kStatusWaitMs) != status::kOk) return WaitEnd::kReadFailed;
+    if (answer == wanted) return WaitEnd::kWanted;
+    if (answer != kBusy) {
+      ++counted;
+    } else if (feedback::LinkClock().TickMs() - start >= kLongestStatusWaitMs) {
+      break;
+    }
+  }
+  return WaitEnd::kGaveUp;
+}
+
+int32_t LogicUpdate::Close(bool serial) {
+  uint8_t reply = 0;
+  const int32_t result = SendISPByte(0, &reply);
+  if (serial) (void)ChangeBaudRate(kFrameBaud);
+  return result;
+}
+
+int32_t LogicUpdate::Abort(int32_t code, bool serial) {
+  (void)Close(serial);
+  return code;
+}
+
+int32_t LogicUpdate::AbortUnconfirmedCommand(int32_t code, bool serial) {
+  // A drive that did take the command listens at the ISP rate for the closing byte; one that did
+  // not hears noise at that rate, not the start of a frame.
+  if (serial) (void)ChangeBaudRate(kIspBaud);
+  return Abort(code, serial);
+}
+
+int32_t LogicUpdate::EraseFlash() {
+  const bool serial = OnSerialLink();
+  int32_t version = 0;
+  if (const int32_t r = ReadLogicVersion(version); r != status::kOk) return r;
+  const bool spiFlash = version == kSpiFlashLogic;
+  if (spiFlash) (void)PutVarToFPGA(kSpiRegister, kSpiOn);
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
+    return r;
+  }
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+      r != status::kOk) {
+    return r;
+  }
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, kEraseCommand); r != status::kOk) {
+    return AbortUnconfirmedCommand(r, serial);
+  }
+  if (serial) {
+    if (const int32_t r = ChangeBaudRate(kIspBaud); r != status::kOk) {
+      uint8_t reply = 0;
+      (void)SendISPByte(0, &reply);
+      return r;
+    }
+  }
+  uint8_t answer = 0;
+  if (GetISPStatus(&answer, kEraseWaitMs) != status::kOk) {
+    return Abort(logic_update::kNoStatus, serial);
+  }
+  if (answer != kFinished) return Abort(logic_update::kEraseAnswer, serial);
+  int32_t result = Close(serial);
+  if (spiFlash) result = PutVarToFPGA(kSpiRegister, kSpiOff);
+  return result;
+}
+
+int32_t LogicUpdate::ConfigFlash() {
+  const bool serial = OnSerialLink();
+  int32_t version = 0;
+  if (const int32_t r = ReadLogicVersion(version); r != status::kOk) return r;
+  const bool spiFlash = version == kSpiFlashLogic;
+  if (spiFlash) (void)PutVarToFPGA(kSpiRegister, kSpiOn);
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
+    return r;
+  }
+  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+      r != status::kOk) {
+    return r;
+  }
+  int32_t result = PutVarToFPGA(isp::kIspRegister, kConfigureCommand);
+  if (result != status::kOk) return result;
+  if (serial) {
+    result = ChangeBaudRate(kIspBaud);
+    if (result != status::kOk) {
+      uint8_t reply = 0;
+      (void)SendISPByte(0, &reply);
+      return result;
+    }
+  }
+  // The logic reloads itself; the serial link stays at the ISP rate, where the drive now is.
+  feedback::LinkClock().SleepMs(kConfigureMs);
+  if (spiFlash) result = PutVarToFPGA(kSpiRegister, kSpiOff);
+  return result;
+}
+
+}  // namespace tamrix

@@ -1,0 +1,1005 @@
+// Parameter files: the exact text the writer produces for a known node, the lists it draws from
+// the catalogue, the reader's header and variable-line rules, its limits and early ends, the set
+// routine shared with the default tables, and the replacement of a file as a whole.
+#include "tamrix/access/parameter_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/simulated_drive.h"
+#include "tamrix/access/unit_scaling.h"
+#include "tamrix/catalogue/variable_definition.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamrix::FileKind;
+using testing_support::SimulatedDriveTest;
+
+// The reference files, written out by hand from the format rules (see GoldenFiles below).
+const fs::path kDataDirectory = fs::path(__FILE__).parent_path().parent_path() / "data";
+
+// The user-file variables in catalogue order, and the factory-only ones a manufacturer file adds.
+const std::vector<std::string> kUserFileVariables = {
+    "ARF0",      "ARF1",      "AuxFBDivisor",  "AuxFBType",    "BatFDis",     "BQ0B2",
+    "BQ0K1",     "BQ0B1",     "BQ0K2",         "BQ1B2",        "BQ1K1",       "BQ1B1",
+    "BQ1K2",     "BQ2B2",     "BQ2K1",         "BQ2B1",        "BQ2K2",       "BQ3B2",
+    "BQ3K1",     "BQ3B1",     "BQ3K2",         "CmdF0",        "CmdGain",     "CmdInNullEnb",
+    "CmdOffset", "CmdSrc",    "Command",       "CommMode",     "CommOff",     "DInp1Pol",
+    "DInp2Pol",  "DInp3Pol",  "DInp4Pol",      "DM1Map",       "DM2Map",      "DPoles",
+    "EncOut",    "EncOutPPR", "EncOutZOffset", "EnInhibitCCW", "EnInhibitCW", "FBDivisor",
+    "FBSrc",     "FbType",    "FilterType",    "FltDiag",      "FltRstMode",  "GearIn",
+    "GearOut",   "HSInp1Pol", "I2TF0",         "I2TTrip",      "ILmtMinus",   "ILmtPlus",
+    "ITMode",    "KIP",       "KPP",           "KVFF",         "KVI",         "KVP",
+    "OpMode",    "PosCmdSrc", "PosErrorMax",   "SelQRVParam",  "QRVSpan"};
+const std::vector<std::string> kFactoryOnlyVariables = {
+    "DeadBand",   "EMUFunc",       "HstSet",  "IdCmd",   "ITF0",   "IUOffset", "IVOffset",
+    "MTempLimit", "MTempLimitPol", "PWMFreq", "QRVDiag", "VBusOV", "VBusRG",   "VBusUV"};
+
+constexpr const char* kUserHeader = "Drive--M7Q_Base_Unit";
+constexpr const char* kModelB = "M7Q-B_240Vac_3/9Arms";
+
+std::vector<std::string> NamesOf(const std::vector<const tamrix::VariableDefinition*>& list) {
+  std::vector<std::string> names;
+  for (const auto* definition : list) names.emplace_back(definition->name);
+  return names;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A variable line as the column rule lays it out, from the test's own side.
+std::string Line(const std::string& name, const std::string& value, const std::string& unit) {
+  auto pad = [](std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+  };
+  return pad(name, 16) + " = " + pad(value, 48) + " " + pad(unit, 16) + "\r\n";
+}
+
+// The four header lines of a user file, LF-ended as a person would type them.
+std::string Header(const std::string& version = "3",
+                   const std::string& model = std::string(kModelB) + " (-XA)",
+                   const std::string& units = "Torque/Current",
+                   const std::string& kind = kUserHeader) {
+  return kind + "\nFileVersion " + version + "\nDriveModel " + model + "\nActiveCMDUnits " + units +
+         "\n";
+}
+
+class ParameterFileTest : public SimulatedDriveTest {
+ protected:
+  void SetUp() override {
+    SimulatedDriveTest::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "parameter-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+    SimulatedDriveTest::TearDown();
+  }
+
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+  void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good()) << path;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // What the test directory holds, by name.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Each row of a table starts from the library as loaded.
+  void Fresh() { tamrix::ReloadLibrary(); }
+
+  void UseOfflineNode(int node) {
+    ASSERT_EQ(SetupOfflineNode_Tamrix(node), 1);
+    ASSERT_EQ(SetNode_Tamrix(node), 1);
+  }
+  void Put(const char* name, double value) {
+    ASSERT_EQ(PutVariable_Tamrix(name, value), 1) << name << " = " << value;
+  }
+  double Offline(const std::string& name, int node) {
+    double value = std::nan("");
+    EXPECT_EQ(library().offline.GetOfflineValue(name, node, value), 1) << name;
+    return value;
+  }
+  int32_t Raw(const char* name, int node) {
+    int32_t raw = 0;
+    EXPECT_EQ(registers().GetNodeRaw(name, node, raw), 1) << name;
+    return raw;
+  }
+  tamrix::ParameterFiles Files() { return tamrix::ParameterFiles(library()); }
+
+  // A user file of the given header and variable lines, read into node 3 through the export.
+  int32_t ReadUser(const std::string& text) {
+    const std::string path = Path("read.txt");
+    WriteText(path, text);
+    return RDFromFileUser_Tamrix(path.c_str());
+  }
+
+  // The known node the reference files were worked out for: node 2 prepared offline (logic 3,
+  // M7Q-B, serial variant), in torque/current units, with PWM command input and a few settings.
+  void PrepareKnownNode() {
+    UseOfflineNode(2);
+    Put("OpMode", 0);        // torque/current units
+    Put("CmdSrc", 1);        // PWM input: the percent unit texts
+    Put("KVP", 0.05);        // raw 73: 9 A x 0.000221 x 25 = 0.049725, shown as 0.050
+    Put("DPoles", 2);        // the choice "4" (value k means 2k poles)
+    Put("FBDivisor", 4096);  // a divisor of 0 cannot be read back
+    Put("Command", 1.5);     // raw 3223: 9 A x 3223 / 19336 = 1.5002
+    Put("EncOut", 14);       // the programmable choice, filed as "32768" on this node
+    Put("ILmtPlus", 67);     // raw 101: 101 x 100 / 151 = 66.9, shown as 67
+    Put("GearOut", -128);
+  }
+
+  fs::path directory_;
+};
+
+// ---- The writer -----------------------------------------------------------------------------
+
+// The reference files were written by hand. Every variable line is the name padded with blanks to
+// 16 columns, " = ", the value padded to 48 columns, one blank, and the unit text (which carries
+// its own leading blank, " Hz") padded to 16 columns, then CR LF: 86 characters in all for each
+// line whose texts fit their columns (all of them here). So "ARF0" is followed by 12 blanks,
+// "194.304000" by 38, " Hz" by 13. A variable without a unit has the two-blank unit text: the
+// separating blank and its 16 columns are 17 blanks after the value's column. The header lines
+// carry one blank after the kind, after the version and after the model (before "(-XA)"), and none
+// after the units.
+//
+// The values are node 2's raw values through the conversion rules, with model M7Q-B (peak 9 A) and
+// logic 3 (the newer gain formats): ARF0 raw 112 = 2^7 x 1.518 = 194.304; ARF1 raw 148 = 2^9 x
+// 1.25 x 1.518 = 971.52; CmdF0 raw 158 = 2^9 x 1.875 x 1.518 = 1457.28; CmdGain from the PWM pair
+// +/-5174 on PWM input: 10348 x 9 x 4 / 19336 / 100 = 0.1926603; CmdOffset -5174 x 100 / 10348 =
+// -50; I2TF0 raw 113 = 136 x 0.00002316 = 0.00314976; I2TTrip raw 20 = sqrt(20 / 178.98) x 9 =
+// 3.01; ILmtMinus raw 105 = 151 x 100 / 151 = 100; KIP raw 19 = 5.5 x 79.226 / 9 = 48.4159; KPP
+// raw 64 = 16 x 0.3795 = 6.07; KVI raw 138 = 416 x 0.0118 = 4.909; PosErrorMax raw 32768 =
+// 128000 / 1000; DeadBand raw 9 in the 5-bit layout = (31 - 9) / 10; HstSet raw -88 = 37.24 /
+// 0.6768 + 25 = 80.0; ITF0 raw 4 = 1.25 x 0.00296 = 0.0037; MTempLimit raw 32 = 6810 / 3;
+// PWMFreq raw 17 = 1000 / 96 = 10.42; VBusOV, VBusRG, VBusUV raw -274, -267, 5 x -1.4855 = 407.0,
+// 396.6, -7.4. Choices are their file texts ("Disable", "PWM_Input", "IFB_7.627_Arms/V" of the
+// torque/current monitor list of the M7Q-B). Drive type 1 leaves out AuxFBDivisor and AuxFBType.
+TEST_F(ParameterFileTest, GoldenFilesOfAKnownOfflineNode) {
+  PrepareKnownNode();
+  struct {
+    int32_t (*write)(const char*);
+    const char* reference;
+  } const cases[] = {
+      {WRToFileUser_Tamrix, "parameter_files/node2_user.txt"},
+      {WRToFileMfg_Tamrix, "parameter_files/node2_mfg.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    const std::string expected = ReadText((kDataDirectory / c.reference).string());
+    ASSERT_FALSE(expected.empty()) << "reference file missing";
+    const std::string path = Path("written.txt");
+    ASSERT_EQ(c.write(path.c_str()), 1);
+    EXPECT_EQ(ReadText(path), expected);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"written.txt"}) << "no temporary left behind";
+  EXPECT_TRUE(Frames().empty()) << "an offline node's file needs no drive";
+}
+
+TEST_F(ParameterFileTest, WrittenListsFollowTheCatalogueSelections) {
+  UseOfflineNode(2);
+  EXPECT_EQ(NamesOf(Files().UserFileList(2)), kUserFileVariables);
+  std::vector<std::string> manufacturer = kUserFileVariables;
+  manufacturer.insert(manufacturer.end(), kFactoryOnlyVariables.begin(),
+                      kFactoryOnlyVariables.end());
+  EXPECT_EQ(NamesOf(Files().MfgFileList(2)), manufacturer);
+
+  // Node 0 takes only what the firmware knows, by the logic version its copy holds; the firmware
+  // text counts from logic 3 on.
+  struct {
+    int32_t logicVersion;
+    const char* firmware;
+    size_t count;
+    std::vector<std::string> in, out;
+  } const cases[] = {
+      {2, "4.0A", 33, {"GearIn", "KVP", "ILmtPlus"}, {"BQ0B2", "FBDivisor", "FbType", "DInp1Pol"}},
+      {0, "4.0A", 33, {"ARF0"}, {"EncOutPPR", "PosErrorMax", "CmdInNullEnb"}},
+      {4, "4.0A", 48, {"FbType", "FilterType", "EncOutPPR"}, {"BQ3K2", "FBDivisor"}},
+      {3, "102.0A", 47, {"FBDivisor", "AuxFBType"}, {"FbType", "BQ0K1"}},
+      {3, "9.9Z", 65, {"BQ0K1", "FBDivisor", "FbType"}, {}},
+      {4, "4.0", 0, {}, {"KVP"}},  // a text too short to name a firmware supports nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.logicVersion) + " " + c.firmware);
+    ASSERT_EQ(registers().SetNodeRaw("LogicVer", c.logicVersion, 0, 0), 1);
+    catalogue().firmwareVersion = c.firmware;
+    const std::vector<std::string> user = NamesOf(Files().UserFileList(0));
+    EXPECT_EQ(user.size(), c.count);
+    for (const auto& name : c.in) EXPECT_TRUE(Contains(user, name)) << name;
+    for (const auto& name : c.out) EXPECT_FALSE(Contains(user, name)) << name;
+    const std::vector<std::string> mfg = NamesOf(Files().MfgFileList(0));
+    ASSERT_EQ(mfg.size(), c.count + kFactoryOnlyVariables.size());
+    EXPECT_TRUE(std::equal(kFactoryOnlyVariables.begin(), kFactoryOnlyVariables.end(),
+                           mfg.begin() + static_cast<std::ptrdiff_t>(c.count)))
+        << "the factory-only variables follow the user ones, unfiltered";
+  }
+  EXPECT_EQ(Files().UserFileList(3).size(), kUserFileVariables.size()) << "nodes 1-6 take all";
+}
+
+TEST_F(ParameterFileTest, DriveTypeDecidesTheVariantAndWhichLinesAreWritten) {
+  struct {
+    int32_t driveType;
+    const char* modelLine;
+    std::vector<std::string> written, leftOut;
+  } const cases[] = {
+      {1,
+       "DriveModel M7Q-B_240Vac_3/9Arms (-XA)\r\n",
+       {"GearIn", "GearOut"},
+       {"AuxFBDivisor", "AuxFBType"}},
+      {2,
+       "DriveModel M7Q-B_240Vac_3/9Arms (-XN)\r\n",
+       {"AuxFBDivisor", "AuxFBType"},
+       {"GearIn", "GearOut"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driveType);
+    Fresh();
+    UseOfflineNode(2);
+    ASSERT_EQ(SetDriveType_Tamrix(c.driveType), 1);
+    Put("AuxFBType", 5);
+    const std::string path = Path("variant.txt");
+    ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find(c.modelLine), std::string::npos);
+    for (const auto& name : c.written) {
+      EXPECT_NE(text.find("\r\n" + name + " "), std::string::npos) << name;
+    }
+    for (const auto& name : c.leftOut) {
+      EXPECT_EQ(text.find("\r\n" + name + " "), std::string::npos) << name;
+    }
+  }
+  // The network variant's lines: the divisor in fixed point, the encoder type by its file text.
+  const std::string text = ReadText(Path("variant.txt"));
+  EXPECT_NE(text.find(Line("AuxFBDivisor", "16777216.000000", "  ")), std::string::npos);
+  EXPECT_NE(text.find(Line("AuxFBType", "EnDat_2.1_Linear", "  ")), std::string::npos);
+}
+
+TEST_F(ParameterFileTest, UnitTextsFollowTheCommandSourceAndUnits) {
+  UseOfflineNode(2);
+  // Records whose four unit texts differ, so that it shows which one is taken: a choice, the
+  // gearing, the feedback divisor and a scaled variable.
+  const auto withUnits = [&](const char* name) {
+    tamrix::VariableDefinition record = *catalogue().find(name);
+    record.unitTexts = {" u0", " u1", " u2", " u3"};
+    return record;
+  };
+  const tamrix::VariableDefinition poles = withUnits("DPoles"), gear = withUnits("GearIn"),
+                                   divisor = withUnits("FBDivisor"), gain = withUnits("KVP");
+  const std::vector<const tamrix::VariableDefinition*> records = {
+      catalogue().find("CmdGain"), catalogue().find("Command"), &gain, &poles, &gear, &divisor};
+  struct {
+    int32_t source, units;
+    const char* gainUnit;  // empty: not written
+    const char* commandUnit;
+    const char* scaledUnit;
+  } const cases[] = {
+      {0, 1, " kRPM/V", " RPM", " u0"},  {0, 0, " Arms/V", " Arms", " u1"},
+      {2, 1, " kRPM/V", " RPM", " u0"},  {1, 1, " kRPM/%", " RPM", " u2"},
+      {1, 0, " Arms/%", " Arms", " u3"}, {3, 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.units));
+    const std::string path = Path("units.txt");
+    ASSERT_EQ(Files().WriteFile(path, records, FileKind::kUser, 31, c.units, 1, c.source, 2),
+              tamrix::kWriteDone + 6)
+        << "records left out count too";
+    const std::string text = ReadText(path);
+    for (auto [name, unit] :
+         {std::pair{"CmdGain", c.gainUnit}, {"Command", c.commandUnit}, {"KVP", c.scaledUnit}}) {
+      const size_t at = text.find(std::string("\r\n") + name + " ");
+      if (*unit == '\0') {
+        EXPECT_EQ(at, std::string::npos) << name << " has no unit text for this source";
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << name;
+      EXPECT_EQ(text.substr(at + 2 + 16 + 3 + 48 + 1, 16), Line("", "", unit).substr(68, 16))
+          << name;
+    }
+    // Choices, the gearing and the feedback divisor take the first unit text whatever the source.
+    EXPECT_NE(text.find(Line("DPoles", "6", " u0")), std::string::npos);
+    EXPECT_NE(text.find(Line("GearIn", "5000.000000", " u0")), std::string::npos);
+    EXPECT_NE(text.find(Line("FBDivisor", "0", " u0")), std::string::npos);
+  }
+}
+
+TEST_F(ParameterFileTest, ColumnsAndValueForms) {
+  UseOfflineNode(2);
+  // Texts longer than their columns are written whole: a name of 18 characters, a unit text of 35.
+  tamrix::VariableDefinition longUnit = *catalogue().find("KVP");
+  longUnit.unitTexts = {
+      " a unit text longer than its column", " a unit text longer than its column",
+      " a unit text longer than its column", " a unit text longer than its column"};
+  // A divisor above 2^31 (the drive holds it unsigned), a raw value that no choice has, a choice
+  // of 41 characters.
+  registers().FindRegister("FBDivisor")->nodeValue[2] = -1294967296;  // 3000000000
+  registers().FindRegister("CommMode")->nodeValue[2] = 3;
+  registers().FindRegister("EncOut")->nodeValue[2] = 16;
+  registers().FindRegister("ITMode")->nodeValue[2] = 1;
+  const std::vector<const tamrix::VariableDefinition*> records = {
+      catalogue().find("DInp3 (InhibitCCW)"),
+      &longUnit,
+      catalogue().find("FBDivisor"),
+      catalogue().find("CommMode"),
+      catalogue().find("EncOut"),
+      catalogue().find("ITMode")};
+  const std::string path = Path("columns.txt");
+  ASSERT_EQ(Files().WriteFile(path, records, FileKind::kUser, 31, 0, 1, 0, 2),
+            tamrix::kWriteDone + 6);
+  EXPECT_EQ(ReadText(path),
+            "Drive--M7Q_Base_Unit \r\nFileVersion 3 \r\nDriveModel M7Q-B_240Vac_3/9Arms (-XA)\r\n"
+            "ActiveCMDUnits Torque/Current\r\n" +
+                Line("DInp3 (InhibitCCW)", "Active", "  ") +
+                Line("KVP", "0.032000", " a unit text longer than its column") +
+                Line("FBDivisor", "3000000000", "  ") + Line("CommMode", "Brush", "  ") +
+                Line("EncOut", "(null)", "  ") +
+                Line("ITMode", "IT_trip_clamps_current_limits_to_IFIdBack", "  "));
+
+  // A model without a name is filed as "(null)" too; a variant other than 1 and 2 has no suffix.
+  const std::vector<const tamrix::VariableDefinition*> encoder = {catalogue().find("EncOut")};
+  ASSERT_EQ(Files().WriteFile(path, encoder, FileKind::kManufacturer, 99, 1, 3, 0, 2),
+            tamrix::kWriteDone + 1);
+  EXPECT_EQ(ReadText(path),
+            "Drive--M7Q_Base_Unit--Mfg \r\nFileVersion 3 \r\nDriveModel (null) \r\n"
+            "ActiveCMDUnits Velocity\r\n" +
+                Line("EncOut", "(null)", "  "));
+  ASSERT_EQ(Files().WriteFile(path, encoder, FileKind::kUser, 31, 0, 2, 0, 2),
+            tamrix::kWriteDone + 1);
+  EXPECT_EQ(ReadText(path).substr(23 + 16, 39), "DriveModel M7Q-B_240Vac_3/9Arms (-XN)\r\n");
+}
+
+// ---- Replacing the file ---------------------------------------------------------------------
+
+TEST_F(ParameterFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  const std::string old = "the user's own file\r\n";
+  // A record whose conversion has no file form, placed after a variable that was written fine.
+  tamrix::VariableDefinition unwritable = *catalogue().find("KVP");
+  unwritable.conversionCode = 5;
+  struct Case {
+    const char* label;
+    std::function<int32_t(const std::string&)> write;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"a variable without a file form, part-way through",
+       [&](const std::string& path) {
+         const std::vector<const tamrix::VariableDefinition*> records = {
+             catalogue().find("KVP"), &unwritable, catalogue().find("KIP")};
+         return Files().WriteFile(path, records, FileKind::kUser, 31, 0, 1, 0, 2);
+       },
+       21},
+      {"command units the file has no word for",
+       [&](const std::string& path) {
+         return Files().WriteFile(path, Files().UserFileList(2), FileKind::kUser, 31, 2, 1, 0, 2);
+       },
+       22},
+      {"a node outside 0-6",
+       [&](const std::string& path) {
+         return Files().WriteFile(path, Files().UserFileList(2), FileKind::kUser, 31, 0, 1, 0, 7);
+       },
+       23},
+      {"a model without scaling data, through the export",
+       [&](const std::string& path) {
+         EXPECT_EQ(SetModel_Tamrix(99), 1);
+         return WRToFileUser_Tamrix(path.c_str());
+       },
+       60009},
+      {"the manufacturer export likewise",
+       [&](const std::string& path) {
+         EXPECT_EQ(SetModel_Tamrix(16), 1);
+         return WRToFileMfg_Tamrix(path.c_str());
+       },
+       60009},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(2);
+    const std::string path = Path("kept.txt");
+    WriteText(path, old);
+    EXPECT_EQ(c.write(path), c.expected);
+    EXPECT_EQ(ReadText(path), old) << "the old file is byte for byte as it was";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"kept.txt"}) << "no temporary left behind";
+  }
+}
+
+TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
+  UseOfflineNode(2);
+  fs::create_directory(Path("a directory"));
+  WriteText(Path("a directory/inside.txt"), "x");
+  struct {
+    const char* label;
+    const char* path;  // null: a null pointer
+    int32_t written, read;
+  } const cases[] = {
+      {"null name", nullptr, 60031, 50031},
+      {"empty name", "", 60031, 50031},
+      {"a directory", "a directory", 60031, 50031},
+      {"in a directory that does not exist", "missing/file.txt", 60031, 50031},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = c.path != nullptr && *c.path != '\0' ? Path(c.path) : std::string();
+    const char* name = c.path == nullptr ? nullptr : path.c_str();
+    EXPECT_EQ(WRToFileUser_Tamrix(name), c.written);
+    EXPECT_EQ(WRToFileMfg_Tamrix(name), c.written);
+    EXPECT_EQ(RDFromFileUser_Tamrix(name), c.read);
+    EXPECT_EQ(RDFromFileMfg_Tamrix(name), c.read);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"a directory"});
+    EXPECT_EQ(ReadText(Path("a directory/inside.txt")), "x");
+  }
+  char message[120] = {};
+  ErrorMessage_Tamrix(60031, message);
+  EXPECT_STREQ(message, "Can't open file when writing file");
+  ErrorMessage_Tamrix(50031, message);
+  EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
+}
+
+TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
+  UseOfflineNode(2);
+  struct UmaskFor {
+    explicit UmaskFor(mode_t mask) : previous(umask(mask)) {}
+    ~UmaskFor() { umask(previous); }
+    mode_t previous;
+  } const umask022(022);
+  const std::string fresh = Path("fresh.txt");
+  ASSERT_EQ(WRToFileUser_Tamrix(fresh.c_str()), 1);
+  struct stat info {};
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "a new file: 0666 less the umask";
+
+  const std::string own = Path("own.txt");
+  WriteText(own, "old");
+  ASSERT_EQ(chmod(own.c_str(), 0640), 0);
+  ASSERT_EQ(WRToFileUser_Tamrix(own.c_str()), 1);
+  ASSERT_EQ(stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "a replaced file keeps its mode";
+  EXPECT_EQ(ReadText(own), ReadText(fresh));
+
+  const std::string link = Path("link.txt");
+  ASSERT_EQ(symlink("own.txt", link.c_str()), 0);
+  Put("KVP", 0.1);
+  ASSERT_EQ(WRToFileUser_Tamrix(link.c_str()), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(ReadText(own), ReadText(fresh)) << "the file the link names was replaced";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "link.txt", "own.txt"}));
+}
+
+// ---- Round trips ----------------------------------------------------------------------------
+
+TEST_F(ParameterFileTest, AFileCarriesANodeToAnotherNode) {
+  PrepareKnownNode();
+  ASSERT_EQ(SetSetupS21_Tamrix(1), 1);
+  struct {
+    int32_t (*write)(const char*);
+    int32_t (*read)(const char*);
+    int target;
+    std::vector<const tamrix::VariableDefinition*> (tamrix::ParameterFiles::*list)(int);
+  } const cases[] = {
+      {WRToFileUser_Tamrix, RDFromFileUser_Tamrix, 4, &tamrix::ParameterFiles::UserFileList},
+      {WRToFileMfg_Tamrix, RDFromFileMfg_Tamrix, 5, &tamrix::ParameterFiles::MfgFileList},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_EQ(SetNode_Tamrix(2), 1);
+    const std::string path = Path("carried.txt");
+    ASSERT_EQ(c.write(path.c_str()), 1);
+    UseOfflineNode(c.target);
+    tamrix::ParameterFiles files = Files();
+    // Every register the file names holds something else on the target node before the file is
+    // read, so that a line that is not applied shows.
+    for (const auto* definition : (files.*c.list)(2)) {
+      tamrix::RegisterEntry* entry = registers().FindRegister(definition->name);
+      if (entry == nullptr) continue;
+      int32_t& raw = entry->nodeValue[c.target];
+      raw = raw != entry->minA ? entry->minA : entry->minA + 1;
+    }
+    registers().FindRegister("PWMPlus")->nodeValue[c.target] = 1;
+    registers().FindRegister("PWMMinus")->nodeValue[c.target] = -1;
+    ASSERT_EQ(c.read(path.c_str()), 1);
+    for (const auto* definition : (files.*c.list)(2)) {
+      const std::string name = definition->name;
+      if (name == "AuxFBDivisor" || name == "AuxFBType") continue;  // not on the serial variant
+      // Within the six decimals the file holds; the raw values are the same.
+      EXPECT_NEAR(Offline(name, c.target), Offline(name, 2), 5e-7) << name;
+    }
+    const auto& from = configuration().Node(2);
+    const auto& to = configuration().Node(c.target);
+    EXPECT_EQ(to.model, from.model);
+    EXPECT_EQ(to.activeUnits, 0);
+    EXPECT_EQ(to.setupS21, 1);
+    EXPECT_EQ(to.driveType, 1);
+    EXPECT_EQ(Raw("PWMPlus", c.target), Raw("PWMPlus", 2));
+    EXPECT_EQ(Raw("PWMMinus", c.target), Raw("PWMMinus", 2));
+    EXPECT_EQ(Raw("EncOut", c.target), 14) << "\"32768\" reads back as the programmable choice";
+  }
+  EXPECT_TRUE(Frames().empty());
+}
+
+TEST_F(ParameterFileTest, NodeZeroReadsBackWhatItWrote) {
+  OpenLink();  // the drive's logic 4 decides the current limits and gain formats
+  ASSERT_EQ(registers().SetNodeRaw("LogicVer", 4, 0, 0), 1);
+  catalogue().firmwareVersion = "4.0A";
+  ASSERT_EQ(SetNode_Tamrix(0), 1);
+  Put("KVP", 0.05);
+  Put("ILmtMinus", 50);
+  Put("FbType", 12);
+  const std::string path = Path("node0.txt");
+  ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.substr(0, 39), "Drive--M7Q_Base_Unit \r\nFileVersion 4 \r\n");
+  EXPECT_EQ(text.find("\r\nBQ0B2 "), std::string::npos) << "firmware 4.0 has no biquads";
+
+  std::map<std::string, double> written;
+  for (const auto* definition : Files().UserFileList(0)) {
+    written[definition->name] = Offline(definition->name, 0);
+  }
+  EXPECT_EQ(written.size(), 48u);
+  Put("KVP", 0.1);
+  Put("ILmtMinus", 100);
+  Put("FbType", 15);
+  ASSERT_EQ(RDFromFileUser_Tamrix(path.c_str()), 1);
+  for (const auto& [name, value] : written) EXPECT_NEAR(Offline(name, 0), value, 5e-7) << name;
+  EXPECT_EQ(configuration().Node(0).logicVersion, 4);
+}
+
+// ---- The reader -----------------------------------------------------------------------------
+
+TEST_F(ParameterFileTest, CommentsAndBlankLinesArePassedOverEverywhere) {
+  UseOfflineNode(3);
+  const std::string text =
+      "# written by hand\r\n\r\n   \t \r\n" + std::string(kUserHeader) +
+      " \r\n  # version next\n\n" +
+      "FileVersion 3\r\n\t#\r\nDriveModel M7Q-A_240Vac_1.5/4.5Arms (-XN)\n   \n" +
+      "ActiveCMDUnits Velocity   \r\n# first variable\r\nKVP = 0.031\n\n  # between\r\n" +
+      "\t DPoles\t=\t8   Poles and more words\r\n   \r\n#last\n";
+  ASSERT_EQ(ReadUser(text), 1);
+  EXPECT_EQ(configuration().Node(3).model, 30);
+  EXPECT_EQ(configuration().Node(3).driveType, 2);
+  EXPECT_EQ(configuration().Node(3).activeUnits, 1);
+  EXPECT_EQ(configuration().Node(3).setupS21, 0);
+  EXPECT_EQ(Raw("DPoles", 3), 4);
+  // 0.031 / (4.5 A x 0.000221) = 31.2 in the newer format: 2^4 x (1 + 15/16) = 31.
+  EXPECT_EQ(Raw("KVP", 3), 79);
+}
+
+TEST_F(ParameterFileTest, HeaderLines) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int32_t user;  // RDFromFileUser_Tamrix
+    int32_t driveType;
+  };
+  const std::string variant = std::string(kModelB);
+  const Case cases[] = {
+      {"three tokens (-XN)", Header("3", variant + " (-XN)"), 1, 2},
+      {"three tokens (-XA)", Header("3", variant + " (-XA)"), 1, 1},
+      {"another third token keeps the variant", Header("3", variant + " (-XQ)"), 1, 2},
+      {"two tokens: the serial variant", Header("3", variant), 1, 1},
+      {"more tokens than needed", Header("3 later", variant + " (-XA) tail"), 1, 1},
+      {"one token", Header("3", ""), 50032, 2},
+      {"DriveModel misspelt, after the variant took effect",
+       std::string(kUserHeader) + "\nFileVersion 3\nDriveModl " + variant + " (-XA)\n", 50032, 1},
+      {"unknown model", Header("3", "M7Q-Z_240Vac (-XA)"), 50009, 1},
+      {"model with blanks instead of underscores", Header("3", "M7Q-B 240Vac 3/9Arms"), 50009, 2},
+      {"version keyword missing", std::string(kUserHeader) + "\nVersion 3\n", 50032, 2},
+      {"version without its value", std::string(kUserHeader) + "\nFileVersion\n", 50032, 2},
+      {"units keyword misspelt",
+       std::string(kUserHeader) + "\nFileVersion 3\nDriveModel " + variant +
+           " (-XA)\nActiveUnits Velocity\n",
+       50032, 1},
+      {"units without their value", Header("3", variant + " (-XA)", ""), 50032, 1},
+      {"units the file has no word for", Header("3", variant + " (-XA)", "Position"), 50022, 1},
+      {"the manufacturer kind", Header("3", variant, "Velocity", "Drive--M7Q_Base_Unit--Mfg"),
+       50032, 2},
+      {"the kind in other letter case", Header("3", variant, "Velocity", "drive--m7q_base_unit"),
+       50032, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(3);
+    ASSERT_EQ(SetDriveType_Tamrix(2), 1);
+    EXPECT_EQ(ReadUser(c.text), c.user);
+    EXPECT_EQ(configuration().Node(3).driveType, c.driveType);
+  }
+  // The manufacturer reader wants its own kind.
+  const std::string path = Path("kinds.txt");
+  WriteText(path, Header("3", kModelB));
+  EXPECT_EQ(RDFromFileMfg_Tamrix(path.c_str()), 50032);
+  WriteText(path, Header("3", kModelB, "Velocity", "Drive--M7Q_Base_Unit--Mfg"));
+  EXPECT_EQ(RDFromFileMfg_Tamrix(path.c_str()), 1);
+  char message[120] = {};
+  ErrorMessage_Tamrix(50032, message);
+  EXPECT_STREQ(message, "Wrong file format when reading file at No.0 variable");
+}
+
+TEST_F(ParameterFileTest, VariableLines) {
+  const std::string zeros47(47, '0');
+  struct Case {
+    std::string line;
+    int32_t result;
+    const char* name;  // the raw value checked when the line was taken
+    int32_t raw;
+  };
+  const Case cases[] = {
+      {"KVP = 0.05", 1, "KVP", 73},
+      {"KVP =0.05", 1, "KVP", 73},
+      {"  KVP\t=   0.05 Arms/rad/sec and anything else", 1, "KVP", 73},
+      {"KVP=0.05", 50032, nullptr, 0},
+      {"KVP= 0.05", 50032, nullptr, 0},  // the name token runs on to the blank
+      {"KVP 0.05", 50032, nullptr, 0},
+      {"KVP =", 50032, nullptr, 0},
+      {"= 0.05", 50032, nullptr, 0},
+      {"ABCDEFGHIJKLMNOPQ = 1", 50032, nullptr, 0},  // 17 characters: the name stops at 16
+      {"ABCDEFGHIJKLMNOP = 1", 50108, nullptr, 0},   // 16: parsed, but no such variable
+      {"kvp = 0.05", 1, "KVP", 73},                  // names in any letter case
+      {"cmdsrc = PWM_Input", 50108, nullptr, 0},     // but choices are looked up exactly
+      {"CmdSrc = PWM Input", 50123, nullptr, 0},     // the value ends at the blank
+      {"CmdSrc = PWM_Input", 1, "CmdSrc", 1},
+      // The value stops after 48 characters: 1, not 15 (which would be out of range).
+      {"Command = " + zeros47 + "15", 1, "Command", 2148},
+      // Lines are read in pieces of 255 characters, the line end included: 253 characters and CR LF
+      // are one piece; with 254 the LF is a piece of its own, an empty line.
+      {"KVP = 0.05" + std::string(243, ' '), 1, "KVP", 73},
+      {"KVP = 0.05" + std::string(244, ' '), 1, "KVP", 73},
+      // A value beyond the 255th character is not on the line any more.
+      {"KVP =" + std::string(251, ' ') + "0.05", 50032, nullptr, 0},
+      // And what a longer comment line holds beyond it is a line of its own.
+      {"#" + std::string(299, 'x'), 50032, nullptr, 0},
+      {"KVP = 1000", 50108, nullptr, 0},     // beyond the gain format: refused
+      {"FBDivisor = 0", 50108, nullptr, 0},  // a divisor of 0 is refused
+      {"PWMPlus = 5", 50108, nullptr, 0},    // only the end step sets the PWM pair
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.size() > 60 ? c.line.substr(0, 20) + "... (" +
+                                          std::to_string(c.line.size()) + " characters)"
+                                    : c.line);
+    Fresh();
+    UseOfflineNode(3);
+    EXPECT_EQ(ReadUser(Header() + c.line + "\r\n"), c.result);
+    if (c.name != nullptr) {
+      EXPECT_EQ(Raw(c.name, 3), c.raw);
+    }
+  }
+  char message[120] = {};
+  ErrorMessage_Tamrix(50108, message);
+  EXPECT_STREQ(message, "Invalid parameter when reading file at No.1 variable");
+}
+
+TEST_F(ParameterFileTest, FailuresNameTheLineAndKeepWhatCameBefore) {
+  // Good lines alternate between two gains so that it shows which line took effect last: 0.05 is
+  // raw 73, 0.1 raw 89 (9 A x 0.000221 x 2^5 x 1.5625 = 0.0994). The gain put before is raw 105.
+  const auto lines = [](int good, const char* last) {
+    std::string text = Header("3", std::string(kModelB) + " (-XN)");
+    for (int i = 1; i <= good; ++i) text += i % 2 ? "KVP = 0.05\n" : "KVP = 0.1\n";
+    if (last != nullptr) text += std::string(last) + "\n";
+    return text;
+  };
+  struct {
+    int good;
+    const char* last;
+    int32_t result;
+    int32_t kvp;
+  } const cases[] = {
+      {0, "KVP = 1000", 50108, 105},
+      {1, "KVP = 1000", 50208, 73},
+      {97, "DPoles = 70", 59823, 73},
+      {98, "KVP = 1000", 59908, 89},
+      // From the 100th line on the line number no longer fits: the failure is reported at line 99
+      // and never as a finished file.
+      {99, "KVP = 1000", 59908, 73},
+      {120, "CmdSrc = Nowhere", 59923, 89},
+      {149, "KVP = 1000", 59908, 73},
+      {149, "KVP = 0.05", 1, 73},
+      {150, nullptr, 1, 89},
+      {150, "KVP = 0.05", 50012, 89},  // the 151st line is refused before it is read
+      {200, nullptr, 50012, 89},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.good) + " good lines, then " + (c.last ? c.last : "none"));
+    Fresh();
+    UseOfflineNode(3);
+    Put("KVP", 0.2);
+    EXPECT_EQ(ReadUser(lines(c.good, c.last)), c.result);
+    EXPECT_EQ(Raw("KVP", 3), c.kvp) << "lines before the failure stay applied";
+    EXPECT_EQ(configuration().Node(3).driveType, 2) << "and so does the header";
+  }
+  // The routine itself: every failure is below the success mark.
+  Fresh();
+  UseOfflineNode(3);
+  WriteText(Path("late.txt"), lines(120, "KVP = 1000"));
+  tamrix::AppliedHeader applied;
+  const int32_t result = Files().ReadFile(Path("late.txt"), FileKind::kUser, true, 3, applied);
+  EXPECT_EQ(result, 9908);
+  EXPECT_LT(result, tamrix::kWriteDone);
+}
+
+TEST_F(ParameterFileTest, FilesThatEndEarly) {
+  const std::string head = std::string(kUserHeader) + "\n";
+  struct {
+    const char* label;
+    std::string text;
+    int32_t result;
+    int32_t logicVersion, units, model;
+  } const cases[] = {
+      {"empty", "", 50032, 3, 0, 31},
+      {"only comments", "# nothing\n\n   \n", 50032, 3, 0, 31},
+      // No version line: no version is applied.
+      {"before the version", head, 50032, 3, 0, 31},
+      {"before the version, after comments", head + "# FileVersion 4\n", 50032, 3, 0, 31},
+      {"before the model", head + "FileVersion 4\n", 50009, 4, 0, 31},
+      // After the model line the node goes to velocity units and the end step runs.
+      {"before the units", head + "FileVersion 2\nDriveModel M7Q-C_240Vac_6/18Arms\n", 1, 2, 1, 28},
+      {"before the variables", Header("4", "M7Q-F_240Vac_12/30Arms"), 1, 4, 0, 29},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(3);
+    ASSERT_EQ(SetSetupS21_Tamrix(1), 1);
+    // Pending command values from an earlier text put: the end step makes the PWM pair of them.
+    ASSERT_EQ(Files().PutNodeText("CmdSrc", 0, 31, "Analog_Input", 3), 1);
+    ASSERT_EQ(Files().PutNodeText("CmdGain", 0, 31, "0.9", 3), 1);
+    ASSERT_EQ(Files().PutNodeText("CmdOffset", 0, 31, "1.0", 3), 1);
+    registers().FindRegister("PWMPlus")->nodeValue[3] = 77;
+    EXPECT_EQ(ReadUser(c.text), c.result);
+    const auto& node = configuration().Node(3);
+    EXPECT_EQ(node.logicVersion, c.logicVersion);
+    EXPECT_EQ(node.activeUnits, c.units);
+    EXPECT_EQ(node.setupS21, c.result == 1 ? 1 - c.units : 1);
+    EXPECT_EQ(node.model, c.model);
+    int32_t plus = 0;
+    ASSERT_EQ(tamrix::PWMPlusFromCmd(0.9, 1.0, 0, c.units, c.model, plus), 1);
+    EXPECT_EQ(Raw("PWMPlus", 3), c.result == 1 ? plus : 77) << "the end step runs at the end only";
+  }
+}
+
+TEST_F(ParameterFileTest, UserFileVersions) {
+  struct {
+    const char* version;
+    int32_t result;
+    int32_t stored;
+  } const cases[] = {
+      {"2", 1, 2},  {"3", 1, 3},  {"4", 1, 4},    {"3.9", 1, 3},  {"4x", 1, 4},
+      {"5", 33, 5}, {"1", 33, 1}, {"-3", 33, -3}, {"abc", 33, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Fresh();
+    UseOfflineNode(3);
+    EXPECT_EQ(ReadUser(Header(c.version) + "KVP = 0.05\nILmtPlus = 67.000000\n"), c.result);
+    EXPECT_EQ(configuration().Node(3).logicVersion, c.stored);
+    // The file is applied before its version is judged, with the version it states: logic 2 and
+    // below keep the gains in the older format (0.05 / (9 A x 0.000442) = 12.6: 2^3 x 1.5625, raw
+    // 57) and the current limits as steps ("67" is step 2).
+    EXPECT_EQ(Raw("KVP", 3), c.stored <= 2 ? 57 : 73);
+    EXPECT_EQ(Raw("ILmtPlus", 3), c.stored < 3 ? 2 : 101);
+    EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, c.stored < 3 ? 13 : 85)
+        << "the current limits take the file's layout";
+  }
+  // A manufacturer file goes with the node's own logic, whatever it states.
+  Fresh();
+  UseOfflineNode(3);
+  const std::string path = Path("mfg.txt");
+  WriteText(path, Header("9", kModelB, "Velocity", "Drive--M7Q_Base_Unit--Mfg") + "KVP = 0.05\n");
+  EXPECT_EQ(RDFromFileMfg_Tamrix(path.c_str()), 1);
+  EXPECT_EQ(configuration().Node(3).logicVersion, 3);
+  EXPECT_EQ(Raw("KVP", 3), 73) << "in the node's own (newer) gain format";
+  tamrix::AppliedHeader applied;
+  EXPECT_EQ(Files().ReadFile(path, FileKind::kManufacturer, false, 3, applied), tamrix::kReadDone);
+  EXPECT_EQ(applied.version, 1);
+  EXPECT_EQ(applied.model, 31);
+  EXPECT_EQ(applied.units, 1);
+}
+
+TEST_F(ParameterFileTest, TheEncoderLineCountLineOffersTheProgrammableOutput) {
+  struct {
+    int node;
+    const char* line;
+    int32_t result;
+    uint8_t flag;
+  } const cases[] = {
+      {3, "EncOutPPR = 4096", 1, 1},
+      {3, "EncOutPPR = 99999", 50108, 1},  // set whether or not the value is taken
+      {3, "KVP = 0.05", 1, 0},             // a file without it clears the flag
+      {3, "encoutppr = 4096", 1, 0},       // the name as the writer spells it
+      {0, "EncOutPPR = 4096", 1, 7},       // node 0 has no flag of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.node) + ": " + c.line);
+    Fresh();
+    if (c.node == 0) {
+      ASSERT_EQ(SetNode_Tamrix(0), 1);
+    } else {
+      UseOfflineNode(c.node);
+    }
+    configuration().Node(c.node).programmableOutput = 7;
+    EXPECT_EQ(ReadUser(Header("3") + c.line + "\n"), c.result);
+    EXPECT_EQ(configuration().Node(c.node).programmableOutput, c.flag);
+  }
+}
+
+// ---- Setting a variable from its text -------------------------------------------------------
+
+TEST_F(ParameterFileTest, PutNodeTextByConversion) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t logicVersion;
+    int32_t result;
+    const char* checked;  // the register looked at afterwards
+    int32_t raw;          // its raw value (the initial one when the put fails)
+  };
+  const Case cases[] = {
+      {"ILmtPlus", "67.000000", 2, 1, "ILmtPlus", 2},  // the step "67"
+      {"ILmtPlus", "67.000000", 3, 1, "ILmtPlus", 101},
+      {"ILmtPlus", "100", 2, 1, "ILmtPlus", 3},
+      {"ILmtPlus", "50.000000", 2, 23, "ILmtPlus", 151},   // no such step
+      {"ILmtPlus", "percent", 2, 1, "ILmtPlus", 0},        // no number: the step "0"
+      {"ILmtMinus", "50.000000", 3, 1, "ILmtMinus", 181},  // RoundToInt(-75.5) AND 255
+      {"ILmtMinus", "33.9", 2, 1, "ILmtMinus", 1},
+      {"ilmtplus", "67.000000", 3, 1, "ILmtPlus", 101},  // another spelling: by its catalogue code
+      {"KVP", "0.05", 3, 1, "KVP", 73},
+      {"KVP", "0.05 Arms", 3, 1, "KVP", 73},  // the leading number
+      {"KVP", "0.05", 2, 1, "KVP", 57},       // the older gain format
+      {"KVP", "1000", 3, 8, "KVP", 64},       // out of the register's range: unchanged
+      {"Command", "100", 3, 8, "Command", 0},
+      {"DPoles", "8", 3, 1, "DPoles", 4},
+      {"DPoles", "7", 3, 23, "DPoles", 3},  // no such choice
+      {"OpMode", "Position", 3, 1, "OpMode", 3},
+      {"EncOut", "32768", 3, 1, "EncOut", 14},
+      {"CmdSrc", "Command_Variable", 3, 1, "CmdSrc", 2},
+      {"AuxFBType", "EnDat_2.1_Linear", 3, 1, "AFBEnDatEnb", 1},
+      {"AuxFBType", "EnDat 2.1", 3, 23, "AFBEnDatEnb", 0},
+      {"PWMPlus", "5", 3, 8, "PWMPlus", 5174},
+      {"PWMMinus", "-5", 3, 8, "PWMMinus", -5174},
+      {"ExtFaults", "0", 3, 8, "KVP", 64},
+      {"HSOT", "80", 3, 8, "KVP", 64},
+      {"NoSuchName", "1", 3, 8, "KVP", 64},
+      {"FBDivisor", "4096", 3, 1, "FBDivisor", 4096},
+      {"CmdGain", "0.5", 3, 1, "PWMPlus", 5174},  // pending until the end step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " = " + c.text + " on logic " +
+                 std::to_string(c.logicVersion));
+    Fresh();
+    UseOfflineNode(3);
+    configuration().Node(3).logicVersion = c.logicVersion;
+    registers().SetILmtPlusLayout(c.logicVersion);
+    registers().SetILmtMinusLayout(c.logicVersion);
+    EXPECT_EQ(Files().PutNodeText(c.name, 0, 31, c.text, 3), c.result);
+    EXPECT_EQ(Raw(c.checked, 3), c.raw);
+  }
+  // The other AuxFBType bits of "EnDat 2.1 Linear" (5), read back as 5.
+  Fresh();
+  UseOfflineNode(3);
+  ASSERT_EQ(Files().PutNodeText("AuxFBType", 0, 31, "EnDat_2.1_Linear", 3), 1);
+  EXPECT_EQ(Offline("AuxFBType", 3), 5.0);
+  EXPECT_EQ(Files().PutNodeText("KVP", 0, 31, "0.05", 7), 8) << "a node outside 0-6";
+
+  // Node 0 takes the logic version from the drive; without an answer the limits are steps, and
+  // the register is laid out for steps whatever layout it had.
+  Fresh();
+  ASSERT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 84);
+  EXPECT_EQ(Files().PutNodeText("ILmtMinus", 0, 31, "100.000000", 0), 1);
+  EXPECT_EQ(Raw("ILmtMinus", 0), 3);
+  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 13);
+  OpenLink();  // logic 4
+  EXPECT_EQ(Files().PutNodeText("ILmtMinus", 0, 31, "100.000000", 0), 1);
+  EXPECT_EQ(Raw("ILmtMinus", 0), 105);
+  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 84);
+}
+
+TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {
+  UseOfflineNode(3);
+  EXPECT_EQ(catalogue().pendingCommandGain, 0.0);
+  EXPECT_EQ(catalogue().pendingCommandOffset, 0.0);
+  EXPECT_EQ(catalogue().pendingCommandSource, 1.0);
+  struct {
+    const char* source;
+    double gain, offset;
+    int32_t units, model;
+    int32_t result;
+  } const cases[] = {
+      {"Analog_Input", 0.9, 1.0, 1, 31, 1},
+      {"PWM_Input", 0.2, -50.0, 0, 31, 1},
+      {"Command_Variable", 4.8, 0.0, 0, 27, 1},
+      {"Analog_Input", 0.9, 1.0, 2, 31, 22},    // units without a formula
+      {"Analog_Input", 0.9, 1.0, 1, 99, 9},     // a model without scaling data
+      {"Analog_Input", 1000.0, 0.0, 1, 31, 8},  // a pair beyond the registers' range
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.gain));
+    registers().FindRegister("PWMPlus")->nodeValue[3] = 1;
+    registers().FindRegister("PWMMinus")->nodeValue[3] = -1;
+    tamrix::ParameterFiles files = Files();
+    ASSERT_EQ(files.PutNodeText("CmdSrc", 0, c.model, c.source, 3), 1);
+    ASSERT_EQ(files.PutNodeText("CmdGain", c.units, c.model, std::to_string(c.gain), 3), 1);
+    ASSERT_EQ(files.PutNodeText("CmdOffset", c.units, c.model, std::to_string(c.offset), 3), 1);
+    EXPECT_EQ(Raw("PWMPlus", 3), 1) << "gain and offset wait for the end step";
+    EXPECT_EQ(files.PutNodeText("END", c.units, c.model, "ignored", 3), c.result);
+    if (c.result != 1) {
+      EXPECT_EQ(Raw("PWMPlus", 3), 1);
+      continue;
+    }
+    const int32_t source = tamrix::TruncToInt(catalogue().pendingCommandSource);
+    int32_t plus = 0, minus = 0;
+    ASSERT_EQ(tamrix::PWMPlusFromCmd(c.gain, c.offset, source, c.units, c.model, plus), 1);
+    ASSERT_EQ(tamrix::PWMMinusFromCmd(c.gain, c.offset, source, c.units, c.model, minus), 1);
+    EXPECT_EQ(Raw("PWMPlus", 3), plus);
+    EXPECT_EQ(Raw("PWMMinus", 3), minus);
+    EXPECT_NE(plus, minus);
+  }
+  // "end" in other letters is no end step but an unknown variable.
+  EXPECT_EQ(Files().PutNodeText("end", 0, 31, "", 3), 8);
+
+  // A file whose end step fails reports it at line 99.
+  Fresh();
+  UseOfflineNode(3);
+  EXPECT_EQ(ReadUser(Header() + "CmdSrc = Analog_Input\nCmdGain = 1000\nCmdOffset = 0\n"), 59908);
+  char message[120] = {};
+  ErrorMessage_Tamrix(59908, message);
+  EXPECT_STREQ(message, "Invalid parameter when reading file at No.99 variable");
+}
+
+// ---- What the exports fetch first -----------------------------------------------------------
+
+TEST_F(ParameterFileTest, TheNodesConfigurationMustBeKnownBeforeWriting) {
+  struct {
+    const char* label;
+    std::function<void()> spoil;
+    int32_t result;
+  } const cases[] = {
+      {"operating mode 2 with a setup switch of neither 0 nor 1",
+       [&] { configuration().Node(2).setupS21 = 5; }, 80023},
+      {"a command source the drive does not have",
+       [&] { registers().FindRegister("CmdSrc")->nodeValue[2] = 3; }, 80023},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(2);
+    c.spoil();
+    const std::string path = Path("never.txt");
+    EXPECT_EQ(WRToFileUser_Tamrix(path.c_str()), c.result);
+    EXPECT_EQ(WRToFileMfg_Tamrix(path.c_str()), c.result);
+    EXPECT_FALSE(fs::exists(path));
+  }
+  char message[120] = {};
+  ErrorMessage_Tamrix(80023, message);
+  EXPECT_STREQ(message, "Data is out of range when geting drive mode or model");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Parameter sets between the drive and files: save, load, and the factory defaults.
+#include <cstdio>
+
+#include <tamrix.h>
+
+#include "commands.h"
+#include "output.h"
+
+namespace tamrix_cli {
+namespace {
+
+using nlohmann::json;
+
+const char* SetName(bool manufacturer) { return manufacturer ? "manufacturer" : "user"; }
+const char* Source(bool nv) { return nv ? "non-volatile memory" : "working registers"; }
+
+}  // namespace
+
+void SaveParameters(const ConnectionOptions& connection, const std::string& file,
+                    bool manufacturer, bool nv, const Output& out) {
+  DriveSession session(connection);
+  const std::string set = SetName(manufacturer);
+  if (nv) {
+    Check(manufacturer ? RDFromNVMfg_Tamrix() : RDFromNVUser_Tamrix(),
+          "reading the " + set + " set from the drive's non-volatile memory");
+  } else {
+    Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
+          "reading the " + set + " set from the drive's registers");
+  }
+  Check(manufacturer ? WRToFileMfg_Tamrix(file.c_str()) : WRToFileUser_Tamrix(file.c_str()),
+        "writing " + file);
+  if (out.json) {
+    PrintJson(json{{"saved", file}, {"set", set}, {"from", Source(nv)}});
+  } else {
+    std::printf("saved the %s set from the drive's %s to %s\n", set.c_str(), Source(nv),
+                file.c_str());
+  }
+}
+
+void LoadParameters(const ConnectionOptions& connection, const std::string& file,
+                    bool manufacturer, bool nv, const Output& out) {
+  DriveSession session(connection);
+  const std::string set = SetName(manufacturer);
+  Check(manufacturer ? RDFromFileMfg_Tamrix(file.c_str()) : RDFromFileUser_Tamrix(file.c_str()),
+        "reading " + file);
+  if (nv) {
+    Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(),
+          "writing the " + set + " set to the drive's non-volatile memory");
+  } else {
+    Check(manufacturer ? WRToDriveMfg_Tamrix() : WRToDriveUser_Tamrix(),
+          "writing the " + set + " set to the drive's registers");
+  }
+  if (out.json) {
+    PrintJson(json{{"loaded", file}, {"set", set}, {"to", Source(nv)}});
+  } else {
+    std::printf("loaded the %s set from %s into the drive's %s\n", set.c_str(), file.c_str(),
+                Source(nv));
+  }
+}
+
+void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out) {
+  DriveSession session(connection);
+  const std::string set = SetName(manufacturer);
+  Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(),
+        "loading the " + set + " defaults");
+  if (out.json) {
+    PrintJson(json{{"defaults", set}});
+  } else {
+    std::printf("the drive's %s set is back at its factory defaults (in non-volatile memory)\n",
+                set.c_str());
+  }
+}
+
+}  // namespace tamrix_cli
