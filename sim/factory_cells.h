@@ -1,4 +1,4 @@
-// The factory contents of an M7Q-B's EEPROM: for every cell that holds a setting, the register
+// The complete factory contents of an M7Q-B's EEPROM: for every cell that holds a setting, the register
 // it is replayed into at power-up and the byte. The values are the drive's factory settings:
 // operating mode chosen by S2-1, analog command, the usual loop gains and filters, full current
 // limits, bus voltage limits of a 240 V unit.
@@ -69,7 +69,7 @@ inline constexpr FactoryCell kFactoryCells[] = {
     {57, 92, 0x80},
     {58, 94, 0x00},
     {59, 95, 0x00},
-    {63, 99, 0x00},
+    {63, 99, 0x01},  // FBDivisor 1: a divisor is never 0
     {64, 100, 0x00},
     {65, 101, 0x00},
     {66, 102, 0x00},

@@ -231,23 +231,26 @@ int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int
   NodeConfiguration& configuration = library_.configuration().Node(node);
   int32_t raw = 0;
   if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
+  // The value as the node's logic reads it, in the raw form the drive's logic gives it.
   configuration.logicVersion = nodeVersion;
   double value = 0.0;
-  if (const int32_t r = library_.scaling.RawToEng(code, configuration.activeUnits,
-                                                  configuration.model, raw, node, value);
-      r != status::kOk) {
-    return r;
-  }
-  configuration.logicVersion = driveVersion;
   int32_t translated = 0;
-  int32_t r = library_.scaling.EngToRaw(code, configuration.activeUnits, configuration.model, value,
-                                        node, translated);
+  int32_t r = library_.scaling.RawToEng(code, configuration.activeUnits, configuration.model, raw,
+                                        node, value);
+  if (r == status::kOk) {
+    configuration.logicVersion = driveVersion;
+    r = library_.scaling.EngToRaw(code, configuration.activeUnits, configuration.model, value,
+                                  node, translated);
+  }
   if (r == status::kOk) {
     r = registers.SetNodeRaw(variable.name, translated, configuration.activeUnits, node);
   }
-  configuration.logicVersion = nodeVersion;
-  if (r != status::kOk) return r;
-  configuration.logicVersion = driveVersion;
+  if (r != status::kOk) {
+    configuration.logicVersion = nodeVersion;
+    return r;
+  }
+  // For the write the node stands for the drive's logic; RestoreFromLogic gives it back its own
+  // version and value.
   translation_.savedRaw = raw;
   translation_.valueChanged = true;
   return status::kOk;
@@ -327,17 +330,6 @@ int32_t ParameterSets::LoadDefaults(DefaultSet set, int node) {
   const int32_t selected = library_.offline.SelectDefaultTable(set, node, table, column);
   if (table == nullptr) return selected;  // neither the serial nor the network variant
   const bool user = set == DefaultSet::kUser;
-  // The current limits' texts are taken as four steps or as percentages by the node's logic
-  // version; their range checks go by the register map's layout, which must then be that
-  // version's too (node 0: the drive's, old logic when it does not answer).
-  int32_t version = library_.configuration().Node(node).logicVersion;
-  if (node == 0) {
-    double live = 0.0;
-    version = library_.online.ReadVariableOnline("LogicVer", live) == status::kOk ? TruncToInt(live)
-                                                                                 : 0;
-  }
-  library_.registers.SetILmtPlusLayout(version);
-  library_.registers.SetILmtMinusLayout(version);
   ParameterFiles files(library_);
   const int32_t model = column >= 0 ? kDefaultColumnModels[static_cast<size_t>(column)] : 0;
   for (const DefaultEntry& entry : table->entries) {

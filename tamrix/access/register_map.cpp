@@ -165,6 +165,11 @@ int32_t RegisterMap::CheckRange(const RegisterEntry& entry, int32_t value, int32
   }
   const int32_t min = selector != 0 ? entry.minA : entry.minB;
   const int32_t max = selector != 0 ? entry.maxA : entry.maxB;
+  // An unsigned four-byte value's range of 0 to -1 is its whole span, 0 to 2^32 - 1: every raw
+  // value is in it (compared as signed, none would be).
+  if (entry.byteCount == 4 && entry.formatCode >= kFormatUnsignedTwoBytes && min == 0 && max == -1) {
+    return status::kOk;
+  }
   return value >= min && value <= max ? status::kOk : status::kOutOfRange;
 }
 

@@ -35,7 +35,6 @@ TEST_F(OnlineSweepTest, EveryVariableReadsAndWritesBackWhatTheDriveHolds) {
       {"AuxFBType", 22},  // the factory bits name no feedback type (-1)
       // raw ranges that exclude the value the register holds
       {"EEData", 23},     // 0xFFFF reads as -1, the range is 0-65535
-      {"EnDatPPR", 23},   // range 0 to -1 admits nothing
       {"FBDivisor", 23},  // 0 is never a divisor
       {"Model", 23},      // the range 0-7 is narrower than the model numbers
   };

@@ -188,7 +188,7 @@ class ParameterSetTest : public SimulatedDriveTest {
   // on where in a millisecond a wait begins, so an operation started there takes the same
   // exchanges each time.
   void Align() { clock.AdvanceToUs((clock.NowUs() / 1000000 + 1) * 1000000); }
-  // The next exchange an operation started now makes is number ExchangeCount() + 1.
+  // The drive's number of the `counted`-th exchange from now (1: the next one).
   uint32_t Exchange(uint32_t counted) { return drive().ExchangeCount() + counted; }
 
   // Runs `prelude` and then `step` `count` times from a whole second, as an operation made of them
@@ -431,6 +431,33 @@ TEST_F(ParameterSetTest, CurrentLimitsAreTranslatedBetweenLogicGenerations) {
     EXPECT_EQ(Cached("ILmtPlus", 3), c.plusBack);
     EXPECT_EQ(Cached("ILmtMinus", 3), c.minusBack);
     EXPECT_EQ(configuration().Node(3).logicVersion, c.driveLogic);
+  }
+}
+
+// The drive's logic version is read twice before a write, as the raw register and as a value.
+// When only the first read fails, the second one's version is the drive's.
+TEST_F(ParameterSetTest, TheDrivesLogicVersionSurvivesOneFailedRead) {
+  SetLogic(3);
+  catalogue().firmwareVersion = "3.2A";
+  configuration().Node(3).logicVersion = 2;
+  ASSERT_EQ(SetNode_Tamrix(3), 1);
+  SetCached("ILmtPlus", 3, 2);
+  struct {
+    const char* what;
+    std::function<int32_t()> write;
+    std::function<Reading()> read;
+  } const cases[] = {
+      {"NV", WRToNVUser_Tamrix, [&] { return Nv("ILmtPlus"); }},
+      {"registers", WRToDriveUser_Tamrix, [&] { return Live("ILmtPlus"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The raw read's two readings disagree.
+    drive().Inject({sim::FaultKind::kWrongByte, Exchange(2), 1});
+    ASSERT_EQ(c.write(), 1);
+    drive().ClearFaults();
+    EXPECT_EQ(c.read(), Reading(1, tamrix::RoundToInt(67 * 1.51))) << "code 2 became 67 %";
+    EXPECT_EQ(Cached("ILmtPlus", 3), 2);
   }
 }
 
@@ -1423,8 +1450,15 @@ TEST_F(ParameterSetFileTest, FileFailuresAreReportedInTheirContexts) {
     EXPECT_EQ(eeprom().Words(), words) << "nothing written";
   }
 
-  // The NV the file is made from must be readable: a cell of another register stops it.
+  // The file states the node's command source: one the drive's NV holds outside 0-2 stops it.
   configuration().SetCurrentNode(0);
+  const uint16_t register1 = eeprom().Word(0);  // OpMode, CmdSrc (bits 5-4), CommMode, EMUFunc
+  eeprom().SetWord(0, static_cast<uint16_t>(register1 | 0x30));
+  EXPECT_EQ(GetUserParamsNV_TamrixT(Path("source.txt").c_str()), 80023);
+  EXPECT_FALSE(std::filesystem::exists(Path("source.txt")));
+  eeprom().SetWord(0, register1);
+
+  // The NV the file is made from must be readable: a cell of another register stops it.
   eeprom().SetWord(static_cast<uint8_t>(registers().FindRegister("KVP")->eepromAddress),
                    sim::Eeprom::Cell(5, 0));
   EXPECT_EQ(GetUserParamsNV_TamrixT(Path("bad.txt").c_str()), 30007);

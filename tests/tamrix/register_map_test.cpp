@@ -175,6 +175,8 @@ TEST_F(RegisterMapTest, RangeChecksBeforeWriting) {
       {"FBDivisor", 0, 1, 23},
       {"FBDivisor", 12345, 1, 1},
       {"fbdivisor", 12345, 1, 23},  // other spellings meet the plain range, 1 to -1
+      {"EnDatPPR", 0, 1, 1},        // 0 to -1: the whole unsigned span
+      {"EnDatPPR", -5, 1, 1},
       {"NoSuchName", 1, 1, 8},
   };
   for (const auto& c : cases) {

@@ -106,6 +106,10 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
   int32_t units = 0;
   Check(GetModelOnline_Tamrix(&model), "reading the drive's model");
   Check(GetModeOnline_Tamrix(&units), "reading the drive's operating mode");
+  // The firmware version decides which variables the drive's parameter files carry; drives of
+  // logic below 3 have no version text, which is not an error.
+  char firmware[32] = {};
+  (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);
 }
 
 DriveSession::~DriveSession() {
