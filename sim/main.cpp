@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
       "and prints \"ringlink ADDRESS:PORT\" (for XQL_CONTROLLER<n> of the stand-in network "
       "library)."};
   sim::StandardDriveOptions options;
+  options.completeFactoryImage = true;  // served drives come as the factory ships them
   std::vector<std::string> faultTexts;
   std::string windowFile;
   std::vector<std::string> windowBytes;
@@ -110,6 +111,25 @@ int main(int argc, char** argv) {
                  "Set one byte of the memory window: ADDR=VALUE, address 0-511, value 0-255, "
                  "each decimal or 0x hex; applied after --window-file. Example: "
                  "--window-byte 0x1FF=4");
+  unsigned qrvGeneration = static_cast<unsigned>(options.feedback.generation);
+  app.add_option("--qrv-generation", qrvGeneration,
+                 "QRV feedback device on the motor: 1 (Microwire EEPROM), 2 (serial flash) or 0 "
+                 "(none: QRV diagnostics mode never comes)")
+      ->check(CLI::Range(0, 2))
+      ->capture_default_str();
+  sim::QrvFiles qrvFiles;
+  app.add_option("--qrv-image", qrvFiles.image,
+                 "The QRV device's whole memory: 512 bytes (its 256 words, low byte first) for "
+                 "generation 1, the 17152-byte image (flash 0x3BD00-0x3FFFF) for generation 2")
+      ->check(CLI::ExistingFile);
+  app.add_option("--qrv-mdb", qrvFiles.motorDatabase,
+                 "384 bytes of motor database put into the QRV device after --qrv-image; the drive "
+                 "reads it into its copy (window bytes 0-383) before --window-file and "
+                 "--window-byte apply")
+      ->check(CLI::ExistingFile);
+  app.add_flag("--qrv-fixed-rate", options.feedback.fixedRateSwitch,
+               "Setup switch bit 3 of register 25 on: in QRV diagnostics mode the drive stays at "
+               "its own rate");
   app.add_flag("--verbose,-v", verbose, "Report every frame on standard error");
   uint16_t ringlinkPort = 0;
   std::vector<int> nodeNumbers;
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
       ->needs(ringlinkOption)
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
+  options.feedback.generation = static_cast<sim::QrvGeneration>(qrvGeneration);
   options.logicVersion = static_cast<uint8_t>(logicVersion);
   options.logicMinor = static_cast<uint8_t>(logicMinor);
   options.logicLetter = static_cast<uint8_t>(logicLetter);
@@ -163,6 +184,13 @@ int main(int argc, char** argv) {
   const auto setUp = [&](sim::StandardDrive& standard) {
     for (const auto& fault : faults) standard.drive().Inject(fault);
     standard.programmer().options() = programmerOptions;
+    {
+      std::string error;
+      if (!sim::LoadQrvFiles(qrvFiles, standard.feedback(), error)) {
+        std::fprintf(stderr, "m7q-sim: %s\n", error.c_str());
+        return false;
+      }
+    }
     if (windowFileOption->count() > 0) {
       std::string error;
       if (!sim::LoadWindowFile(windowFile, standard.window(), error)) {

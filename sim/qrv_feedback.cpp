@@ -145,8 +145,10 @@ bool QrvFeedback::InDiagnostics() const {
          Elapsed(Now(), requestedAtMs_, options_.diagnosticsDelayMs);
 }
 
-bool QrvFeedback::HearsBaud(const Drive& /*drive*/, uint32_t baud) const {
-  if (baud != qrv::kFastBaud || options_.fixedRateSwitch) return false;
+bool QrvFeedback::HearsBaud(const Drive& drive, uint32_t baud) const {
+  if (baud != qrv::kFastBaud || (drive.Register(kSwitchRegister) & kFixedRateBit) != 0) {
+    return false;
+  }
   const bool reloading = leftAtMs_ && !Elapsed(Now(), *leftAtMs_, options_.reloadMs);
   return InDiagnostics() || reloading;
 }
@@ -166,8 +168,10 @@ void QrvFeedback::PowerUp(Drive& /*drive*/) {
 
 void QrvFeedback::Boot(Drive& drive) {
   drive.SetRegister(kStatusRegister, drive.Register(kStatusRegister) & ~kDiagnosticsInEffect);
-  drive.SetRegister(kSwitchRegister, (drive.Register(kSwitchRegister) & ~kFixedRateBit) |
-                                         (options_.fixedRateSwitch ? kFixedRateBit : 0));
+  // The setup switches are read into register 25 at power-up; the fixed-rate one may be on.
+  if (options_.fixedRateSwitch) {
+    drive.SetRegister(kSwitchRegister, drive.Register(kSwitchRegister) | kFixedRateBit);
+  }
   RefreshDriveCopy();
 }
 
@@ -205,10 +209,6 @@ std::optional<uint8_t> QrvFeedback::Read(Drive& drive, uint8_t address) {
       // Bit 6 is ours; the rest of the register (EEPROM ready among it) is answered by others.
       drive.SetRegister(kStatusRegister, (drive.Register(kStatusRegister) & ~kDiagnosticsInEffect) |
                                              (InDiagnostics() ? kDiagnosticsInEffect : 0));
-      return std::nullopt;
-    case kSwitchRegister:
-      drive.SetRegister(kSwitchRegister, (drive.Register(kSwitchRegister) & ~kFixedRateBit) |
-                                             (options_.fixedRateSwitch ? kFixedRateBit : 0));
       return std::nullopt;
     case kInputRegister: {
       if (!InDiagnostics()) return std::nullopt;
@@ -399,7 +399,8 @@ void QrvFeedback::SetDeviceMotorDatabase(const MotorDatabase& db) {
 
 bool LoadQrvFiles(const QrvFiles& files, QrvFeedback& device, std::string& error) {
   const QrvGeneration generation = device.Generation();
-  if (generation == QrvGeneration::kNone && (!files.image.empty() || !files.motorDatabase.empty())) {
+  const bool anyFile = !files.image.empty() || !files.motorDatabase.empty();
+  if (generation == QrvGeneration::kNone && anyFile) {
     error = "no feedback device to load (--qrv-generation 0)";
     return false;
   }

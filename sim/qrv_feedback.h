@@ -12,8 +12,9 @@
 //    module only keeps bit 6 of the plain register right and lets everyone else answer.
 //  - While diagnostics mode is in effect, and until the copy has been refreshed after it, the
 //    drive's UART takes frames at 115200 baud as well as at its own rate, unless the setup switch
-//    in bit 3 of register 25 is on: that switch keeps the link at the drive's own rate. Bit 3 of 25
-//    is this module's; the rest of 25 is left to others.
+//    in bit 3 of register 25 is on: that switch keeps the link at the drive's own rate. Register
+//    25 holds the setup switches as read at power-up; this module only reads it (and, with
+//    fixedRateSwitch, puts that switch on at power-up).
 //  - Register 23 selects the access. 3: bit-level access for generation 1, where register 22's
 //    bit 0 is chip select, bit 1 the clock, bit 2 data to the device and bit 3 keeps the port
 //    switched on, and bit 4 of register 24 answers the device's data line. The flash-engine codes
@@ -59,7 +60,7 @@ struct QrvFeedbackOptions {
   QrvGeneration generation = QrvGeneration::kFirst;
   uint32_t diagnosticsDelayMs = 300;
   uint32_t reloadMs = 500;
-  bool fixedRateSwitch = false;  // register 25 bit 3
+  bool fixedRateSwitch = false;  // register 25 bit 3 on at power-up
   uint32_t eepromProgramMs = 10;
   uint32_t flashPageProgramMs = 2;
   uint32_t flashSectorEraseMs = 400;
@@ -133,7 +134,6 @@ class QrvFeedback final : public DriveModule {
     Settle();
     options_.generation = generation;
   }
-  void SetFixedRateSwitch(bool on) { options_.fixedRateSwitch = on; }
   void SetDiagnosticsDelayMs(uint32_t ms) { options_.diagnosticsDelayMs = ms; }
   void SetReloadMs(uint32_t ms) { options_.reloadMs = ms; }
   void SetHoldsDiagnostics(bool holds) { options_.holdsDiagnostics = holds; }

@@ -1,5 +1,7 @@
 #include "sim/standard_drive.h"
 
+#include "sim/factory_cells.h"
+
 namespace sim {
 namespace {
 
@@ -18,8 +20,8 @@ constexpr uint16_t kFactoryBiquad[BiquadCoefficients::kCoefficients] = {
 constexpr size_t kFirstBiquadCell = 73;
 
 // The factory's cells with the drive's own serial number.
-Eeprom::Image FactoryImageWithSerial(const std::string& serialNumber) {
-  Eeprom::Image image = FactoryEepromImage();
+Eeprom::Image FactoryImageWithSerial(const std::string& serialNumber, bool complete) {
+  Eeprom::Image image = complete ? CompleteFactoryEepromImage() : FactoryEepromImage();
   WriteSerialNumber(image, serialNumber);
   return image;
 }
@@ -71,11 +73,20 @@ Eeprom::Image FactoryEepromImage() {
   return image;
 }
 
+Eeprom::Image CompleteFactoryEepromImage() {
+  Eeprom::Image image = FactoryEepromImage();
+  for (const FactoryCell& cell : kFactoryCells) {
+    image[cell.cell] = Eeprom::Cell(cell.fpgaRegister, cell.value);
+  }
+  return image;
+}
+
 StandardDrive::StandardDrive(platform::Clock& clock, StandardDriveOptions options)
     : drive_(clock, DriveOptions{options.baud}),
       feedback_(drive_.Add<QrvFeedback>(clock, options.feedback)),
-      eeprom_(drive_.Add<Eeprom>(FactoryImageWithSerial(options.serialNumber),
-                                 options.eepromBusyMs)),
+      eeprom_(drive_.Add<Eeprom>(
+          FactoryImageWithSerial(options.serialNumber, options.completeFactoryImage),
+          options.eepromBusyMs)),
       logic_(drive_.Add<LogicIdentity>(options.logicVersion)),
       window_(drive_.Add<MemoryWindow>()),
       biquad_(drive_.Add<BiquadCoefficients>()),

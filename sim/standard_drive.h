@@ -41,6 +41,9 @@ struct StandardDriveOptions {
   uint8_t logicMinor = 2;
   uint8_t logicLetter = 0;
   uint32_t eepromBusyMs = 4;
+  // Every setting's cell programmed as the factory leaves it (what m7q-sim serves), instead of
+  // the handful of cells the in-process tests start from.
+  bool completeFactoryImage = false;
   // Written into the EEPROM's serial-number block; must pass SerialNumberProblem.
   std::string serialNumber = std::string(kFactorySerialNumber);
   // The QRV feedback device on the motor and the drive's access to its memory.
@@ -53,6 +56,8 @@ struct StandardDriveOptions {
 // coefficients in cells 73-136 through registers 42/108, and the serial number kFactorySerialNumber
 // in cells 255 down. The image's comments name every field.
 Eeprom::Image FactoryEepromImage();
+// Every setting's cell as the factory programs it, the biquad coefficients and the serial number.
+Eeprom::Image CompleteFactoryEepromImage();
 
 class StandardDrive {
  public:

@@ -99,7 +99,9 @@ int32_t FeedbackMemory::WriteParameter(std::string_view name, double value) {
   result = port.Open();
   if (result != status::kOk) return result;
   result = port.WriteEnable();
-  if (result == status::kOk) result = WriteParameterWords(port, link_, *parameter, Truncated(value));
+  if (result == status::kOk) {
+    result = WriteParameterWords(port, link_, *parameter, Truncated(value));
+  }
   (void)port.WriteDisable();
   (void)port.Release();
   if (result != status::kOk) return result;

@@ -129,7 +129,9 @@ int32_t FlashImage::CheckGeneration(GenerationCheck& check) {
   FlashEngine engine(link_);
   uint8_t high = 0, middle = 0, low = 0;
   int32_t readBack = engine.SendAndRead(FlashEngine::kReadAddressHigh, high);
-  if (readBack == status::kOk) readBack = engine.SendAndRead(FlashEngine::kReadAddressMiddle, middle);
+  if (readBack == status::kOk) {
+    readBack = engine.SendAndRead(FlashEngine::kReadAddressMiddle, middle);
+  }
   if (readBack == status::kOk) readBack = engine.SendAndRead(FlashEngine::kReadAddressLow, low);
   if (low != 0) {
     found.generation = kUnknownGeneration;

@@ -120,13 +120,19 @@ TEST_F(QrvDriveTest, DiagnosticsModeComesAfterItsDelayAndGoesAtOnce) {
   EXPECT_EQ(Read(58) & 0x40, 0x40) << "a drive that holds on to the mode";
 }
 
-TEST_F(QrvDriveTest, SetupSwitchBit3OfRegister25IsTheModulesOnly) {
-  drive.SetRegister(25, 0xA5);
-  EXPECT_EQ(Read(25), 0xA5 & ~0x08);
-  qrv.SetFixedRateSwitch(true);
-  EXPECT_EQ(Read(25), 0xA5 | 0x08);
-  drive.PowerUp();
-  EXPECT_EQ(drive.Register(25), 0x08) << "set again at power-up";
+TEST(QrvSetupSwitch, FixedRateSwitchIsOnlyPutOnAtPowerUp) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    sim::VirtualClock clock;
+    sim::StandardDriveOptions options;
+    options.feedback.fixedRateSwitch = on;
+    sim::StandardDrive standard(clock, options);
+    standard.drive().SetClientLine(19200, true);
+    EXPECT_EQ(standard.drive().Register(25), on ? 0x08 : 0x00);
+    standard.drive().SetRegister(25, 0xF7);
+    const uint8_t read[] = {Rd(25), 0x55};
+    EXPECT_EQ(standard.drive().Receive(read).front().byte, 0xF7) << "the switches as they are";
+  }
 }
 
 TEST_F(QrvDriveTest, UartFollowsTheFastRateOnlyWhileTheDeviceIsReached) {
@@ -146,7 +152,7 @@ TEST_F(QrvDriveTest, UartFollowsTheFastRateOnlyWhileTheDeviceIsReached) {
   clock.SleepMs(1);
   EXPECT_FALSE(hearsFast());
 
-  qrv.SetFixedRateSwitch(true);
+  drive.SetRegister(25, 0x08);
   EnterDiagnostics();
   EXPECT_FALSE(hearsFast()) << "the setup switch keeps the drive's rate";
   drive.SetClientLine(57600, true);
@@ -388,7 +394,8 @@ TEST(QrvFiles, LoadTheDeviceAndTheDrivesCopy) {
   const auto writeFile = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   };
   std::vector<uint8_t> mdb(384, 0);

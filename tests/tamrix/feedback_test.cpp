@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commtamrix/network_transport.h"
 #include "sim/qrv_feedback.h"
 #include "support/simulated_drive.h"
 
@@ -90,6 +91,33 @@ class LateCopy final : public sim::DriveModule {
   sim::MotorDatabase copy_;
 };
 
+// The drive as a node on the network: each command handed to its logic as a whole frame, taking
+// a millisecond.
+class NetworkNode final : public commtamrix::NetworkTransport {
+ public:
+  NetworkNode(sim::Drive& drive, sim::VirtualClock& clock) : drive_(drive), clock_(clock) {}
+  bool ReadFPGAByte(uint32_t address, uint8_t& value) override {
+    clock_.SleepMs(1);
+    const auto out = drive_.ReceiveFrame(static_cast<uint8_t>(address * 2), 0x55);
+    if (out.empty()) return false;
+    value = out.front().byte;
+    return true;
+  }
+  bool WriteFPGAByte(uint32_t address, uint8_t value) override {
+    clock_.SleepMs(1);
+    return !drive_.ReceiveFrame(static_cast<uint8_t>(address * 2 + 1), value).empty();
+  }
+  bool ReadISPStatus(uint8_t& value) override {
+    value = 0;
+    return true;
+  }
+  bool WriteISPByte(uint8_t) override { return true; }
+
+ private:
+  sim::Drive& drive_;
+  sim::VirtualClock& clock_;
+};
+
 class FeedbackTest : public SimulatedDriveTest {
  protected:
   void SetUp() override {
@@ -105,6 +133,11 @@ class FeedbackTest : public SimulatedDriveTest {
   void UseGeneration(Generation generation) {
     qrv().SetGeneration(generation);
     qrv().RefreshDriveCopy();
+  }
+  // Setup switch bit 3 of register 25: the fast rate is not to be used.
+  void SetFixedRateSwitch(bool on) {
+    drive().SetRegister(25, static_cast<uint8_t>(on ? drive().Register(25) | 0x08
+                                                    : drive().Register(25) & ~0x08));
   }
   void SetCopy(const sim::MotorDatabase& copy) { standard.window().SetBytes(0, copy); }
   sim::MotorDatabase Copy() {
@@ -321,7 +354,7 @@ TEST_F(FeedbackTest, FastRateFollowsTheSetupSwitchAndTheOperation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    qrv().SetFixedRateSwitch(c.fixedRate);
+    SetFixedRateSwitch(c.fixedRate);
     rates.entering.clear();
     rates.leaving.clear();
     ASSERT_EQ(c.call(), 1);
@@ -342,8 +375,8 @@ TEST_F(FeedbackTest, MotorDatabaseIsWrittenIntoTheDeviceAndReadBackThroughTheCop
   ASSERT_EQ(Write_QRVMDB(values.data()), 1);
   EXPECT_EQ(qrvEeprom().Word(64), 0x1234) << "pair (0x34, 0x12) for k = 0";
   for (size_t k = 0; k < kMdb / 2; ++k) {
-    EXPECT_EQ(qrvEeprom().Word(static_cast<uint8_t>(64 + k)), values[2 * k + 1] * 256 + values[2 * k])
-        << "word " << 64 + k;
+    const int32_t word = values[2 * k + 1] * 256 + values[2 * k];
+    EXPECT_EQ(qrvEeprom().Word(static_cast<uint8_t>(64 + k)), word) << "word " << 64 + k;
   }
   EXPECT_FALSE(qrvEeprom().WriteEnabled());
 
@@ -375,12 +408,13 @@ TEST_F(FeedbackTest, VerifiedWriteWritesOnlyThePairsThatDiffer) {
   EXPECT_EQ(qrvEeprom().Programmings(), programmed) << "nothing differs, nothing is written";
   EXPECT_EQ(Count(WriteFrame(23, 3)), 1u) << "the port was opened all the same";
   const auto frames = Frames();
-  const size_t entered = static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [](auto f) {
-    return f.first == WriteFrame(58, 0).first && (f.second & 0x02) != 0;
-  }));
-  const size_t left = static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [](auto f) {
-    return f.first == WriteFrame(58, 0).first && (f.second & 0x02) == 0;
-  }));
+  const auto writesOf58 = [&](bool asking) {
+    return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](auto f) {
+      return f.first == WriteFrame(58, 0).first && ((f.second & 0x02) != 0) == asking;
+    }));
+  };
+  const size_t entered = writesOf58(true);
+  const size_t left = writesOf58(false);
   EXPECT_EQ(entered, 1u);
   EXPECT_EQ(left, 1u);
   EXPECT_EQ(retries, 0);
@@ -745,7 +779,7 @@ TEST_F(FeedbackTest, GenerationCheckTellsTheDevicesAndTheFastPathApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetVersionText(c.major, c.minor, c.letter);
-    qrv().SetFixedRateSwitch(c.fixedRate);
+    SetFixedRateSwitch(c.fixedRate);
     UseGeneration(c.device);
     if (c.engineAddress) qrv().SetEngineAddress(*c.engineAddress);
     int32_t generation = -1, rateCode = -1, capable = -1;
@@ -760,7 +794,7 @@ TEST_F(FeedbackTest, GenerationCheckTellsTheDevicesAndTheFastPathApart) {
   // The logic version text cannot be read: too old.
   standard.logic().SetVersion(2);
   UseGeneration(Generation::kSecond);
-  qrv().SetFixedRateSwitch(false);
+  SetFixedRateSwitch(false);
   int32_t generation = -1, rateCode = -1, capable = -1;
   ASSERT_EQ(Check_gen_of_QRV(&generation, &rateCode, &capable), 1);
   EXPECT_EQ(generation, 2);
@@ -804,13 +838,13 @@ TEST_F(FeedbackTest, WriterTakesThePathTheGenerationCheckFinds) {
       {"logic 3.2M", Generation::kFirst, [&] { SetVersionText(3, 2, 12); }, 0, 100, 11, false},
       {"neither generation", Generation::kSecond, [&] { qrv().SetEngineAddress(0x03FE01); }, 0,
        100, 49, false},
-      {"generation 2, switch on", Generation::kSecond, [&] { qrv().SetFixedRateSwitch(true); },
+      {"generation 2, switch on", Generation::kSecond, [&] { SetFixedRateSwitch(true); },
        0, 100, 49, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetVersionText(4, 2, 0);
-    qrv().SetFixedRateSwitch(false);
+    SetFixedRateSwitch(false);
     UseGeneration(c.device);
     qrv().SetDeviceMotorDatabase(factory);
     c.arrange();
@@ -824,6 +858,35 @@ TEST_F(FeedbackTest, WriterTakesThePathTheGenerationCheckFinds) {
     EXPECT_EQ(qrv().DeviceMotorDatabase(), factory);
   }
   EXPECT_EQ(Write_Verify_QRVMDB_v2(values.data(), nullptr, &rdsin), 8);
+
+  // Generation 1 with nothing in the database to change: the offset's failure is the result.
+  SetVersionText(4, 2, 0);
+  UseGeneration(Generation::kFirst);
+  qrv().SetDeviceMotorDatabase(factory);
+  qrv().RefreshDriveCopy();
+  qrvEeprom().SetWriteProtected(true);
+  const std::vector<int32_t> same = Values(factory);
+  const int32_t otherOffset = 90;
+  EXPECT_EQ(Write_Verify_QRVMDB_v2(same.data(), &aux, &otherOffset), 10);
+  EXPECT_EQ(qrvEeprom().Word(0), 0x0500 + 77) << "as written before";
+}
+
+TEST_F(ImageTest, OnTheNetworkLinkThereIsNoRateToSwitch) {
+  NetworkNode node{standard.drive(), clock};
+  link().UseNetworkTransport(&node, commtamrix::RinglinkGeneration::kV4);
+  ASSERT_EQ(GetCommType(), 2);
+  std::vector<int32_t> image(kImage, -1);
+  EXPECT_EQ(Read_QRV_2_Memory(image.data()), 1);
+  EXPECT_EQ(image[16768], sim::FactoryMotorDatabase()[0]);
+  std::vector<int32_t> values = Values(sim::FactoryMotorDatabase());
+  values[300] = 0x42;
+  values = Sealed(values);
+  const int32_t aux = 7, rdsin = 118;
+  EXPECT_EQ(Write_Verify_QRV_2_MDB(values.data(), &aux, &rdsin), 1);
+  EXPECT_EQ(Values(qrv().DeviceMotorDatabase()), values);
+  int32_t generation = -1, rateCode = -1, capable = -1;
+  ASSERT_EQ(Check_gen_of_QRV(&generation, &rateCode, &capable), 1);
+  EXPECT_EQ(generation, 2);
 }
 
 // ---- The motor database's fields ---------------------------------------------------------------
