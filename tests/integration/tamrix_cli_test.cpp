@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -80,6 +82,45 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   EXPECT_EQ(nlohmann::json::parse(eeprom.out)["register"], 4);
 }
 
+TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
+  char pattern[] = "/tmp/tamrix-cli-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string eeprom = "--sim-eeprom " + dir + "/drive.eeprom ";
+  const std::string file = dir + "/user.txt";
+  ASSERT_EQ(Tamrix(eeprom + "params save " + file).status, 0);
+  FILE* saved = fopen(file.c_str(), "rb");
+  ASSERT_NE(saved, nullptr);
+  char header[32] = {};
+  ASSERT_NE(fgets(header, sizeof header, saved), nullptr);
+  fclose(saved);
+  EXPECT_STREQ(header, "Drive--M7Q_Base_Unit \r\n");
+  // Edited as a user would: the velocity loop gain doubled.
+  ASSERT_EQ(std::system(("sed -i 's/^KVP  *= 0.032000/KVP              = 0.064000/' " + file).c_str()),
+            0);
+  // Into non-volatile memory: the next command's drive powers up with it.
+  const Outcome load = Tamrix(eeprom + "params load --nv " + file);
+  ASSERT_EQ(load.status, 0) << load.out;
+  const Outcome after = Tamrix(eeprom + "--json get KVP");
+  ASSERT_EQ(after.status, 0) << after.out;
+  EXPECT_DOUBLE_EQ(nlohmann::json::parse(after.out)["KVP"]["value"].get<double>(), 0.064);
+  const Outcome defaults = Tamrix(eeprom + "defaults");
+  EXPECT_EQ(defaults.status, 0) << defaults.out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
+  const Outcome show = Tamrix("--json motor show");
+  ASSERT_EQ(show.status, 0) << show.out;
+  const auto fields = nlohmann::json::parse(show.out);
+  EXPECT_EQ(fields.size(), 20u);
+  EXPECT_FALSE(fields["MNum"]["value"].get<std::string>().empty());
+  const std::string file = "/tmp/tamrix-cli-motor.mdb";
+  ASSERT_EQ(Tamrix("motor save " + file).status, 0);
+  EXPECT_EQ(Tamrix("motor check " + file).status, 0);
+  EXPECT_NE(Tamrix("motor check /etc/hostname").status, 0) << "not 384 bytes";
+  std::remove(file.c_str());
+}
+
 TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
   struct {
     const char* arguments;
@@ -92,6 +133,8 @@ TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
       {"--device /dev/no-such-adapter info", "no such device"},
       {"--port 33 info", "No such communication port"},
       {"--network 3 info", "no network library"},
+      {"update /tmp/no-such-logic.isc", "Can't open file"},
+      {"update logic.txt", "an .isc or an .i00 file"},
       {"frobnicate", ""},
   };
   for (const auto& c : cases) {

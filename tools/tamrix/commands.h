@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out);
 void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out);
+void MotorShow(const ConnectionOptions& connection, const Output& out);
+void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out);
+void MotorCheck(const ConnectionOptions& connection, const std::string& file, const Output& out);
+void MotorWrite(const ConnectionOptions& connection, const std::string& file,
+                std::optional<int32_t> rdsin, int32_t aux, const Output& out);
+void Update(const ConnectionOptions& connection, const std::string& file, bool verify,
+            const Output& out);
 void RawFpga(const ConnectionOptions& connection, int32_t address, const std::vector<int32_t>& value,
              const Output& out);
 void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vector<int32_t>& cell,

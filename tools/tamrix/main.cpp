@@ -67,6 +67,23 @@ int main(int argc, char** argv) {
   }
   auto* defaults = app.add_subcommand("defaults", "Put the factory defaults into the drive's NV");
   defaults->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
+  auto* motor = app.add_subcommand("motor", "The motor database of the QRV feedback device");
+  motor->require_subcommand(1);
+  auto* motorShow = motor->add_subcommand("show", "Every field with its value and unit");
+  auto* motorSave = motor->add_subcommand("save", "The 384 bytes into FILE");
+  auto* motorCheck = motor->add_subcommand("check", "Compare with the 384 bytes of FILE");
+  auto* motorWrite = motor->add_subcommand("write", "Write and verify the 384 bytes of FILE");
+  std::optional<int32_t> rdsin;
+  int32_t aux = 0;
+  for (auto* sub : {motorSave, motorCheck, motorWrite}) {
+    sub->add_option("FILE", file, "Motor database file")->required();
+  }
+  motorWrite->add_option("--rdsin", rdsin, "RDSIN offset 0-255 (default: the device's own)");
+  motorWrite->add_option("--aux", aux, "Auxiliary byte 0-255")->capture_default_str();
+  bool verify = false;
+  auto* update = app.add_subcommand("update", "Program the drive's logic from an .isc or .i00 file");
+  update->add_option("FILE", file, "Logic file")->required();
+  update->add_flag("--verify", verify, "Check the drive's logic against the file instead");
   auto* faults = app.add_subcommand("faults", "The drive's fault history");
   auto* monitor = app.add_subcommand("monitor", "Mean and spread of a live value");
   monitor->add_option("VAR", variable, "Variable name")->required();
@@ -92,6 +109,11 @@ int main(int argc, char** argv) {
     if (*save) SaveParameters(connection, file, manufacturer, nv, out);
     if (*load) LoadParameters(connection, file, manufacturer, nv, out);
     if (*defaults) Defaults(connection, manufacturer, out);
+    if (*motorShow) MotorShow(connection, out);
+    if (*motorSave) MotorSave(connection, file, out);
+    if (*motorCheck) MotorCheck(connection, file, out);
+    if (*motorWrite) MotorWrite(connection, file, rdsin, aux, out);
+    if (*update) Update(connection, file, verify, out);
     if (*faults) Faults(connection, out);
     if (*monitor) Monitor(connection, variable, samples, rounds, out);
     if (*fpga) RawFpga(connection, address, values, out);

@@ -1,0 +1,112 @@
+// The motor database kept by the QRV feedback device on the motor: shown field by field, saved
+// to a file, checked against one and written from one.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include <tamrix.h>
+
+#include "commands.h"
+#include "output.h"
+
+namespace tamrix_cli {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kMotorDatabaseBytes = 384;
+constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear", "MPoles",
+                                   "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
+                                   "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
+
+// A motor database file is its 384 bytes as the device holds them.
+std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw CommandError{31, "cannot open " + file};
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.size() != kMotorDatabaseBytes) {
+    throw CommandError{40, file + " is not a motor database (" +
+                               std::to_string(kMotorDatabaseBytes) + " bytes)"};
+  }
+  std::vector<int32_t> values;
+  for (char b : bytes) values.push_back(static_cast<uint8_t>(b));
+  return values;
+}
+
+}  // namespace
+
+void MotorShow(const ConnectionOptions& connection, const Output& out) {
+  DriveSession session(connection);
+  Check(LoadShowData_QRVMDB(), "reading the motor database");
+  json fields = json::object();
+  Table table({"field", "value", "unit"});
+  for (const char* field : kFields) {
+    char text[48] = {};
+    char unit[16] = {};
+    Check(GetMotorData_QRVMDB(field, text), std::string("showing ") + field);
+    GetDataUnit_QRVMDB(field, unit);
+    fields[field] = {{"value", text}, {"unit", unit}};
+    table.Add({field, text, unit});
+  }
+  if (out.json) {
+    PrintJson(fields);
+  } else {
+    table.Print();
+  }
+}
+
+void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out) {
+  DriveSession session(connection);
+  std::vector<int32_t> values(kMotorDatabaseBytes);
+  Check(Read_QRVMDB(values.data()), "reading the motor database");
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  for (int32_t v : values) stream.put(static_cast<char>(v));
+  if (!stream.flush()) throw CommandError{31, "cannot write " + file};
+  if (out.json) {
+    PrintJson(json{{"saved", file}});
+  } else {
+    std::printf("saved the motor database to %s\n", file.c_str());
+  }
+}
+
+void MotorCheck(const ConnectionOptions& connection, const std::string& file, const Output& out) {
+  const std::vector<int32_t> values = ReadDatabaseFile(file);
+  DriveSession session(connection);
+  int32_t retries = 0, index = 0, read = 0, expected = 0;
+  const int32_t status = Check_QRVMDB(values.data(), &retries, &index, &read, &expected);
+  if (status == 42) {
+    throw CommandError{42, "byte " + std::to_string(index) + " of the motor database is " +
+                               std::to_string(read) + ", the file has " + std::to_string(expected)};
+  }
+  Check(status, "checking the motor database");
+  if (out.json) {
+    PrintJson(json{{"matches", true}, {"retries", retries}});
+  } else {
+    std::printf("the motor database matches %s\n", file.c_str());
+  }
+}
+
+void MotorWrite(const ConnectionOptions& connection, const std::string& file,
+                std::optional<int32_t> rdsin, int32_t aux, const Output& out) {
+  const std::vector<int32_t> values = ReadDatabaseFile(file);
+  DriveSession session(connection);
+  int32_t generation = 0, rate = 0, capable = 0;
+  Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");
+  if (!rdsin) {
+    if (generation != 1) throw CommandError{8, "give --rdsin for this feedback device"};
+    double offset = 0;
+    Check(Read_QRV("RDSINOffset", &offset), "reading RDSINOffset");
+    rdsin = static_cast<int32_t>(offset);
+  }
+  Check(Write_Verify_QRVMDB_v2(values.data(), &aux, &*rdsin), "writing the motor database");
+  if (out.json) {
+    PrintJson(json{{"written", file}, {"generation", generation}});
+  } else {
+    std::printf("wrote and verified the motor database from %s (device generation %d)\n",
+                file.c_str(), generation);
+  }
+}
+
+}  // namespace tamrix_cli
