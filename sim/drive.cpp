@@ -31,9 +31,9 @@ bool TakeNumber(std::string_view& rest, uint32_t& value) {
 
 }  // namespace
 
-std::optional<Fault> ParseFault(std::string_view spec) {
-  const size_t nameEnd = spec.find_first_of(":@x");
-  const std::string_view name = spec.substr(0, nameEnd);
+std::optional<Fault> ParseFault(std::string_view text) {
+  const size_t nameEnd = text.find_first_of(":@x");
+  const std::string_view name = text.substr(0, nameEnd);
   // No fault name contains one of the markers, so the first marker ends the name.
   Fault fault;
   bool known = false;
@@ -44,7 +44,7 @@ std::optional<Fault> ParseFault(std::string_view spec) {
     }
   }
   if (!known) return std::nullopt;
-  std::string_view rest = nameEnd == std::string_view::npos ? "" : spec.substr(nameEnd);
+  std::string_view rest = nameEnd == std::string_view::npos ? "" : text.substr(nameEnd);
   while (!rest.empty()) {
     const char marker = rest.front();
     rest.remove_prefix(1);

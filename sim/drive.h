@@ -45,7 +45,7 @@ struct Fault {
 
 // "kind[:ms][@k][xN]", e.g. "late:400@3x2" or "hang-up@10"; kinds: silence, late, wrong-byte,
 // garbage, drop-write, eeprom-never-ready, hang-up.
-std::optional<Fault> ParseFault(std::string_view spec);
+std::optional<Fault> ParseFault(std::string_view text);
 
 struct FrameRecord {
   uint32_t exchange;  // 1-based

@@ -230,7 +230,7 @@ TEST_F(DriveTest, DroppedWriteIsAcknowledgedButNotApplied) {
 
 TEST(FaultSpec, ReadsKindDelayStartAndCount) {
   struct Case {
-    const char* spec;
+    const char* text;
     bool valid;
     sim::FaultKind kind;
     uint32_t delayMs, from, count;
@@ -249,8 +249,8 @@ TEST(FaultSpec, ReadsKindDelayStartAndCount) {
       {"", false, {}, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
-    const auto fault = sim::ParseFault(c.spec);
+    SCOPED_TRACE(c.text);
+    const auto fault = sim::ParseFault(c.text);
     ASSERT_EQ(fault.has_value(), c.valid);
     if (!fault) continue;
     EXPECT_EQ(fault->kind, c.kind);
