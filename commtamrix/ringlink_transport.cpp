@@ -117,6 +117,22 @@ bool CBaseUnitRinglink::WriteISPByte(uint8_t value) {
   return RunCommand({0, kIspChannel, 0, kWrite, 0, value});
 }
 
+bool CBaseUnitRinglink::DisconnectWith(HandleCall nodeValidate, HandleCall nodeDelete,
+                                       HandleCall controlValidate, HandleCall controlDelete) {
+  if (node_ != nullptr) {
+    if (nodeValidate(node_) != 0) return Failed(DisconnectStep::kNodeValidation);
+    const int32_t r = nodeDelete(node_);
+    node_ = nullptr;
+    if (r != 0) return Failed(DisconnectStep::kNodeDeletion);
+  }
+  if (controlValidate(control_) != 0) return Failed(DisconnectStep::kControllerValidation);
+  const int32_t r = controlDelete(control_);
+  control_ = nullptr;
+  if (r != 0) return Failed(DisconnectStep::kControllerDeletion);
+  connected_ = false;
+  return true;
+}
+
 // ---- Generation 3 ---------------------------------------------------------------------------
 
 CBaseUnitRinglinkV3::CBaseUnitRinglinkV3(const std::string& installDir) {
@@ -166,18 +182,7 @@ bool CBaseUnitRinglinkV3::Connect(bool viaServer) {
 
 bool CBaseUnitRinglinkV3::Disconnect() {
   if (!IsBound()) return false;
-  if (node_ != nullptr) {
-    if (nodeValidate_(node_) != 0) return Failed(DisconnectStep::kNodeValidation);
-    const int32_t r = nodeDelete_(node_);
-    node_ = nullptr;
-    if (r != 0) return Failed(DisconnectStep::kNodeDeletion);
-  }
-  if (controlValidate_(control_) != 0) return Failed(DisconnectStep::kControllerValidation);
-  const int32_t r = controlDelete_(control_);
-  control_ = nullptr;
-  if (r != 0) return Failed(DisconnectStep::kControllerDeletion);
-  connected_ = false;
-  return true;
+  return DisconnectWith(nodeValidate_, nodeDelete_, controlValidate_, controlDelete_);
 }
 
 // ---- Generation 4 ---------------------------------------------------------------------------
@@ -246,18 +251,7 @@ bool CBaseUnitRinglinkV4::Connect(bool viaServer) {
 
 bool CBaseUnitRinglinkV4::Disconnect() {
   if (!IsBound()) return false;
-  if (node_ != nullptr) {
-    if (nodeValidate_(node_) != 0) return Failed(DisconnectStep::kNodeValidation);
-    const int32_t r = nodeDelete_(node_);
-    node_ = nullptr;
-    if (r != 0) return Failed(DisconnectStep::kNodeDeletion);
-  }
-  if (controlValidate_(control_) != 0) return Failed(DisconnectStep::kControllerValidation);
-  const int32_t r = controlDelete_(control_);
-  control_ = nullptr;
-  if (r != 0) return Failed(DisconnectStep::kControllerDeletion);
-  connected_ = false;
-  return true;
+  return DisconnectWith(nodeValidate_, nodeDelete_, controlValidate_, controlDelete_);
 }
 
 }  // namespace commtamrix

@@ -76,6 +76,11 @@ class CBaseUnitRinglink : public NetworkTransport {
   // Identification: the node must answer kDriveIdentity. The library's result of a failed read.
   int32_t Identify();
   bool RunCommand(const NodeCommand& command);
+  // Node validation and deletion, then controller validation and deletion; the first failing step
+  // is remembered.
+  using HandleCall = int32_t (*)(void*);
+  bool DisconnectWith(HandleCall nodeValidate, HandleCall nodeDelete, HandleCall controlValidate,
+                      HandleCall controlDelete);
   bool Failed(DisconnectStep step) {
     failedStep_ = step;
     return false;
