@@ -15,5 +15,8 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The README's walk-through must keep working on a fresh machine.
+./demo.sh >build/demo.log 2>&1 || { cat build/demo.log; echo "demo.sh failed"; exit 1; }
+grep -q '^> KVP' build/demo.log || { cat build/demo.log; echo "demo.sh showed no change"; exit 1; }
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMRIX_SANITIZE=ON -DTAMRIX_BUILD_BENCH=OFF
 echo "all tests passed (build/ and build-asan/)"
