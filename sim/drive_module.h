@@ -1,7 +1,7 @@
 // A part of the simulated drive that owns some of its registers: the EEPROM interface, the
-// motor-data memory window, the filter coefficients, the logic identity; later the
-// logic-programming channel and the feedback device. The drive asks its modules in order; the
-// first that claims a register handles it.
+// motor-data memory window, the filter coefficients, the logic identity, the logic-programming
+// channel, the feedback device. The drive asks its modules in order; the first that claims a
+// register handles it.
 #pragma once
 
 #include <cstdint>

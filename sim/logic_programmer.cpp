@@ -26,18 +26,18 @@ bool Reached(uint32_t now, uint32_t due) { return now - due < 0x80000000u; }
 
 }  // namespace
 
-bool ApplyProgrammerFault(std::string_view spec, LogicProgrammerOptions& options) {
-  if (spec == "no-finish") {
+bool ApplyProgrammerFault(std::string_view option, LogicProgrammerOptions& options) {
+  if (option == "no-finish") {
     options.finishAnswer.clear();
     return true;
   }
-  if (spec == "silent") {
+  if (option == "silent") {
     options.silent = true;
     return true;
   }
   constexpr std::string_view kReject = "reject-block:";
-  if (spec.substr(0, kReject.size()) != kReject) return false;
-  const std::string_view number = spec.substr(kReject.size());
+  if (option.substr(0, kReject.size()) != kReject) return false;
+  const std::string_view number = option.substr(kReject.size());
   size_t block = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), block);
   if (ec != std::errc() || number.empty() || end != number.data() + number.size()) return false;

@@ -58,7 +58,7 @@ struct LogicProgrammerOptions {
 // m7q-sim's --isp-fault: "reject-block:N" (block N, counted from 0, is not accepted),
 // "no-finish" (nothing at all after the last block), "silent" (no status byte ever). False when
 // the text is none of these.
-bool ApplyProgrammerFault(std::string_view spec, LogicProgrammerOptions& options);
+bool ApplyProgrammerFault(std::string_view option, LogicProgrammerOptions& options);
 
 class LogicProgrammer final : public DriveModule {
  public:

@@ -1,6 +1,7 @@
 // An M7Q base unit as it leaves the factory: the EEPROM with its factory cells and serial number,
 // the logic's identity registers, the motor-data memory window with the logic's version bytes, the
-// biquad filter coefficients, the fault history and the measured variables of a running drive.
+// biquad filter coefficients, the fault history and the measured variables of a running drive,
+// and the logic-programming channel with its configuration memories.
 // In-process tests and m7q-sim both start from it.
 #pragma once
 

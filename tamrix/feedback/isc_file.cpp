@@ -90,7 +90,7 @@ IscContents ReadIscFile(LineReader& lines, const std::function<void()>& lineStep
 
     if (part == Part::kData && contents.dataLines > 0 && line.find(kDataEnd) != std::string::npos) {
       // The "Initialize" line itself is always a data line.
-      if (contents.dataLines < 1) {
+      if (contents.dataLines < kIscDataLines) {
         fail(IscFault::kTooFewDataLines);
         break;
       }

@@ -163,8 +163,9 @@ int32_t LogicUpdate::Program(const std::vector<uint8_t>& image, size_t blockSize
       if (const int32_t r = SendISPByte(bytes[i], &answer); r != status::kOk) {
         return Abort(r, serial);
       }
-      // A link that reports the drive's reply through the status byte: 0 means the drive has
-      // not taken the byte yet.
+      // On the network, a link that reported the drive's reply through the status byte would
+      // leave 0 there for a byte the drive has not taken yet. Ours writes nothing through it, so
+      // the status byte keeps the ready status and no poll is made.
       for (int polls = 0; !serial && answer == 0 && polls < kNetworkPolls; ++polls) {
         if (GetISPStatus(&answer, kBlockAnswerMs) != status::kOk) break;
       }
@@ -245,6 +246,8 @@ int32_t LogicUpdate::EraseFlash() {
     return AbortUnconfirmedCommand(r, serial);
   }
   if (serial) {
+    // A failed switch closes the port. The closing byte is tried all the same; the switch's own
+    // status (2, the port) is what tells the caller what went wrong.
     if (const int32_t r = ChangeBaudRate(kIspBaud); r != status::kOk) {
       uint8_t reply = 0;
       (void)SendISPByte(0, &reply);
@@ -277,7 +280,7 @@ int32_t LogicUpdate::ConfigFlash() {
   int32_t result = PutVarToFPGA(isp::kIspRegister, kConfigureCommand);
   if (result != status::kOk) return result;
   if (serial) {
-    result = ChangeBaudRate(kIspBaud);
+    result = ChangeBaudRate(kIspBaud);  // as for an erase: its own status on failure
     if (result != status::kOk) {
       uint8_t reply = 0;
       (void)SendISPByte(0, &reply);

@@ -298,7 +298,7 @@ TEST_F(LogicProgrammerTest, PowerUpEndsTheSessionAndKeepsTheMemory) {
 
 TEST(LogicProgrammerFaultTest, ReadsTheSimulatorsFaultOptions) {
   struct Case {
-    const char* spec;
+    const char* option;
     bool ok;
     std::set<size_t> rejected;
     bool silent;
@@ -316,9 +316,9 @@ TEST(LogicProgrammerFaultTest, ReadsTheSimulatorsFaultOptions) {
       {"", false, {}, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.option);
     sim::LogicProgrammerOptions options;
-    EXPECT_EQ(sim::ApplyProgrammerFault(c.spec, options), c.ok);
+    EXPECT_EQ(sim::ApplyProgrammerFault(c.option, options), c.ok);
     EXPECT_EQ(options.rejectedBlocks, c.rejected);
     EXPECT_EQ(options.silent, c.silent);
     EXPECT_EQ(!options.finishAnswer.empty(), c.finish);
