@@ -17,6 +17,7 @@
 
 #include "commtamrix/network_transport.h"
 #include "sim/qrv_feedback.h"
+#include "support/network_node.h"
 #include "support/simulated_drive.h"
 
 namespace {
@@ -91,32 +92,8 @@ class LateCopy final : public sim::DriveModule {
   sim::MotorDatabase copy_;
 };
 
-// The drive as a node on the network: each command handed to its logic as a whole frame, taking
-// a millisecond.
-class NetworkNode final : public commtamrix::NetworkTransport {
- public:
-  NetworkNode(sim::Drive& drive, sim::VirtualClock& clock) : drive_(drive), clock_(clock) {}
-  bool ReadFPGAByte(uint32_t address, uint8_t& value) override {
-    clock_.SleepMs(1);
-    const auto out = drive_.ReceiveFrame(static_cast<uint8_t>(address * 2), 0x55);
-    if (out.empty()) return false;
-    value = out.front().byte;
-    return true;
-  }
-  bool WriteFPGAByte(uint32_t address, uint8_t value) override {
-    clock_.SleepMs(1);
-    return !drive_.ReceiveFrame(static_cast<uint8_t>(address * 2 + 1), value).empty();
-  }
-  bool ReadISPStatus(uint8_t& value) override {
-    value = 0;
-    return true;
-  }
-  bool WriteISPByte(uint8_t) override { return true; }
+using testing_support::NetworkNode;
 
- private:
-  sim::Drive& drive_;
-  sim::VirtualClock& clock_;
-};
 
 class FeedbackTest : public SimulatedDriveTest {
  protected:

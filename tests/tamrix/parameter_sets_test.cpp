@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "commtamrix/network_transport.h"
+#include "support/network_node.h"
 #include "support/simulated_drive.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/parameter_sets.h"
@@ -41,33 +42,8 @@ using tamrix::VariableList;
 constexpr int32_t kNoResponse = 0;
 constexpr int32_t kSystemError = 99;
 
-// The simulated drive as a network node: every register read or written as one frame, handed to
-// the drive's logic as the network interface hands it (counted, logged and faulted like a frame off
-// the serial line). A frame takes a millisecond, so that waits for the EEPROM run out.
-class NetworkNode final : public commtamrix::NetworkTransport {
- public:
-  NetworkNode(sim::Drive& drive, sim::VirtualClock& clock) : drive_(drive), clock_(clock) {}
-  bool ReadFPGAByte(uint32_t address, uint8_t& value) override {
-    clock_.SleepMs(1);
-    const auto out = drive_.ReceiveFrame(static_cast<uint8_t>(address * 2), 0x55);
-    if (out.empty()) return false;
-    value = out.front().byte;
-    return true;
-  }
-  bool WriteFPGAByte(uint32_t address, uint8_t value) override {
-    clock_.SleepMs(1);
-    return !drive_.ReceiveFrame(static_cast<uint8_t>(address * 2 + 1), value).empty();
-  }
-  bool ReadISPStatus(uint8_t& value) override {
-    value = 0;
-    return true;
-  }
-  bool WriteISPByte(uint8_t /*value*/) override { return true; }
+using testing_support::NetworkNode;
 
- private:
-  sim::Drive& drive_;
-  sim::VirtualClock& clock_;
-};
 
 // The exchanges of one step of a rehearsed operation, counted from its start (1 is its first).
 struct ExchangeSpan {
