@@ -229,19 +229,23 @@ int32_t LogicUpdate::AbortUnconfirmedCommand(int32_t code, bool serial) {
   return Abort(code, serial);
 }
 
-int32_t LogicUpdate::EraseFlash() {
-  const bool serial = OnSerialLink();
+// The logic memory's commands go to register 77 after its two unlock bytes; logic 4 keeps its
+// logic in the SPI flash, which SPI_EN switches on first.
+int32_t LogicUpdate::UnlockForFlashCommand(bool& spiFlash) {
   int32_t version = 0;
   if (const int32_t r = ReadLogicVersion(version); r != status::kOk) return r;
-  const bool spiFlash = version == kSpiFlashLogic;
+  spiFlash = version == kSpiFlashLogic;
   if (spiFlash) (void)PutVarToFPGA(kSpiRegister, kSpiOn);
   if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
     return r;
   }
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
-      r != status::kOk) {
-    return r;
-  }
+  return PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+}
+
+int32_t LogicUpdate::EraseFlash() {
+  const bool serial = OnSerialLink();
+  bool spiFlash = false;
+  if (const int32_t r = UnlockForFlashCommand(spiFlash); r != status::kOk) return r;
   if (const int32_t r = PutVarToFPGA(isp::kIspRegister, kEraseCommand); r != status::kOk) {
     return AbortUnconfirmedCommand(r, serial);
   }
@@ -266,17 +270,8 @@ int32_t LogicUpdate::EraseFlash() {
 
 int32_t LogicUpdate::ConfigFlash() {
   const bool serial = OnSerialLink();
-  int32_t version = 0;
-  if (const int32_t r = ReadLogicVersion(version); r != status::kOk) return r;
-  const bool spiFlash = version == kSpiFlashLogic;
-  if (spiFlash) (void)PutVarToFPGA(kSpiRegister, kSpiOn);
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
-    return r;
-  }
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
-      r != status::kOk) {
-    return r;
-  }
+  bool spiFlash = false;
+  if (const int32_t r = UnlockForFlashCommand(spiFlash); r != status::kOk) return r;
   int32_t result = PutVarToFPGA(isp::kIspRegister, kConfigureCommand);
   if (result != status::kOk) return result;
   if (serial) {

@@ -79,6 +79,7 @@ class LogicUpdate {
   int32_t Abort(int32_t code, bool serial);
   // After a command byte whose write failed: the closing byte at the ISP rate; returns `code`.
   int32_t AbortUnconfirmedCommand(int32_t code, bool serial);
+  int32_t UnlockForFlashCommand(bool& spiFlash);
   int32_t ReadLogicVersion(int32_t& version);
 
   OnlineAccess& online_;
