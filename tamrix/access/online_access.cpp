@@ -119,16 +119,10 @@ int32_t OnlineAccess::WritePwmPair(int32_t code, double value) {
     if (const int32_t r = registers_.ReadRegister("PWMMinus", minus); r != status::kOk) return r;
     if (const int32_t r = registers_.ReadRegister("PWMPlus", plus); r != status::kOk) return r;
     if (const int32_t r = registers_.ReadRegister("CmdSrc", source); r != status::kOk) return r;
-    double gain = value;
-    double offset = value;
-    const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, source, model, offset)
-                                  : CmdGainFromPWM(plus, minus, source, units, model, gain);
-    if (r != status::kOk) return r;
-    if (const int32_t s = PWMPlusFromCmd(gain, offset, source, units, model, plus); s != status::kOk)
-      return s;
-    if (const int32_t s = PWMMinusFromCmd(gain, offset, source, units, model, minus);
-        s != status::kOk)
-      return s;
+    if (const int32_t r = PWMPairWithCommand(code, value, source, units, model, plus, minus);
+        r != status::kOk) {
+      return r;
+    }
   } else if (code == 603) {
     if (const int32_t r = scaling_.EngToRaw(603, units, model, value, 0, minus); r != status::kOk)
       return r;

@@ -595,15 +595,9 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
     const int32_t source = TruncToInt(catalogue.pendingCommandSource);
     int32_t plus = 0;
     int32_t minus = 0;
-    if (const int32_t r =
-            PWMPlusFromCmd(catalogue.pendingCommandGain, catalogue.pendingCommandOffset, source,
-                           units, model, plus);
-        r != status::kOk) {
-      return r;
-    }
-    if (const int32_t r =
-            PWMMinusFromCmd(catalogue.pendingCommandGain, catalogue.pendingCommandOffset, source,
-                            units, model, minus);
+    if (const int32_t r = PWMPairFromCmd(catalogue.pendingCommandGain,
+                                         catalogue.pendingCommandOffset, source, units, model,
+                                         plus, minus);
         r != status::kOk) {
       return r;
     }

@@ -209,6 +209,25 @@ int32_t PWMMinusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unit
   return status::kOk;
 }
 
+int32_t PWMPairFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode, int32_t model,
+                       int32_t& plus, int32_t& minus) {
+  if (const int32_t r = PWMPlusFromCmd(gain, offset, cmdSrc, unitMode, model, plus);
+      r != status::kOk) {
+    return r;
+  }
+  return PWMMinusFromCmd(gain, offset, cmdSrc, unitMode, model, minus);
+}
+
+int32_t PWMPairWithCommand(int32_t code, double value, int32_t cmdSrc, int32_t unitMode,
+                           int32_t model, int32_t& plus, int32_t& minus) {
+  double gain = value;
+  double offset = value;
+  const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, cmdSrc, model, offset)
+                                : CmdGainFromPWM(plus, minus, cmdSrc, unitMode, model, gain);
+  if (r != status::kOk) return r;
+  return PWMPairFromCmd(gain, offset, cmdSrc, unitMode, model, plus, minus);
+}
+
 int32_t CmdGainLimit(double offset, double largestRaw, int32_t cmdSrc, int32_t unitMode,
                      int32_t model, double& limit) {
   CommandScale scale{};

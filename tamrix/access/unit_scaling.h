@@ -52,6 +52,13 @@ int32_t PWMPlusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitM
                        int32_t model, int32_t& plus);
 int32_t PWMMinusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode,
                         int32_t model, int32_t& minus);
+// Both registers of the pair for a gain and an offset: PWMPlus, then PWMMinus.
+int32_t PWMPairFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode, int32_t model,
+                       int32_t& plus, int32_t& minus);
+// The pair after a new command gain (code 601) or offset (602), the other one kept as the present
+// pair gives it. `plus` and `minus` hold the present pair on entry.
+int32_t PWMPairWithCommand(int32_t code, double value, int32_t cmdSrc, int32_t unitMode,
+                           int32_t model, int32_t& plus, int32_t& minus);
 // The largest gain an offset leaves room for, and the offsets a gain leaves room for, given the
 // largest raw magnitude of the pair.
 int32_t CmdGainLimit(double offset, double largestRaw, int32_t cmdSrc, int32_t unitMode,

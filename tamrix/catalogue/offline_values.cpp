@@ -118,18 +118,10 @@ int32_t OfflineValues::PutOfflineValue(std::string_view name, double value, int 
     if (const int32_t r = registers.GetNodeRaw("PWMMinus", node, minus); r != status::kOk) return r;
     if (const int32_t r = registers.GetNodeRaw("PWMPlus", node, plus); r != status::kOk) return r;
     if (const int32_t r = registers.GetNodeRaw("CmdSrc", node, source); r != status::kOk) return r;
-    double gain = value;
-    double offset = value;
-    const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, source, config.model, offset)
-                                  : CmdGainFromPWM(plus, minus, source, units, config.model, gain);
-    if (r != status::kOk) return r;
-    if (const int32_t s = PWMPlusFromCmd(gain, offset, source, units, config.model, plus);
-        s != status::kOk) {
-      return s;
-    }
-    if (const int32_t s = PWMMinusFromCmd(gain, offset, source, units, config.model, minus);
-        s != status::kOk) {
-      return s;
+    if (const int32_t r =
+            PWMPairWithCommand(code, value, source, units, config.model, plus, minus);
+        r != status::kOk) {
+      return r;
     }
     if (const int32_t s = registers.SetNodeRaw("PWMMinus", minus, units, node); s != status::kOk) {
       return s;
