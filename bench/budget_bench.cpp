@@ -1,0 +1,426 @@
+// bench-budget: the exchange budget and the wire-time model of the main commissioning operations.
+//
+// Each operation runs through the whole stack (libtamrix's and libcommtamrix's code) against the
+// simulated drive on virtual time, in this process. The drive's frame log says how many register
+// exchanges the library made; the rules in drive_rules.cpp say, from the protocol and the
+// documented algorithms alone, how many they need. Where the drive paces a poll loop (the EEPROM's
+// ready bit, the feedback device's flash status) the extra reads are the drive's, not the
+// library's, and are shown apart.
+//
+// Then the same counts, with the fixed waits, become the time each operation takes on a real line
+// at 19200 and at 115200 baud, and as the library runs it (its own fast phases at 115200).
+//
+// --check exits 1 when an operation fails or exceeds its budget (the ctest entry); without it the
+// program only reports.
+#include <tamrix.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/drive_rules.h"
+#include "commtamrix/comm_tamrix.h"
+#include "platform/exchange_priority.h"
+#include "sim/simulated_line.h"
+#include "sim/standard_drive.h"
+#include "sim/virtual_clock.h"
+#include "support/logic_files.h"
+#include "tamrix/library.h"
+
+namespace {
+
+constexpr uint32_t kComPort = 1;
+
+class NoBoost final : public platform::ExchangePriority {
+ public:
+  void Raise() override {}
+  void Restore() override {}
+};
+
+// The virtual clock, adding up what the library sleeps and busy-waits.
+class WaitCountingClock final : public platform::Clock {
+ public:
+  explicit WaitCountingClock(sim::VirtualClock& clock) : clock_(clock) {}
+  uint32_t TickMs() override { return clock_.TickMs(); }
+  void SleepMs(uint32_t ms) override {
+    waitedMs += ms;
+    clock_.SleepMs(ms);
+  }
+  void WaitMs(uint32_t ms) override {
+    waitedMs += ms;
+    clock_.WaitMs(ms);
+  }
+  uint64_t waitedMs = 0;
+
+ private:
+  sim::VirtualClock& clock_;
+};
+
+// The stack freshly loaded on a factory-fresh simulated drive at COM1, on virtual time.
+class Rig {
+ public:
+  explicit Rig(sim::StandardDriveOptions options)
+      : standard_(clock_, WithCompleteImage(options)), line_(standard_.drive(), clock_) {
+    ports_.Connect(kComPort, line_);
+    commtamrix::ReloadCommTamrix(commtamrix::Platform{&waits_, &ports_, &priority_});
+    tamrix::ReloadLibrary();
+  }
+  ~Rig() {
+    tamrix::ReloadLibrary();
+    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  sim::StandardDrive& standard() { return standard_; }
+  sim::Drive& drive() { return standard_.drive(); }
+  sim::VirtualClock& clock() { return clock_; }
+  size_t BytesWritten() const { return line_.Written().size(); }
+  uint64_t WaitedMs() const { return waits_.waitedMs; }
+
+ private:
+  static sim::StandardDriveOptions WithCompleteImage(sim::StandardDriveOptions options) {
+    options.completeFactoryImage = true;  // as m7q-sim and a drive from the factory
+    return options;
+  }
+
+  sim::VirtualClock clock_;
+  WaitCountingClock waits_{clock_};
+  sim::StandardDrive standard_;
+  sim::SimulatedLine line_;
+  sim::SimulatedPortOpener ports_;
+  NoBoost priority_;
+};
+
+// What the drive saw during one operation.
+struct Observed {
+  int32_t status = 0;
+  uint64_t exchanges = 0;
+  uint64_t drivePaced = 0;  // poll reads beyond the first of each poll loop
+  uint64_t bareBytes = 0;   // bytes written outside register frames
+  double virtualMs = 0;
+  uint64_t waitedMs = 0;  // slept or busy-waited by the library
+};
+
+bool IsRead(const sim::FrameRecord& f, uint8_t reg) { return !f.IsWrite() && f.Register() == reg; }
+bool IsWrite(const sim::FrameRecord& f, uint8_t reg) { return f.IsWrite() && f.Register() == reg; }
+
+// Reads the drive paces: register 58 read again and again after an EEPROM operation was started
+// (register 20), and the flash status (engine function 114) read again right after a status read,
+// alone or behind a repeated read-status instruction.
+uint64_t DrivePacedReads(const std::vector<sim::FrameRecord>& log) {
+  uint64_t paced = 0;
+  bool eepromPolling = false;
+  bool eepromFirstSeen = false;
+  const auto statusRead = [&log](size_t i) {
+    return i + 2 < log.size() && IsWrite(log[i], 23) && log[i].data == 114 &&
+           IsWrite(log[i + 1], 22) && IsRead(log[i + 2], 24);
+  };
+  const auto statusInstruction = [&log](size_t i) {
+    return i + 1 < log.size() && IsWrite(log[i], 23) && log[i].data == 115 &&
+           IsWrite(log[i + 1], 22) && log[i + 1].data == 0x05;
+  };
+  bool lastWasStatus = false;
+  for (size_t i = 0; i < log.size();) {
+    const sim::FrameRecord& f = log[i];
+    if (IsWrite(f, 20)) {
+      eepromPolling = true;
+      eepromFirstSeen = false;
+      lastWasStatus = false;
+      ++i;
+      continue;
+    }
+    if (eepromPolling && IsRead(f, 58)) {
+      if (eepromFirstSeen) ++paced;
+      eepromFirstSeen = true;
+      ++i;
+      continue;
+    }
+    eepromPolling = false;
+    if (statusRead(i)) {
+      if (lastWasStatus) paced += 3;
+      lastWasStatus = true;
+      i += 3;
+      continue;
+    }
+    if (lastWasStatus && statusInstruction(i) && statusRead(i + 2)) {
+      paced += 5;
+      i += 5;
+      continue;
+    }
+    lastWasStatus = false;
+    ++i;
+  }
+  return paced;
+}
+
+Observed Observe(Rig& rig, const std::function<int32_t()>& operation) {
+  rig.drive().ClearFrameLog();
+  const size_t bytes0 = rig.BytesWritten();
+  const uint64_t us0 = rig.clock().NowUs();
+  const uint64_t waited0 = rig.WaitedMs();
+  Observed seen;
+  seen.status = operation();
+  const auto& log = rig.drive().FrameLog();
+  seen.exchanges = log.size();
+  seen.drivePaced = DrivePacedReads(log);
+  seen.bareBytes = rig.BytesWritten() - bytes0 - 2 * log.size();
+  seen.virtualMs = double(rig.clock().NowUs() - us0) / 1000;
+  seen.waitedMs = rig.WaitedMs() - waited0;
+  return seen;
+}
+
+// Opening the port and finding out which drive it is, as the tamrix tool does on connecting.
+int32_t Identify() {
+  int32_t status = UsePort(kComPort, 19200, 1, 0, 0, nullptr);
+  if (status == 1) status = SetNode_Tamrix(0);
+  int32_t model = 0, units = 0;
+  if (status == 1) status = GetModelOnline_Tamrix(&model) == 1 ? 1 : 2;
+  if (status == 1) status = GetModeOnline_Tamrix(&units) == 1 ? 1 : 3;
+  char text[32] = {};
+  if (status == 1) status = GetStringOnline_Tamrix("VerLW", nullptr, text);
+  if (status == 1) status = GetStringOnline_Tamrix("SerialNum", nullptr, text);
+  return status;
+}
+
+struct Row {
+  std::string name;
+  Observed seen;
+  bench::Cost rules;
+  std::string note;
+
+  int64_t Excess() const {
+    return int64_t(seen.exchanges - seen.drivePaced) - int64_t(rules.exchanges);
+  }
+  bool Failed() const { return seen.status != 1; }
+};
+
+// A motor database like the drive's copy with `pairs` pairs of words changed and the byte sum
+// kept, so that its checksum stays right.
+std::vector<int32_t> ChangedDatabase(sim::StandardDrive& standard, size_t pairs) {
+  const auto copy = standard.window().Bytes(0, sim::qrv::kMotorDatabaseSize);
+  std::vector<int32_t> values(copy.begin(), copy.end());
+  // One byte up and one down in each pair of words, where both have room.
+  size_t done = 0;
+  for (size_t up = 2; up + 2 < 380 && done < pairs; up += 4) {
+    const size_t down = up + 2;
+    if (values[up] < 255 && values[down] > 0) {
+      ++values[up];
+      --values[down];
+      ++done;
+    }
+  }
+  return values;
+}
+
+size_t ChangedWords(sim::StandardDrive& standard, const std::vector<int32_t>& values) {
+  const auto copy = standard.window().Bytes(0, sim::qrv::kMotorDatabaseSize);
+  size_t changed = 0;
+  for (size_t k = 0; k < copy.size() / 2; ++k) {
+    changed += values[2 * k] != copy[2 * k] || values[2 * k + 1] != copy[2 * k + 1];
+  }
+  return changed;
+}
+
+size_t ProgrammedPages(const std::vector<uint8_t>& image) {
+  size_t pages = 0;
+  for (size_t at = 0; at < image.size(); at += 256) {
+    const auto end = image.begin() + static_cast<std::ptrdiff_t>(std::min(at + 256, image.size()));
+    pages += std::any_of(image.begin() + static_cast<std::ptrdiff_t>(at), end,
+                         [](uint8_t b) { return b != 0xFF; });
+  }
+  return pages;
+}
+
+std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch) {
+  std::vector<Row> rows;
+  bench::ProtocolRules rules{bench::DriveFacts{}};
+  const sim::StandardDriveOptions standard;
+
+  {
+    Rig rig(standard);
+    rows.push_back({"identify a drive", Observe(rig, Identify), rules.Identify(), ""});
+  }
+  {
+    Rig rig(standard);
+    Identify();
+    rows.push_back({"read the user set from the registers", Observe(rig, RDFromDriveUser_Tamrix),
+                    rules.ReadUserSetFromRegisters(), ""});
+    rows.push_back({"write the user set to NV", Observe(rig, WRToNVUser_Tamrix),
+                    rules.WriteUserSetToNv(), ""});
+  }
+  {
+    Rig rig(standard);
+    Identify();
+    const std::string file = scratch.Write("user.txt", "");
+    rows.push_back({"parameter file from the drive's NV",
+                    Observe(rig, [&] { return GetUserParamsNV_TamrixT(file.c_str()); }),
+                    rules.WriteParameterFileFromNv(), ""});
+  }
+  {
+    Rig rig(standard);
+    Identify();
+    std::vector<int32_t> values(sim::qrv::kMotorDatabaseSize);
+    rows.push_back({"read the motor database", Observe(rig, [&] { return Read_QRVMDB(values.data()); }),
+                    rules.ReadMotorDatabase(), ""});
+  }
+  for (const auto generation : {sim::QrvGeneration::kFirst, sim::QrvGeneration::kSecond}) {
+    sim::StandardDriveOptions options = standard;
+    options.feedback.generation = generation;
+    Rig rig(options);
+    Identify();
+    const std::vector<int32_t> values = ChangedDatabase(rig.standard(), 4);
+    const int32_t aux = 0, rdsin = 40;
+    const size_t changed = ChangedWords(rig.standard(), values);
+    const Observed seen = Observe(rig, [&] {
+      return Write_Verify_QRVMDB_v2(values.data(), &aux, &rdsin);
+    });
+    if (generation == sim::QrvGeneration::kFirst) {
+      rows.push_back({"write the motor database, generation 1", seen,
+                      rules.WriteMotorDatabaseFirstGeneration(changed),
+                      std::to_string(changed) + " words changed"});
+    } else {
+      const size_t pages = ProgrammedPages(rig.standard().feedback().Image());
+      rows.push_back({"write the motor database, generation 2", seen,
+                      rules.WriteMotorDatabaseSecondGeneration(pages),
+                      std::to_string(pages) + " pages programmed"});
+    }
+  }
+  {
+    Rig rig(standard);
+    Identify();
+    const testing_support::IscFile isc(
+        testing_support::PatternImage(testing_support::kIscImage, 7));
+    const std::string file = scratch.Write("logic.isc", isc.Text());
+    rows.push_back({"program an ISC image",
+                    Observe(rig, [&] { return HandleISCFile_Tamrix(file.c_str(), 0, 0); }),
+                    rules.ProgramIsc(), ""});
+  }
+  {
+    Rig rig(standard);
+    Identify();
+    testing_support::I00File i00;
+    i00.segments.push_back({0, testing_support::PatternImage(testing_support::kI00Image, 9)});
+    const std::string file = scratch.Write("logic.i00", i00.Text());
+    rows.push_back({"program an I00 image",
+                    Observe(rig, [&] { return HandleI00File_Tamrix(file.c_str(), 0, 0); }),
+                    rules.ProgramI00(), ""});
+  }
+  return rows;
+}
+
+// Each variable of the parameter sets moved on its own, for finding which one a set operation's
+// mismatch comes from.
+void PrintPerVariable() {
+  Rig rig(sim::StandardDriveOptions{});
+  Identify();
+  (void)RDFromDriveUser_Tamrix();
+  bench::ProtocolRules rules{bench::DriveFacts{}};
+  tamrix::RegisterMap& registers = tamrix::Library().registers;
+  std::printf("%-18s %-10s %9s %8s %9s\n", "variable", "transfer", "measured", "paced", "required");
+  for (const auto& v : bench::kVariables) {
+    if (!bench::InTransferSet(v)) continue;
+    struct Way {
+      const char* name;
+      std::function<int32_t()> run;
+      bench::Cost rule;
+    };
+    const Way ways[] = {
+        {"registers", [&] { return registers.LoadNodeFromFPGA(v.name, 0); },
+         rules.LoadFromRegisters(v)},
+        {"from NV", [&] { return registers.LoadNodeFromNV(v.name, 0); }, rules.LoadFromNv(v)},
+        {"to NV", [&] { return registers.StoreNodeToNV(v.name, 0); }, rules.StoreToNv(v)},
+    };
+    for (const Way& way : ways) {
+      if (way.name == std::string("to NV") && !bench::InUserWriteSet(v)) continue;
+      const Observed seen = Observe(rig, way.run);
+      if (seen.exchanges - seen.drivePaced == way.rule.exchanges && seen.status == 1) continue;
+      std::printf("%-18s %-10s %9llu %8llu %9llu  status %d\n", v.name, way.name,
+                  (unsigned long long)seen.exchanges, (unsigned long long)seen.drivePaced,
+                  (unsigned long long)way.rule.exchanges, seen.status);
+    }
+  }
+}
+
+void PrintBudget(const std::vector<Row>& rows) {
+  std::printf("Exchange budget: register exchanges the simulated drive logged, against the number\n"
+              "the protocol and the documented algorithms require (drive-paced: poll reads beyond\n"
+              "the first that the drive's EEPROM or flash asked for by staying busy)\n\n");
+  std::printf("%-40s %9s %8s %9s %9s %7s %10s %10s  %s\n", "operation", "measured", "paced",
+              "library", "required", "excess", "bytes", "required", "");
+  for (const Row& r : rows) {
+    std::printf("%-40s %9llu %8llu %9llu %9llu %7lld %10llu %10llu  %s%s\n", r.name.c_str(),
+                (unsigned long long)r.seen.exchanges, (unsigned long long)r.seen.drivePaced,
+                (unsigned long long)(r.seen.exchanges - r.seen.drivePaced),
+                (unsigned long long)r.rules.exchanges, (long long)r.Excess(),
+                (unsigned long long)r.seen.bareBytes, (unsigned long long)r.rules.bytesOut,
+                r.Failed() ? ("FAILED status " + std::to_string(r.seen.status) + " ").c_str() : "",
+                r.note.c_str());
+  }
+  std::printf("\n(bytes: bare bytes sent on the logic-programming channel, measured and required)\n");
+}
+
+void PrintWireTime(const std::vector<Row>& rows, const bench::LineRates& rates) {
+  std::printf("\nWire time on a real line (11 bits a character; one exchange %.3f ms at %.0f baud, "
+              "%.3f ms at %.0f baud;\nEEPROM busy %.0f ms after each write; waits: the fixed waits "
+              "and sleeps the algorithms prescribe)\n\n",
+              bench::ExchangeMs(rates.slowBaud), rates.slowBaud, bench::ExchangeMs(rates.fastBaud),
+              rates.fastBaud, rates.eepromBusyMs);
+  std::printf("%-40s %9s %9s %11s %11s %11s %11s\n", "operation", "waits", "waited",
+              "all 19200", "all 115200", "as run", "simulated");
+  for (const Row& r : rows) {
+    std::printf("%-40s %7.2f s %7.2f s %9.2f s %9.2f s %9.2f s %9.2f s\n", r.name.c_str(),
+                double(r.rules.waitMs) / 1000, double(r.seen.waitedMs) / 1000,
+                bench::WireMs(r.rules, rates.slowBaud, rates) / 1000,
+                bench::WireMs(r.rules, rates.fastBaud, rates) / 1000,
+                bench::WireMsAsRun(r.rules, rates) / 1000, r.seen.virtualMs / 1000);
+  }
+  std::printf("\n(waited: what the library slept and busy-waited on the simulated drive, its own\n"
+              "pauses while a reply byte is late included; as run: the feedback-device and\n"
+              "logic-update operations switch the line to 115200 themselves where the drive allows\n"
+              "it; simulated: the operation's duration on the\n"
+              "in-process drive's virtual clock, its line at the rate the library set)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Exchange budget and wire-time model of the main commissioning operations, run "
+               "against the simulated drive in this process on virtual time."};
+  bool check = false;
+  bench::LineRates rates;
+  app.add_flag("--check", check, "Exit 1 if an operation fails or exceeds its budget of exchanges, bytes or waits");
+  app.add_option("--eeprom-busy-ms", rates.eepromBusyMs, "EEPROM write time of the drive")
+      ->capture_default_str();
+  bool perVariable = false;
+  app.add_flag("--per-variable", perVariable,
+               "Only list the set variables whose own transfer differs from its budget");
+  CLI11_PARSE(app, argc, argv);
+  if (perVariable) {
+    PrintPerVariable();
+    return 0;
+  }
+
+  const testing_support::ScratchDirectory scratch;
+  const std::vector<Row> rows = RunOperations(scratch);
+  PrintBudget(rows);
+  PrintWireTime(rows, rates);
+
+  bool within = true;
+  for (const Row& r : rows) {
+    if (r.Failed() || r.Excess() > 0 || r.seen.bareBytes > r.rules.bytesOut ||
+        r.seen.waitedMs > r.rules.waitMs) {
+      std::fprintf(stderr, "bench-budget: %s %s\n", r.name.c_str(),
+                   r.Failed() ? "failed" : "exceeds its budget of exchanges, bytes or waits");
+      within = false;
+    }
+  }
+  std::printf("\n%s\n", within ? "no operation exceeds its budget"
+                               : "an operation failed or exceeds its budget");
+  return check && !within ? 1 : 0;
+}

@@ -1,0 +1,463 @@
+#include "bench/drive_rules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+constexpr double kBitsPerCharacter = 11;  // start, 8 data, odd parity, stop
+constexpr double kCharactersPerExchange = 3;
+
+bool IsCurrentLimit(std::string_view name) { return name == "ILmtPlus" || name == "ILmtMinus"; }
+
+// Conversions whose floating-point byte format changed between logic versions take the version
+// from the drive on node 0; DeadBand's conversion looks up the logic's major version in the
+// motor-data window for its field width.
+bool VersionDependent(int code) { return (code >= 26 && code <= 29) || code == 32; }
+
+// Biquad coefficients, indirect through registers 42 and 108.
+constexpr int kIndirect = 752;
+
+int FpgaBytes(const DocumentedVariable& v) { return v.bytes == 12 ? 2 : v.bytes; }
+
+}  // namespace
+
+const DocumentedVariable& Variable(std::string_view name) {
+  for (const auto& v : kVariables) {
+    if (name == v.name) return v;
+  }
+  throw std::invalid_argument("no documented variable " + std::string(name));
+}
+
+bool InTransferSet(const DocumentedVariable& v) {
+  return (v.flags & kNv) && (v.flags & kTransferred);
+}
+bool InUserWriteSet(const DocumentedVariable& v) {
+  return (v.flags & kListed) && (v.flags & kNv) && (v.flags & kUser) && (v.flags & kTransferred);
+}
+bool InUserFileSet(const DocumentedVariable& v) {
+  return (v.flags & kListed) && (v.flags & kNv) && (v.flags & kUser) && (v.flags & kPresented);
+}
+
+void ProtocolRules::Exchange(uint64_t n) {
+  cost_.exchanges += n;
+  if (fast_) cost_.fastExchanges += n;
+}
+
+void ProtocolRules::Bytes(uint64_t out, uint64_t in) {
+  cost_.bytesOut += out;
+  cost_.bytesIn += in;
+  if (fast_) cost_.fastBytes += out + in;
+}
+
+Cost ProtocolRules::Take() {
+  Cost taken = cost_;
+  cost_ = Cost{};
+  fast_ = false;
+  return taken;
+}
+
+// ---- Register commands ----------------------------------------------------------------------
+
+// Word address and read operation, a fixed 6 ms for the EEPROM, then the word's two bytes.
+void ProtocolRules::GetEeprom() {
+  Exchange(2);
+  Wait(6);
+  Exchange(2);
+}
+
+// Write enable, data, address and write operation, then the ready bit (read at least once).
+void ProtocolRules::PutEeprom() {
+  Exchange(6);
+  Exchange(1);
+  ++cost_.eepromPolls;
+}
+
+// ---- Register map ---------------------------------------------------------------------------
+
+void ProtocolRules::ReadRegister(const DocumentedVariable& v) {
+  // The current limits' layout follows the drive's logic version, read with every access.
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
+  if (v.formatCode == kIndirect) {
+    Exchange(4);  // index, low byte, index + 1, high byte
+    return;
+  }
+  Exchange(static_cast<uint64_t>(FpgaBytes(v)) * (v.status ? 1 : 2));
+}
+
+void ProtocolRules::ReadRegister(std::string_view name) { ReadRegister(Variable(name)); }
+
+void ProtocolRules::ReadRegisterNv(const DocumentedVariable& v) {
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
+  if (v.formatCode == kIndirect) {
+    PutEeprom();
+    GetEeprom();
+    PutEeprom();
+    GetEeprom();
+    return;
+  }
+  // Every cell twice: the first pass checks the top cell's register address.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int cell = 0; cell < FpgaBytes(v); ++cell) GetEeprom();
+  }
+}
+
+void ProtocolRules::WriteRegisterUnchecked(const DocumentedVariable& v) {
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
+  if (v.formatCode == kIndirect) {
+    Exchange(16 * 4);  // the whole block of sixteen coefficients
+    return;
+  }
+  switch (v.bytes) {
+    case 1: Exchange(1 + 1 + 1); break;      // current byte, write, read back
+    case 2: Exchange(1 + 2 + 2); break;      // lower byte, two writes, read back
+    case 12: Exchange(1 + 2); break;         // no read-back
+    default: Exchange(2ull * static_cast<uint64_t>(v.bytes)); break;  // writes, read back
+  }
+}
+
+void ProtocolRules::WriteRegisterNv(const DocumentedVariable& v) {
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
+  if (v.formatCode == kIndirect) {
+    for (int cell = 0; cell < 4; ++cell) PutEeprom();
+    return;
+  }
+  const int cells = FpgaBytes(v);
+  if (cells <= 2) GetEeprom();  // the current byte, or the lower byte, that the field shares
+  for (int cell = 0; cell < cells; ++cell) PutEeprom();
+  for (int cell = 0; cell < cells; ++cell) GetEeprom();  // read back
+}
+
+void ProtocolRules::StoreNodeToNv(const DocumentedVariable& v) {
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");  // old logic keeps a two-bit code
+  WriteRegisterNv(v);
+}
+
+Cost ProtocolRules::StoreToNv(const DocumentedVariable& v) {
+  StoreNodeToNv(v);
+  return Take();
+}
+
+Cost ProtocolRules::LoadFromNv(const DocumentedVariable& v) {
+  ReadRegisterNv(v);
+  return Take();
+}
+
+Cost ProtocolRules::LoadFromRegisters(const DocumentedVariable& v) {
+  ReadRegister(v);
+  return Take();
+}
+
+void ProtocolRules::ConversionReads(int code) {
+  if (VersionDependent(code)) ReadRegister("LogicVer");
+  if (code == 14) ReadMtrByte();
+}
+
+// ---- Online access --------------------------------------------------------------------------
+
+void ProtocolRules::ReadVariableOnline(std::string_view name) {
+  const DocumentedVariable& v = Variable(name);
+  if (IsCurrentLimit(name)) ReadRegister("LogicVer");
+  switch (v.conversionCode) {
+    case 3:
+      for (const char* bit : {"AFBHallsDis", "AFBDivisorSrc", "AFBEnDatEnb", "AFBSrc", "AFBMitEn"})
+        ReadRegister(bit);
+      return;
+    case 601:
+    case 602:
+      for (const char* part : {"PWMMinus", "PWMPlus", "CmdSrc"}) ReadRegister(part);
+      return;
+    case 701: Exchange(2); return;  // two fault registers, one sample each
+    case 751: ReadRegister("HstSet"); return;
+    default:
+      ReadRegister(v);
+      if (v.conversionCode >= 10) ConversionReads(v.conversionCode);
+      return;
+  }
+}
+
+void ProtocolRules::WriteVariableOnline(std::string_view name) {
+  const DocumentedVariable& v = Variable(name);
+  if (v.conversionCode >= 10) ConversionReads(v.conversionCode);
+  if (IsCurrentLimit(name)) ReadRegister("LogicVer");
+  WriteRegisterUnchecked(v);
+}
+
+void ProtocolRules::GetModeOnline() {
+  ReadVariableOnline("OpMode");
+  ReadRegister("SetupS2-1");
+}
+
+// The logic version text: window bytes 511, 510 and 509, with the window address put back.
+void ProtocolRules::GetVersionText() {
+  ReadVariableOnline("LogicVer");
+  ReadVariableOnline("MTRAddress");
+  for (int i = 0; i < 3; ++i) ReadMtrByte();
+  WriteVariableOnline("MTRAddress");
+}
+
+// One EEPROM cell per character from cell 255 down, and the cell that ends the text.
+void ProtocolRules::GetSerialNumber() {
+  ReadVariableOnline("LogicVer");
+  const size_t cells = std::min<size_t>(facts_.serialNumberLength + 1, 24);
+  for (size_t i = 0; i < cells; ++i) GetEeprom();
+}
+
+// The offline value of node 0: only the current-limit rule and the conversions that consult the
+// drive touch the line.
+void ProtocolRules::OfflineGet(const DocumentedVariable& v) {
+  if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
+  if (v.conversionCode >= 10 && v.conversionCode <= 599) ConversionReads(v.conversionCode);
+}
+
+// ---- Operations -----------------------------------------------------------------------------
+
+Cost ProtocolRules::Identify() {
+  ReadVariableOnline("LogicVer");  // selecting node 0 lays the map out for its logic
+  GetModelOnline();
+  GetModeOnline();
+  GetVersionText();
+  GetSerialNumber();
+  return Take();
+}
+
+Cost ProtocolRules::ReadUserSetFromRegisters() {
+  GetModelOnline();
+  GetModelOnline();
+  GetModeOnline();
+  ReadRegister("SetupS2-1");
+  ReadVariableOnline("LogicVer");
+  for (const auto& v : kVariables) {
+    if (InTransferSet(v) && v.minLogicVersion <= facts_.logicVersion) ReadRegister(v);
+  }
+  return Take();
+}
+
+Cost ProtocolRules::WriteUserSetToNv() {
+  ReadRegister("LogicVer");
+  ReadVariableOnline("LogicVer");
+  for (const auto& v : kVariables) {
+    if (InUserWriteSet(v) && v.minLogicVersion <= facts_.logicVersion) StoreNodeToNv(v);
+  }
+  return Take();
+}
+
+Cost ProtocolRules::WriteParameterFileFromNv() {
+  GetModelOnline();
+  GetModeOnline();
+  ReadVariableOnline("LogicVer");
+  for (const auto& v : kVariables) {
+    if (InTransferSet(v) && v.minLogicVersion <= facts_.logicVersion) ReadRegisterNv(v);
+  }
+  ReadRegister("LogicVer");  // the firmware narrowing of the user-file set
+  // The file lists the transfer set and then the user-file set; each written line takes the
+  // variable's offline value. Values of the other drive variant are left out.
+  const auto writeLine = [this](const DocumentedVariable& v) {
+    const int code = v.conversionCode;
+    if (code == 243 && facts_.driveType != 2) return;
+    if ((code == 34 || code == 242) && facts_.driveType != 1) return;
+    if (code == 3 && facts_.driveType != 2) return;
+    OfflineGet(v);
+  };
+  for (const auto& v : kVariables) {
+    if (InTransferSet(v)) writeLine(v);
+  }
+  for (const auto& v : kVariables) {
+    if (InUserFileSet(v)) writeLine(v);  // a 4.2 firmware supports every one
+  }
+  return Take();
+}
+
+Cost ProtocolRules::ReadMotorDatabase() {
+  SleepFlushSleep(10);
+  for (int i = 0; i < 384; ++i) {
+    Wait(10);
+    ReadMtrByteLow();
+  }
+  SleepFlushSleep(10);
+  return Take();
+}
+
+// ---- Feedback device ------------------------------------------------------------------------
+
+void ProtocolRules::EnterDiagnostics() {
+  Exchange(2);  // read register 58, set the request bit
+  Wait(1000);
+  Exchange(1);  // the bit that says it is in effect
+}
+
+void ProtocolRules::LeaveDiagnostics() {
+  Exchange(3);  // read, clear the request bit, read again
+  Wait(1000);
+}
+
+// Select, header, sixteen data bits with a clock pulse each, deselect; then 100 ms selected for
+// the device's own write cycle.
+void ProtocolRules::MicrowireWriteWord() {
+  Exchange(1 + 33 + 16 * 3 + 1 + 1 + 1);
+  Wait(100);
+}
+
+void ProtocolRules::FlashStatusPoll() {
+  FlashRead();
+  ++cost_.flashPolls;
+}
+
+void ProtocolRules::FlashReadImage() {
+  FlashSetAddress();
+  FlashWrite();  // read instruction
+  FlashStatusPoll();
+  FlashRead();  // first byte
+  Exchange(2ull * 17151);
+}
+
+void ProtocolRules::GenerationCheck() {
+  GetVersionText();
+  Exchange(1);  // register 25: may the fast rate be used?
+  EnterDiagnostics();
+  fast_ = facts_.fastRateAllowed;
+  SleepFlushSleep(100);
+  for (int i = 0; i < 3; ++i) FlashRead();  // the engine's address after the drive read the device
+  LeaveDiagnostics();
+  fast_ = false;
+  SleepFlushSleep(100);
+}
+
+void ProtocolRules::WriteQrvParameter() {
+  Exchange(1);  // register 25
+  EnterDiagnostics();
+  fast_ = facts_.fastRateAllowed;
+  SleepFlushSleep(100);
+  Exchange(2);  // open the port
+  MicrowireInstruction();  // write enable
+  MicrowireWriteWord();
+  Wait(10);
+  MicrowireReadWord();
+  MicrowireReadWord();
+  MicrowireInstruction();  // write disable
+  Exchange(1);             // release the port
+  LeaveDiagnostics();
+  fast_ = false;
+  SleepFlushSleep(100);
+}
+
+Cost ProtocolRules::WriteMotorDatabaseFirstGeneration(size_t changedWords) {
+  GenerationCheck();
+  WriteQrvParameter();
+  Exchange(1);  // register 25
+  EnterDiagnostics();
+  fast_ = facts_.fastRateAllowed;
+  SleepFlushSleep(100);
+  for (int i = 0; i < 384; ++i) ReadMtrByteLow();  // the drive's copy decides what is written
+  Exchange(2);
+  MicrowireInstruction();
+  SleepFlushSleep(100);
+  for (size_t k = 0; k < changedWords; ++k) {
+    MicrowireWriteWord();
+    MicrowireReadWord();
+  }
+  MicrowireInstruction();
+  Exchange(1);
+  LeaveDiagnostics();
+  fast_ = false;
+  SleepFlushSleep(100);
+  return Take();
+}
+
+Cost ProtocolRules::WriteMotorDatabaseSecondGeneration(size_t programmedPages) {
+  GenerationCheck();
+  EnterDiagnostics();
+  fast_ = true;
+  SleepFlushSleep(100);
+  FlashReadImage();
+  // Erase the sector.
+  FlashWrite();
+  FlashSetAddress();
+  FlashWrite();
+  FlashWrite();
+  Wait(1000);
+  FlashWrite();
+  FlashStatusPoll();
+  FlashWrite();
+  FlashWrite();
+  FlashRead();
+  Wait(1000);
+  // Program the pages that are not blank.
+  for (size_t p = 0; p < programmedPages; ++p) {
+    FlashWrite();  // write enable
+    Wait(10);
+    FlashSetAddress();
+    FlashWrite();  // first byte
+    FlashWrite();  // page program
+    Exchange(2ull * 255);
+    FlashWrite();  // end of command
+    FlashRead();
+    FlashWrite();  // read status
+    FlashStatusPoll();
+    FlashWrite();  // write disable
+  }
+  FlashReadImage();  // verify
+  LeaveDiagnostics();
+  fast_ = false;
+  SleepFlushSleep(100);
+  return Take();
+}
+
+// ---- Logic update ---------------------------------------------------------------------------
+
+void ProtocolRules::ProgrammingRun(size_t blocks, size_t blockBytes) {
+  Exchange(3);  // two unlock bytes and the program command into register 77
+  fast_ = true;
+  Bytes(0, 1);  // ready
+  for (size_t b = 0; b < blocks; ++b) Bytes(blockBytes, 1);
+  Bytes(0, 1);  // finished
+  Bytes(1, 0);  // the closing zero byte
+  fast_ = false;
+}
+
+Cost ProtocolRules::ProgramIsc() {
+  ProgrammingRun(512, 512);
+  return Take();
+}
+
+Cost ProtocolRules::ProgramI00() {
+  ReadVariableOnline("LogicVer");  // must match the file's
+  Exchange(1);                     // SPI_EN on
+  ProgrammingRun(2048, 256);
+  Exchange(1);  // SPI_EN off, back at the normal rate
+  return Take();
+}
+
+// ---- Wire time ------------------------------------------------------------------------------
+
+double ExchangeMs(double baud) { return kCharactersPerExchange * kBitsPerCharacter * 1000 / baud; }
+
+namespace {
+
+double PollMs(const Cost& cost, double exchangeMs, const LineRates& rates) {
+  // The first read of each EEPROM poll is counted among the exchanges; the drive keeps the rest
+  // of its busy time.
+  return double(cost.eepromPolls) * std::max(0.0, rates.eepromBusyMs - exchangeMs);
+}
+
+}  // namespace
+
+double WireMs(const Cost& cost, double baud, const LineRates& rates) {
+  const double exchangeMs = ExchangeMs(baud);
+  const double byteMs = kBitsPerCharacter * 1000 / baud;
+  return double(cost.exchanges) * exchangeMs + double(cost.bytesOut + cost.bytesIn) * byteMs +
+         double(cost.waitMs) + PollMs(cost, exchangeMs, rates);
+}
+
+double WireMsAsRun(const Cost& cost, const LineRates& rates) {
+  const double slow = ExchangeMs(rates.slowBaud);
+  const double fast = ExchangeMs(rates.fastBaud);
+  const uint64_t bytes = cost.bytesOut + cost.bytesIn;
+  return double(cost.exchanges - cost.fastExchanges) * slow + double(cost.fastExchanges) * fast +
+         double(bytes - cost.fastBytes) * slow / kCharactersPerExchange +
+         double(cost.fastBytes) * fast / kCharactersPerExchange + double(cost.waitMs) +
+         PollMs(cost, slow, rates);
+}
+
+}  // namespace bench
