@@ -47,7 +47,8 @@ constexpr uint8_t kRegister = sim::LogicIdentity::kVersionRegister;
 constexpr int kExpectedReply = sim::StandardDriveOptions{}.logicVersion & 0x0F;
 
 constexpr double kRatioTarget = 1.3;
-constexpr double kSilentCpuTargetMs = 3.0;
+// CPU time per second of waiting for a reply that does not come.
+constexpr double kSilentCpuShareTarget = 0.01;
 
 // A factory-fresh drive served on its own pseudo-terminal by a thread of this process. Faults
 // are injected before Start(); after that only the server thread touches the drive.
@@ -270,19 +271,22 @@ int main(int argc, char** argv) {
               library.Mean() / direct.Mean(), library.Median() / direct.Median(), "<= 1.30");
 
   std::printf("Silent drive, %d ms reply wait, calling thread only\n\n", kReplyTimeoutMs);
-  std::printf("%-34s %8s %10s %10s %10s\n", "", "status", "wall", "CPU", "target");
+  std::printf("%-34s %8s %10s %10s %12s %10s\n", "", "status", "wall", "CPU", "CPU per s",
+              "target");
   for (size_t i = 0; i < waits.size(); ++i) {
     const SilentWait& w = waits[i];
     const std::string label = "GetVarFromFPGA, wait " + std::to_string(i + 1);
-    std::printf("%-34s %8d %7.1f ms %7.3f ms %10s\n", label.c_str(), w.status, w.wallMs,
-                w.cpuMs, "<= 3 ms");
+    std::printf("%-34s %8d %7.1f ms %7.3f ms %9.2f ms %10s\n", label.c_str(), w.status, w.wallMs,
+                w.cpuMs, 1000 * w.cpuMs / w.wallMs, "< 10 ms");
   }
 
   const bool ratioMet = library.Mean() / direct.Mean() <= kRatioTarget;
   const bool cpuMet = std::all_of(waits.begin(), waits.end(), [](const SilentWait& w) {
-    return w.cpuMs <= kSilentCpuTargetMs;
+    return w.cpuMs < kSilentCpuShareTarget * w.wallMs;
   });
-  std::printf("\nmean ratio %s its target; silent-wait CPU %s its target\n",
+  std::printf("\nmean ratio %.2f %s its target of 1.30; silent-wait CPU %s its target of 1 %% of "
+              "the wait\n",
+              library.Mean() / direct.Mean(),
               ratioMet ? "meets" : "misses", cpuMet ? "meets" : "misses");
   return 0;
 }
