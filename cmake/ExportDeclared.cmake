@@ -7,7 +7,12 @@ function(export_only_declared target header marker)
   string(ASCII 59 semicolon)
   set(body "")
   foreach(line IN LISTS declarations)
+    # A function is named just before its "("; a data object ("MARKER extern const T name;") just
+    # before its ";".
     string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" match "${line}")
+    if(NOT match)
+      string(REGEX MATCH "^${marker} extern [^(]* ([A-Za-z_][A-Za-z0-9_]*)${semicolon}" match "${line}")
+    endif()
     if(match)
       string(APPEND body "    ${CMAKE_MATCH_1}${semicolon}\n")
     endif()

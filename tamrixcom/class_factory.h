@@ -1,0 +1,27 @@
+// The class factory of the Tamrix class.
+#ifndef TAMRIXCOM_CLASS_FACTORY_H
+#define TAMRIXCOM_CLASS_FACTORY_H
+
+#include <atomic>
+
+#include "include/tamrixrt.h"
+
+namespace tamrixcom {
+
+// Free-threaded; lives as long as the module (its count never frees it).
+class TamrixClassFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override { return --refs_; }
+  // A new object; aggregated into outer (which then must ask for IUnknown) when outer is given.
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
+  HRESULT LockServer(BOOL lock) override;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace tamrixcom
+
+#endif

@@ -1,0 +1,48 @@
+// The server module: its lock count, the class factory it hands out, the type information late
+// binding is served from, and the few buffers its objects share.
+#ifndef TAMRIXCOM_MODULE_H
+#define TAMRIXCOM_MODULE_H
+
+#include <atomic>
+#include <mutex>
+
+#include "include/tamrixrt.h"
+
+namespace tamrixcom {
+
+class ServerModule {
+ public:
+  static ServerModule& Instance();
+
+  // Objects and LockServer(TRUE) hold the module; DllCanUnloadNow asks whether anything does.
+  void Lock() { ++locks_; }
+  void Unlock() { --locks_; }
+  LONG LockCount() const { return locks_.load(); }
+
+  // The class factory, created on the first request and kept for the module's lifetime.
+  IClassFactory* ClassFactory();
+
+  // The type information of ITamrix from the registered type library, loaded on first use and
+  // kept. AddRefs for the caller.
+  HRESULT DispatchTypeInfo(ITypeInfo** info);
+
+  // The unit text buffer GetParmMeanRMS shares between all objects.
+  char* SharedUnitBuffer() { return unitBuffer_; }
+  static constexpr size_t kSharedUnitBufferSize = 24;
+
+  // Releases the class factory and the type information (the module is going away).
+  void Terminate();
+
+ private:
+  ServerModule() = default;
+  std::atomic<LONG> locks_{0};
+  std::once_flag factoryOnce_;
+  IClassFactory* factory_ = nullptr;
+  std::mutex typeInfoMutex_;
+  ITypeInfo* typeInfo_ = nullptr;
+  char unitBuffer_[kSharedUnitBufferSize] = {};
+};
+
+}  // namespace tamrixcom
+
+#endif

@@ -1,0 +1,581 @@
+#include "tamrixcom/tamrix_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "include/tamrix.h"
+#include "tamrixcom/module.h"
+#include "tamrixcom/text.h"
+
+namespace tamrixcom {
+namespace {
+
+// Sizes of the buffers the methods hand to the library.
+constexpr size_t kVersionText = 60;
+constexpr size_t kValueText = 60;
+constexpr size_t kNameText = 24;
+constexpr size_t kUnitText = 24;
+constexpr size_t kMessageText = 120;
+constexpr size_t kNetworkMessageText = 80;
+constexpr size_t kStringText = 32;  // a serial number has up to 24 characters
+// GetValStr_Tamrix writes up to 226 bytes for the combined auxiliary encoder faults; the text is
+// then fitted, whole entries only, into the method's 60-byte text.
+constexpr size_t kCombinedFaultsText = 226;
+
+template <class... Pointers>
+bool AnyNull(Pointers... pointers) {
+  return ((pointers == nullptr) || ...);
+}
+
+// Calls body with the converted [in] texts, or returns why one could not be converted.
+template <class Body>
+HRESULT WithText(BSTR text, Body body) {
+  const InText converted(text);
+  if (FAILED(converted.status())) return converted.status();
+  return body(converted.c_str());
+}
+
+template <class Body>
+HRESULT WithTexts(BSTR first, BSTR second, Body body) {
+  return WithText(first, [&](const char* a) {
+    return WithText(second, [&](const char* b) { return body(a, b); });
+  });
+}
+
+// The text result of a call that answered `ok`: its BSTR, or a null one.
+HRESULT TextResult(bool ok, const char* buffer, BSTR* out) {
+  if (!ok) {
+    *out = nullptr;
+    return S_OK;
+  }
+  return ToBstr(buffer, out);
+}
+
+// Methods of one shape: a status with no argument, one integer in, one integer out.
+HRESULT Status(int32_t (*call)(), int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  *stat = call();
+  return S_OK;
+}
+
+HRESULT StatusIn(int32_t (*call)(int32_t), int value, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  *stat = call(value);
+  return S_OK;
+}
+
+HRESULT StatusOut(int32_t (*call)(int32_t*), int* value, int* stat) {
+  if (AnyNull(value, stat)) return E_POINTER;
+  *stat = call(value);
+  return S_OK;
+}
+
+// The status HRESULT of the methods that return their status code as the HRESULT.
+HRESULT StatusAsResult(int32_t status, int* stat) {
+  *stat = status;
+  return static_cast<HRESULT>(status);
+}
+
+// A catalogue flag query: its flag as 0 or 1, and stat 1 when the name is known.
+HRESULT Flag(bool (*query)(const char*, bool*), BSTR varname, int* flag, int* stat) {
+  if (AnyNull(flag, stat)) return E_POINTER;
+  return WithText(varname, [&](const char* name) {
+    bool value = false;
+    const bool known = query(name, &value);
+    *flag = value ? 1 : 0;
+    *stat = known ? 1 : 0;
+    return S_OK;
+  });
+}
+
+// A name and a double out, or a name and a double in.
+HRESULT NamedValueOut(int32_t (*call)(const char*, double*), BSTR varname, double* val,
+                      int* stat) {
+  if (AnyNull(val, stat)) return E_POINTER;
+  return WithText(varname, [&](const char* name) {
+    *stat = call(name, val);
+    return S_OK;
+  });
+}
+
+HRESULT NamedValueIn(int32_t (*call)(const char*, double), BSTR varname, double val, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return WithText(varname, [&](const char* name) {
+    *stat = call(name, val);
+    return S_OK;
+  });
+}
+
+// A name and a text out whose status says whether the text means anything.
+HRESULT NamedTextOut(int32_t (*call)(const char*, char*), BSTR varname, BSTR* text, int* stat) {
+  if (AnyNull(text, stat)) return E_POINTER;
+  *text = nullptr;
+  return WithText(varname, [&](const char* name) {
+    char buffer[kValueText] = {};
+    *stat = call(name, buffer);
+    return TextResult(*stat == 1, buffer, text);
+  });
+}
+
+// A choice's text by value or by index; stat 1 or 0.
+HRESULT ChoiceText(bool (*lookup)(const char*, int32_t, char*), BSTR varname, int key,
+                   BSTR* valstr, int* stat) {
+  if (AnyNull(valstr, stat)) return E_POINTER;
+  *valstr = nullptr;
+  return WithText(varname, [&](const char* name) {
+    char buffer[kCombinedFaultsText] = {};
+    const bool found = lookup(name, key, buffer);
+    *stat = found ? 1 : 0;
+    if (!found) return S_OK;
+    return ToBstr(FitEntries(buffer, kValueText), valstr);
+  });
+}
+
+// A file name in, a status out.
+HRESULT FileStatus(int32_t (*call)(const char*), BSTR filename, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return WithText(filename, [&](const char* name) {
+    *stat = call(name);
+    return S_OK;
+  });
+}
+
+HRESULT VersionText(void (*call)(char*), BSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  char buffer[kVersionText] = {};
+  call(buffer);
+  return ToBstr(buffer, out);
+}
+
+// A logic file's programming or verification; the status is the HRESULT.
+HRESULT LogicFile(int32_t (*call)(const char*, int32_t, int64_t), BSTR filename, int operation,
+                  int64_t hWnd, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return WithText(filename, [&](const char* name) {
+    return StatusAsResult(call(name, operation, hWnd), stat);
+  });
+}
+
+}  // namespace
+
+CTamrix::CTamrix(IUnknown* outer) : outer_(outer), inner_(*this) { ServerModule::Instance().Lock(); }
+
+CTamrix::~CTamrix() { ServerModule::Instance().Unlock(); }
+
+// ---- IUnknown -------------------------------------------------------------------------------
+
+HRESULT CTamrix::OwnQueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_IUnknown) {
+    // Aggregated, the object's identity is its inner unknown; on its own, the one table.
+    *object = outer_ != nullptr ? static_cast<IUnknown*>(&inner_) : static_cast<ITamrix4*>(this);
+  } else if (iid == IID_IDispatch || iid == IID_ITamrix || iid == IID_ITamrix2 ||
+             iid == IID_ITamrix3 || iid == IID_ITamrix4) {
+    *object = static_cast<ITamrix4*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  static_cast<IUnknown*>(*object)->AddRef();
+  return S_OK;
+}
+
+HRESULT CTamrix::InnerUnknown::QueryInterface(REFIID iid, void** object) {
+  return owner_.OwnQueryInterface(iid, object);
+}
+
+ULONG CTamrix::InnerUnknown::AddRef() { return ++owner_.refs_; }
+
+ULONG CTamrix::InnerUnknown::Release() {
+  const ULONG left = --owner_.refs_;
+  if (left == 0) delete &owner_;
+  return left;
+}
+
+HRESULT CTamrix::QueryInterface(REFIID iid, void** object) {
+  return outer_ != nullptr ? outer_->QueryInterface(iid, object) : OwnQueryInterface(iid, object);
+}
+
+ULONG CTamrix::AddRef() { return outer_ != nullptr ? outer_->AddRef() : inner_.AddRef(); }
+
+ULONG CTamrix::Release() { return outer_ != nullptr ? outer_->Release() : inner_.Release(); }
+
+// ---- IDispatch ------------------------------------------------------------------------------
+
+HRESULT CTamrix::GetTypeInfoCount(UINT* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
+HRESULT CTamrix::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (info == nullptr) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  return ServerModule::Instance().DispatchTypeInfo(info);
+}
+
+HRESULT CTamrix::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* dispids) {
+  if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  ITypeInfo* info = nullptr;
+  const HRESULT hr = ServerModule::Instance().DispatchTypeInfo(&info);
+  if (FAILED(hr)) return hr;
+  const HRESULT found = info->GetIDsOfNames(names, count, dispids);
+  info->Release();
+  return found;
+}
+
+HRESULT CTamrix::Invoke(DISPID dispid, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  ITypeInfo* info = nullptr;
+  const HRESULT hr = ServerModule::Instance().DispatchTypeInfo(&info);
+  if (FAILED(hr)) return hr;
+  ITamrix* self = this;
+  const HRESULT invoked = info->Invoke(self, dispid, flags, params, result, exception, argError);
+  info->Release();
+  return invoked;
+}
+
+// ---- ITamrix --------------------------------------------------------------------------------
+
+HRESULT CTamrix::GetDLLVersion(BSTR* dllversion) { return VersionText(DLLVersion_Tamrix, dllversion); }
+
+HRESULT CTamrix::UseComPort(int port, int baud, int type, int nodeNumber, int controller,
+                            int* ringlinkVersion, int* stat) {
+  if (AnyNull(ringlinkVersion, stat)) return E_POINTER;
+  // The value the client leaves in ringlinkVersion is the network library generation it prefers.
+  *stat = ::UsePort(port, baud, type, nodeNumber, controller, ringlinkVersion);
+  return S_OK;
+}
+
+HRESULT CTamrix::GetVarNum(int* num) {
+  if (num == nullptr) return E_POINTER;
+  *num = GetVarNum_Tamrix();
+  return S_OK;
+}
+
+HRESULT CTamrix::GetVarName(int idx, BSTR* varname, int* stat) {
+  if (AnyNull(varname, stat)) return E_POINTER;
+  char buffer[kNameText] = {};
+  const bool found = GetVarName_Tamrix(idx, buffer);
+  *stat = found ? 1 : 0;
+  return TextResult(found, buffer, varname);
+}
+
+HRESULT CTamrix::GetStdVarName(BSTR vname, BSTR* varname, int* stat) {
+  if (AnyNull(varname, stat)) return E_POINTER;
+  *varname = nullptr;
+  return WithText(vname, [&](const char* name) {
+    char buffer[kNameText] = {};
+    const bool found = GetStdVarName_Tamrix(name, buffer);
+    *stat = found ? 1 : 0;
+    return TextResult(found, buffer, varname);
+  });
+}
+
+HRESULT CTamrix::CKLogicVersion(int* yesno, int* stat) {
+  if (AnyNull(yesno, stat)) return E_POINTER;
+  bool flag = false;
+  *stat = CKLogicVersion_Tamrix(&flag);
+  *yesno = static_cast<unsigned char>(flag);
+  return S_OK;
+}
+
+HRESULT CTamrix::CKModel(int* stat) { return Status(CKModel_Tamrix, stat); }
+HRESULT CTamrix::GetModel(int* model, int* stat) { return StatusOut(GetModel_Tamrix, model, stat); }
+HRESULT CTamrix::SetModel(int model, int* stat) { return StatusIn(SetModel_Tamrix, model, stat); }
+HRESULT CTamrix::GetModelOnline(int* model, int* stat) {
+  return StatusOut(GetModelOnline_Tamrix, model, stat);
+}
+HRESULT CTamrix::GetModeOnline(int* mode, int* stat) {
+  return StatusOut(GetModeOnline_Tamrix, mode, stat);
+}
+HRESULT CTamrix::SetOpModeOnline(int opmode, int* stat) {
+  return StatusIn(SetOpModeOnline_Tamrix, opmode, stat);
+}
+HRESULT CTamrix::GetMode(int* mode, int* stat) { return StatusOut(GetMode_Tamrix, mode, stat); }
+HRESULT CTamrix::SetOpMode(int opmode, int* stat) { return StatusIn(SetOpMode_Tamrix, opmode, stat); }
+HRESULT CTamrix::GetSetupS21(int* setup1, int* stat) {
+  return StatusOut(GetSetupS21_Tamrix, setup1, stat);
+}
+HRESULT CTamrix::SetSetupS21(int setup1, int* stat) {
+  return StatusIn(SetSetupS21_Tamrix, setup1, stat);
+}
+
+HRESULT CTamrix::GetVariableOnline(BSTR varname, double* val, int* stat) {
+  return NamedValueOut(GetVariableOnline_Tamrix, varname, val, stat);
+}
+HRESULT CTamrix::PutVariableOnline(BSTR varname, double val, int* stat) {
+  return NamedValueIn(PutVariableOnline_Tamrix, varname, val, stat);
+}
+HRESULT CTamrix::GetVariable(BSTR varname, double* val, int* stat) {
+  return NamedValueOut(GetVariable_Tamrix, varname, val, stat);
+}
+HRESULT CTamrix::PutVariable(BSTR varname, double val, int* stat) {
+  return NamedValueIn(PutVariable_Tamrix, varname, val, stat);
+}
+
+HRESULT CTamrix::GetVarProperty(BSTR varname, int* datatype, double* min, double* max,
+                                double* def, BSTR* unit, int* stat) {
+  if (AnyNull(datatype, min, max, def, unit, stat)) return E_POINTER;
+  *unit = nullptr;
+  return WithText(varname, [&](const char* name) {
+    char buffer[kUnitText] = {};
+    *stat = GetProp_Tamrix(name, datatype, min, max, def, buffer);
+    return TextResult(*stat == 1, buffer, unit);
+  });
+}
+
+HRESULT CTamrix::VarReadOnly(BSTR varname, int* readonly, int* stat) {
+  return Flag(ReadOnly_Tamrix, varname, readonly, stat);
+}
+HRESULT CTamrix::VarForUser(BSTR varname, int* foruse, int* stat) {
+  return Flag(ForUser_Tamrix, varname, foruse, stat);
+}
+HRESULT CTamrix::VarUserNVPara(BSTR varname, int* nvpara, int* stat) {
+  return Flag(UserNVPara_Tamrix, varname, nvpara, stat);
+}
+HRESULT CTamrix::VarMfgNVPara(BSTR varname, int* nvpara, int* stat) {
+  return Flag(MfgNVPara_Tamrix, varname, nvpara, stat);
+}
+HRESULT CTamrix::VarStatVar(BSTR varname, int* statvar, int* stat) {
+  return Flag(StatVar_Tamrix, varname, statvar, stat);
+}
+HRESULT CTamrix::VarQRVSelect(BSTR varname, int* qrvsel, int* stat) {
+  return Flag(QRVSelect_Tamrix, varname, qrvsel, stat);
+}
+HRESULT CTamrix::VarEnabledUnchange(BSTR varname, int* enunchange, int* stat) {
+  return Flag(EnabledUnchange_Tamrix, varname, enunchange, stat);
+}
+
+HRESULT CTamrix::GetValStr(BSTR varname, int val, BSTR* valstr, int* stat) {
+  return ChoiceText(GetValStr_Tamrix, varname, val, valstr, stat);
+}
+HRESULT CTamrix::GetIdxStr(BSTR varname, int idx, BSTR* valstr, int* stat) {
+  return ChoiceText(GetIdxStr_Tamrix, varname, idx, valstr, stat);
+}
+
+HRESULT CTamrix::GetValIdx(BSTR varname, int val, int* idx) {
+  if (idx == nullptr) return E_POINTER;
+  return WithText(varname, [&](const char* name) {
+    *idx = GetValIdx_Tamrix(name, val, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT CTamrix::GetIdxVal(BSTR varname, int idx, int* val) {
+  if (val == nullptr) return E_POINTER;
+  return WithText(varname, [&](const char* name) {
+    *val = GetIdxVal_Tamrix(name, idx, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT CTamrix::RDFromDriveUser(int* stat) { return Status(RDFromDriveUser_Tamrix, stat); }
+HRESULT CTamrix::RDFromDriveMfg(int* stat) { return Status(RDFromDriveMfg_Tamrix, stat); }
+HRESULT CTamrix::WRToDriveUser(int* stat) { return Status(WRToDriveUser_Tamrix, stat); }
+HRESULT CTamrix::WRToDriveMfg(int* stat) { return Status(WRToDriveMfg_Tamrix, stat); }
+HRESULT CTamrix::RDFromNVUser(int* stat) { return Status(RDFromNVUser_Tamrix, stat); }
+HRESULT CTamrix::RDFromNVMfg(int* stat) { return Status(RDFromNVMfg_Tamrix, stat); }
+HRESULT CTamrix::WRToNVUser(int* stat) { return Status(WRToNVUser_Tamrix, stat); }
+HRESULT CTamrix::WRToNVMfg(int* stat) { return Status(WRToNVMfg_Tamrix, stat); }
+
+HRESULT CTamrix::RDFromFileUser(BSTR filename, int* stat) {
+  return FileStatus(RDFromFileUser_Tamrix, filename, stat);
+}
+HRESULT CTamrix::RDFromFileMfg(BSTR filename, int* stat) {
+  return FileStatus(RDFromFileMfg_Tamrix, filename, stat);
+}
+HRESULT CTamrix::WRToFileUser(BSTR filename, int* stat) {
+  return FileStatus(WRToFileUser_Tamrix, filename, stat);
+}
+HRESULT CTamrix::WRToFileMfg(BSTR filename, int* stat) {
+  return FileStatus(WRToFileMfg_Tamrix, filename, stat);
+}
+
+HRESULT CTamrix::ErrorMessage(int errcode, BSTR* errmsg) {
+  if (errmsg == nullptr) return E_POINTER;
+  char buffer[kMessageText] = {};
+  ErrorMessage_Tamrix(errcode, buffer);
+  return ToBstr(buffer, errmsg);
+}
+
+HRESULT CTamrix::LoadShowData(int* stat) { return Status(LoadShowData_QRVMDB, stat); }
+HRESULT CTamrix::GetMotorData(BSTR varname, BSTR* strval, int* stat) {
+  return NamedTextOut(GetMotorData_QRVMDB, varname, strval, stat);
+}
+HRESULT CTamrix::GetDataUnit(BSTR varname, BSTR* unint, int* stat) {
+  return NamedTextOut(GetDataUnit_QRVMDB, varname, unint, stat);
+}
+
+HRESULT CTamrix::ChangeGetSleepTime(int tm) {
+  ChangeGetSleepTime_Tamrix(tm);
+  return S_OK;
+}
+
+HRESULT CTamrix::ReadUnitFPGA(int addr, int* val, int* stat) {
+  if (AnyNull(val, stat)) return E_POINTER;
+  *stat = ReadUnitFPGA_Tamrix(addr, val);
+  return S_OK;
+}
+
+HRESULT CTamrix::WriteUnitFPGA(int addr, int val, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  *stat = WriteUnitFPGA_Tamrix(addr, val);
+  return S_OK;
+}
+
+HRESULT CTamrix::ReadUnitEEPROM(int addr, int* addrFPGA, int* val, int* stat) {
+  if (AnyNull(addrFPGA, val, stat)) return E_POINTER;
+  *stat = ReadUnitEEPROM_Tamrix(addr, addrFPGA, val);
+  return S_OK;
+}
+
+HRESULT CTamrix::WriteUnitEEPROM(int addr, int addrFPGA, int val, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  *stat = WriteUnitEEPROM_Tamrix(addr, addrFPGA, val);
+  return S_OK;
+}
+
+HRESULT CTamrix::GetParmMeanRMS(BSTR varname, int ct, double* mval, double* rval, BSTR* unit,
+                                int* stat) {
+  if (AnyNull(mval, rval, unit, stat)) return E_POINTER;
+  *unit = nullptr;
+  return WithText(varname, [&](const char* name) {
+    char* shared = ServerModule::Instance().SharedUnitBuffer();
+    *stat = GetParmMeanRMS_Tamrix(name, ct, mval, rval, shared);
+    shared[ServerModule::kSharedUnitBufferSize - 1] = 0;
+    return ToBstr(shared, unit);
+  });
+}
+
+HRESULT CTamrix::ReadQRV(BSTR varname, double* val, int* stat) {
+  return NamedValueOut(Read_QRV, varname, val, stat);
+}
+HRESULT CTamrix::WriteQRV(BSTR varname, double val, int* stat) {
+  return NamedValueIn(Write_QRV, varname, val, stat);
+}
+
+HRESULT CTamrix::SetDefaultUser(int* stat) { return Status(SetDefaultUser_Tamrix, stat); }
+HRESULT CTamrix::SetDefaultMfg(int* stat) { return Status(SetDefaultMfg_Tamrix, stat); }
+HRESULT CTamrix::SetNode(int node, int* stat) { return StatusIn(SetNode_Tamrix, node, stat); }
+HRESULT CTamrix::GetModeOnline_GUI(int* mode, int* stat) {
+  return StatusOut(GetModeOnline_GUI_Tamrix, mode, stat);
+}
+
+HRESULT CTamrix::GetStringOnline(BSTR varname, BSTR* stringname, int* stat) {
+  if (AnyNull(stringname, stat)) return E_POINTER;
+  *stringname = nullptr;
+  return WithText(varname, [&](const char* name) {
+    char scratch[kStringText] = {};
+    char buffer[kStringText] = {};
+    *stat = GetStringOnline_Tamrix(name, scratch, buffer);
+    return TextResult(*stat == 1, buffer, stringname);
+  });
+}
+
+HRESULT CTamrix::PutStringOnline(BSTR varname, BSTR stringname, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return WithTexts(varname, stringname, [&](const char* name, const char* text) {
+    *stat = PutStringOnline_Tamrix(name, text);
+    return S_OK;
+  });
+}
+
+HRESULT CTamrix::SetupOfflineNode(int node, int* stat) {
+  return StatusIn(SetupOfflineNode_Tamrix, node, stat);
+}
+HRESULT CTamrix::CloseComPort(int* stat) { return Status(ClosePort, stat); }
+HRESULT CTamrix::GetXQLVersion(BSTR* xqlversion) { return VersionText(XQLVersion_Tamrix, xqlversion); }
+HRESULT CTamrix::SetDriveType(int drivetype, int* stat) {
+  return StatusIn(SetDriveType_Tamrix, drivetype, stat);
+}
+HRESULT CTamrix::GetDriveType(int* drivetype, int* stat) {
+  return StatusOut(GetDriveType_Tamrix, drivetype, stat);
+}
+HRESULT CTamrix::GetMaxRinglinkNodes(int* maxnodes, int* stat) {
+  return StatusOut(GetMaxNumRinglinkAxes_Tamrix, maxnodes, stat);
+}
+
+HRESULT CTamrix::GetFaultHistory(int historyEntry, int index, unsigned char* fault, int* stat) {
+  if (AnyNull(fault, stat)) return E_POINTER;
+  *stat = GetFaultHistory_Tamrix(historyEntry, index, fault);
+  return S_OK;
+}
+
+// ---- ITamrix2, ITamrix3 ---------------------------------------------------------------------
+
+HRESULT CTamrix::UseComPort2(int port, int baud, int type, int nodeNumber, int controller,
+                             BSTR ipAddress, int ipPort, int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return WithText(ipAddress, [&](const char* address) {
+    *stat = UsePort2(port, baud, type, nodeNumber, controller, true, address, ipPort);
+    return S_OK;
+  });
+}
+
+HRESULT CTamrix::UseComPort3(int port, int baud, int type, int nodeNumber, int controller,
+                             BSTR ipAddress, int ipPort, int* ringlinkVersion, LONG* errorCode,
+                             BSTR* ErrorMessage, int* stat) {
+  if (AnyNull(ringlinkVersion, errorCode, ErrorMessage, stat)) return E_POINTER;
+  *ErrorMessage = nullptr;
+  return WithText(ipAddress, [&](const char* address) {
+    char message[kNetworkMessageText] = {};
+    *errorCode = 0;
+    *stat = UsePort3(port, baud, type, nodeNumber, controller, true, address, ipPort,
+                     ringlinkVersion, errorCode, message);
+    if (*errorCode == 0) return S_OK;
+    message[kNetworkMessageText - 1] = 0;
+    return ToBstr(message, ErrorMessage);
+  });
+}
+
+// ---- ITamrix4 -------------------------------------------------------------------------------
+
+HRESULT CTamrix::HandleISCFile(BSTR filename, int operation, int64_t hWnd, int* stat) {
+  return LogicFile(HandleISCFile_Tamrix, filename, operation, hWnd, stat);
+}
+
+HRESULT CTamrix::EraseFlash(int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return StatusAsResult(EraseFlash_Tamrix(), stat);
+}
+
+HRESULT CTamrix::ConfigFlash(int* stat) {
+  if (stat == nullptr) return E_POINTER;
+  return StatusAsResult(ConfigFlash_Tamrix(), stat);
+}
+
+HRESULT CTamrix::ParamSupportedByVersion(BSTR name, BSTR verLW, int onlineVer, int* isSupported,
+                                         int* stat) {
+  if (AnyNull(isSupported, stat)) return E_POINTER;
+  return WithTexts(name, verLW, [&](const char* variable, const char* version) {
+    bool supported = false;
+    const int32_t status = ParamSupportedByVersion_Tamrix(variable, version, onlineVer, &supported);
+    *isSupported = static_cast<unsigned char>(supported);
+    return StatusAsResult(status, stat);
+  });
+}
+
+HRESULT CTamrix::GetParamEnabled(BSTR name, int node, int* isEnabled, int* stat) {
+  if (AnyNull(isEnabled, stat)) return E_POINTER;
+  return WithText(name, [&](const char* variable) {
+    return StatusAsResult(GetParamEnabled_Tamrix(variable, node, isEnabled), stat);
+  });
+}
+
+HRESULT CTamrix::GetParamStaticOrDynamic(BSTR name, int* type, int* stat) {
+  if (AnyNull(type, stat)) return E_POINTER;
+  return WithText(name, [&](const char* variable) {
+    return StatusAsResult(GetParamStaticOrDynamic_Tamrix(variable, type), stat);
+  });
+}
+
+HRESULT CTamrix::SetParamsArray(int* stat) { return Status(SetParamsArray_Tamrix, stat); }
+
+HRESULT CTamrix::HandleI00File(BSTR filename, int operation, int64_t hWnd, int* stat) {
+  return LogicFile(HandleI00File_Tamrix, filename, operation, hWnd, stat);
+}
+
+}  // namespace tamrixcom

@@ -1,0 +1,35 @@
+// Texts across the automation boundary: a client's BSTR becomes the narrow text the parameter
+// library takes, and the library's narrow texts become BSTRs the client owns.
+#ifndef TAMRIXCOM_TEXT_H
+#define TAMRIXCOM_TEXT_H
+
+#include <string>
+#include <string_view>
+
+#include "include/tamrixrt.h"
+
+namespace tamrixcom {
+
+// An [in] BSTR in the ANSI code page, alive for the method call. A null BSTR is the empty text.
+class InText {
+ public:
+  explicit InText(BSTR text);
+  // S_OK, or why the text could not be converted (E_OUTOFMEMORY, or the system's error).
+  HRESULT status() const { return status_; }
+  const char* c_str() const { return text_.c_str(); }
+
+ private:
+  std::string text_;
+  HRESULT status_ = S_OK;
+};
+
+// *out = a new BSTR of the narrow text; *out null and E_OUTOFMEMORY when it cannot be made.
+HRESULT ToBstr(std::string_view narrow, BSTR* out);
+
+// The longest run of whole ";"-joined entries of text that fits a buffer of `size` bytes with its
+// terminator; a first entry too long on its own is cut at the buffer's end.
+std::string_view FitEntries(std::string_view text, size_t size);
+
+}  // namespace tamrixcom
+
+#endif
