@@ -33,9 +33,12 @@
 #include "platform/clock.h"
 #include "platform/linux_tty.h"
 #include "sim/pty_server.h"
+#include "bench/served_drive.h"
 #include "sim/standard_drive.h"
 
 namespace {
+
+using bench::ServedDrive;
 
 constexpr uint32_t kComPort = 9;
 constexpr int32_t kBaud = 19200;
@@ -49,47 +52,6 @@ constexpr int kExpectedReply = sim::StandardDriveOptions{}.logicVersion & 0x0F;
 constexpr double kRatioTarget = 1.3;
 // CPU time per second of waiting for a reply that does not come.
 constexpr double kSilentCpuShareTarget = 0.01;
-
-// A factory-fresh drive served on its own pseudo-terminal by a thread of this process. Faults
-// are injected before Start(); after that only the server thread touches the drive.
-class ServedDrive {
- public:
-  ServedDrive() : standard_(platform::TheSystemClock()), server_(standard_.drive()) {}
-  ~ServedDrive() { Stop(); }
-  ServedDrive(const ServedDrive&) = delete;
-  ServedDrive& operator=(const ServedDrive&) = delete;
-
-  sim::Drive& drive() { return standard_.drive(); }
-  const std::string& Path() const { return server_.DevicePath(); }
-
-  bool Start(std::string& error) {
-    if (!server_.Open(error)) return false;
-    if (pipe2(stop_, O_CLOEXEC) != 0) {
-      error = std::string("cannot create a pipe: ") + std::strerror(errno);
-      return false;
-    }
-    thread_ = std::thread([this] { server_.Run(stop_[0]); });
-    return true;
-  }
-
-  void Stop() {
-    if (thread_.joinable()) {
-      const char byte = 0;
-      (void)!write(stop_[1], &byte, 1);
-      thread_.join();
-    }
-    for (int& fd : stop_) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  }
-
- private:
-  sim::StandardDrive standard_;
-  sim::PtyServer server_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
-};
 
 // The least a client can do for one exchange: the frame out, a poll, the reply byte in.
 class BareLine {
