@@ -104,8 +104,20 @@ bool SerialLink::WritePortByte(uint8_t value) {
 }
 
 bool SerialLink::WritePortPair(uint8_t first, uint8_t second) {
+  // The drive answers each frame with one byte and sends nothing unasked while it takes frames,
+  // so whatever is waiting now is a reply that came after its wait, or noise. Left there it would
+  // be taken for this frame's reply, and every later reply for the one before it.
+  DiscardWaitingInput();
   const uint8_t bytes[] = {first, second};
   return WriteWhenIdle(bytes);
+}
+
+void SerialLink::DiscardWaitingInput() {
+  if (!port_) return;
+  const size_t waiting = port_->InputQueueLength().value_or(0);
+  if (waiting == 0) return;
+  std::vector<uint8_t> discard(waiting);
+  (void)port_->Read(discard);
 }
 
 bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes) {

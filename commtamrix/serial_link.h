@@ -40,12 +40,14 @@ class SerialLink {
   // that each empty attempt is followed by the get sleep time.
   int ReadPortByte(uint32_t timeoutMs);
   // One write request of one byte or of a two-byte frame. Refused (false) while output is still
-  // pending; nothing is queued behind it and nothing is retried.
+  // pending; nothing is queued behind it and nothing is retried. A frame first discards the bytes
+  // already received: none of them can be its reply.
   bool WritePortByte(uint8_t value);
   bool WritePortPair(uint8_t first, uint8_t second);
 
  private:
   bool WriteWhenIdle(std::span<const uint8_t> bytes);
+  void DiscardWaitingInput();
 
   platform::Clock& clock_;
   platform::SerialPortOpener& opener_;

@@ -161,7 +161,9 @@ int32_t OnlineAccess::WriteVariableOnline(std::string_view name, double value) {
   }
   if ((code >= 10 && code <= 599) || code == 752) {
     int32_t raw = 0;
-    if (const int32_t r = scaling_.EngToRaw(code, units, config.onlineModel, value, 0, raw);
+    // A gain or filter value in the format of the wrong logic would be written and reported set:
+    // a drive that does not tell its version gets nothing.
+    if (const int32_t r = scaling_.EngToRaw(code, units, config.onlineModel, value, 0, raw, true);
         r != status::kOk) {
       return r;
     }

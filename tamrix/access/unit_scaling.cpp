@@ -278,6 +278,14 @@ int32_t UnitScaling::LogicVersionOf(int node) {
   return version;
 }
 
+int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& version) {
+  if (!refuseUnknown || (node >= 1 && node < kNodeCount)) {
+    version = LogicVersionOf(node);
+    return status::kOk;
+  }
+  return registers_.ReadRegister("LogicVer", version);
+}
+
 int UnitScaling::DeadBandWidth() {
   uint8_t versionByte = 0;
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
@@ -398,7 +406,7 @@ int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int
 }
 
 int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value,
-                              int node, int32_t& raw) {
+                              int node, int32_t& raw, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;
   const double ipk = scale->peakCurrent;
@@ -433,32 +441,42 @@ int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, dou
     case 247: raw = RoundToInt(v); return status::kOk;
     case 25: raw = EncodeMantExp(3, Round(v / (k * 79.226 / ipk), 4), 0); return status::kOk;
     case 26: {
-      const bool old = IsOld(LogicVersionOf(node));
+      int32_t lv = 0;
+      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+      const bool old = IsOld(lv);
       const double factor = old ? 0.095 : 0.0118;
       const double x = v >= 0.0 && v < factor ? factor : v;
       raw = old ? EncodeMantExp(4, Round(x / 0.095, 4), 2) : EncodeMantExp(4, Round(x / 0.0118, 6), 0);
       return status::kOk;
     }
     case 27: {
-      const bool old = IsOld(LogicVersionOf(node));
+      int32_t lv = 0;
+      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+      const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / (ipk * 0.000442), 6), 2)
                 : EncodeMantExp(4, Round(v / (ipk * 0.000221), 6), 0);
       return status::kOk;
     }
     case 28: {
-      const bool old = IsOld(LogicVersionOf(node));
+      int32_t lv = 0;
+      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+      const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / 24.29, 3), 1) : EncodeMantExp(4, Round(v / 1.518, 6), 0);
       return status::kOk;
     }
     case 29: {
-      const bool old = LogicVersionOf(node) <= 1;
+      int32_t lv = 0;
+      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+      const bool old = lv <= 1;
       raw = EncodeMantExp(4, Round(v / 0.00002316, 4), old ? 2 : 0);
       return status::kOk;
     }
     case 30: raw = EncodeMantExp(4, Round(v / 0.00296, 6), 2); return status::kOk;
     case 31: raw = EncodeMantExp(4, Round(v / 0.3795, 3), 2); return status::kOk;
     case 32: {
-      const bool old = IsOld(LogicVersionOf(node));
+      int32_t lv = 0;
+      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+      const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / 24.29, 3), 3) : EncodeMantExp(4, Round(v / 1.518, 6), 4);
       return status::kOk;
     }

@@ -81,12 +81,15 @@ class UnitScaling {
   // Status 1, 9 unknown model, 22 unit mode without a formula, 21 unknown code.
   int32_t RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
                    double& value);
-  // Status 1, 9, 22, or 99 for a code that cannot be written.
+  // Status 1, 9, 22, or 99 for a code that cannot be written. With `refuseUnknownLogic`, the gain
+  // and filter formats (codes 26-29, 32) of node 0 give the status of reading the drive's logic
+  // version when that fails, instead of taking the drive for old logic.
   int32_t EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value, int node,
-                   int32_t& raw);
+                   int32_t& raw, bool refuseUnknownLogic = false);
 
  private:
   int32_t LogicVersionOf(int node);
+  int32_t LogicVersionOf(int node, bool refuseUnknown, int32_t& version);
   int DeadBandWidth();
 
   RegisterMap& registers_;

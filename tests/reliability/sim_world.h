@@ -1,0 +1,77 @@
+// One simulated M7Q-B on COM1 with the link and parameter libraries freshly loaded onto it, on a
+// virtual clock that starts at zero. Building the same world twice and running the same calls
+// gives the same exchanges at the same times, so a run with a fault can be laid beside a clean
+// rehearsal of the same operation. Only one world may exist at a time: the libraries are
+// process-wide.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "commtamrix.h"
+#include "commtamrix/comm_tamrix.h"
+#include "platform/exchange_priority.h"
+#include "sim/simulated_line.h"
+#include "sim/standard_drive.h"
+#include "sim/virtual_clock.h"
+#include "support/network_node.h"
+#include "tamrix.h"
+#include "tamrix/library.h"
+
+namespace reliability {
+
+class NoPriority final : public platform::ExchangePriority {
+ public:
+  void Raise() override {}
+  void Restore() override {}
+};
+
+class SimWorld {
+ public:
+  explicit SimWorld(sim::StandardDriveOptions options = {}) : standard_(clock_, options) {
+    ports_.Connect(1, line_);
+    commtamrix::ReloadCommTamrix(commtamrix::Platform{&clock_, &ports_, &priority_});
+    tamrix::ReloadLibrary();
+  }
+  ~SimWorld() {
+    tamrix::ReloadLibrary();
+    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+  }
+  SimWorld(const SimWorld&) = delete;
+  SimWorld& operator=(const SimWorld&) = delete;
+
+  // COM1 at 19200 baud, node 0 current with the drive's logic version.
+  bool OpenSerial() { return UsePort(1, 19200, 1, 0, 0, nullptr) == 1 && SetNode_Tamrix(0) == 1; }
+  // The drive as network node, node 0 current.
+  bool OpenNetwork() {
+    commtamrix::TheCommTamrix().UseNetworkTransport(&network_, commtamrix::RinglinkGeneration::kV4);
+    return GetCommType() == 2 && SetNode_Tamrix(0) == 1;
+  }
+
+  sim::VirtualClock& clock() { return clock_; }
+  sim::StandardDrive& standard() { return standard_; }
+  sim::Drive& drive() { return standard_.drive(); }
+  sim::SimulatedLine& line() { return line_; }
+  tamrix::TamrixLibrary& library() { return tamrix::Library(); }
+  uint64_t NowMs() const { return clock_.NowUs() / 1000; }
+
+  // The drive's plain register file.
+  std::array<uint8_t, sim::Drive::kRegisters> Registers() {
+    std::array<uint8_t, sim::Drive::kRegisters> registers{};
+    for (size_t a = 0; a < registers.size(); ++a) {
+      registers[a] = drive().Register(static_cast<uint8_t>(a));
+    }
+    return registers;
+  }
+
+ private:
+  sim::VirtualClock clock_;
+  sim::StandardDrive standard_;
+  sim::SimulatedLine line_{standard_.drive(), clock_};
+  sim::SimulatedPortOpener ports_;
+  NoPriority priority_;
+  testing_support::NetworkNode network_{standard_.drive(), clock_};
+};
+
+}  // namespace reliability
