@@ -1,9 +1,10 @@
 # What `cmake --install` puts where: the libraries with their SONAMEs, their headers, a CMake
-# package (find_package(Tamrix) gives Tamrix::tamrix and Tamrix::commtamrix), pkg-config files,
-# the tools, and the stand-in network libraries in a directory of their own.
+# package (find_package(Tamrix) gives Tamrix::tamrix, Tamrix::commtamrix, Tamrix::tamrixcom and
+# Tamrix::tamrixrt), pkg-config files, the tools, and the stand-in network libraries in a
+# directory of their own.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS commtamrix tamrix EXPORT TamrixTargets
+install(TARGETS commtamrix tamrix tamrixrt tamrixcom EXPORT TamrixTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -11,9 +12,11 @@ install(TARGETS commtamrix tamrix EXPORT TamrixTargets
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/commtamrix.h
   ${PROJECT_SOURCE_DIR}/include/tamrix.h
+  ${PROJECT_SOURCE_DIR}/include/tamrixcom.h
+  ${PROJECT_SOURCE_DIR}/include/tamrixrt.h
   ${PROJECT_SOURCE_DIR}/include/xql.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS tamrix-cli m7q-sim commtamrix-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The stand-in network libraries keep the file names the link looks for; point VRN_ZPK_DIR at
 # <prefix>/lib/tamrix/ringlink (they are in its Win32/ directory) to use them.
 install(TARGETS xqlvc60 xqlvc100
@@ -29,7 +32,7 @@ install(FILES ${CMAKE_BINARY_DIR}/TamrixConfig.cmake ${CMAKE_BINARY_DIR}/TamrixC
   DESTINATION ${TAMRIX_CMAKE_DIR})
 
 file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-foreach(package IN ITEMS tamrix commtamrix)
+foreach(package IN ITEMS tamrix commtamrix tamrixcom tamrixrt)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${package}.pc.in ${CMAKE_BINARY_DIR}/${package}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/${package}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

@@ -20,4 +20,9 @@ cc -o "$scratch/pkg-client" "$source/client.c" $(pkg-config --cflags --libs tamr
 # The installed tool finds its libraries and the simulator beside it.
 "$scratch/prefix/bin/tamrix" --json get KVP >/dev/null
 readelf -d "$scratch/prefix/lib/libtamrix.so" | grep -q 'SONAME.*libtamrix.so.1'
+# The installed server registers itself from where it is installed.
+TAMRIX_REGISTRY="$scratch/registry" "$scratch/prefix/bin/tamrixcom-register" --quiet \
+  "$scratch/prefix/lib/libtamrixcom.so"
+grep -q "$scratch/prefix/lib/libtamrixcom.so" "$scratch/registry/HKEY_CLASSES_ROOT.json"
+pkg-config --exists tamrixcom tamrixrt
 echo "installed tree serves clients through CMake and pkg-config"
