@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/logic_files.h"
+
 namespace {
 
 struct Outcome {
@@ -119,6 +121,22 @@ TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
   EXPECT_EQ(Tamrix("motor check " + file).status, 0);
   EXPECT_NE(Tamrix("motor check /etc/hostname").status, 0) << "not 384 bytes";
   std::remove(file.c_str());
+}
+
+TEST(TamrixCli, UpdateProgramsTheDrivesLogicWithEveryProgressStep) {
+  testing_support::ScratchDirectory files;
+  const std::string isc = files.Write(
+      "logic.isc", testing_support::IscFile(testing_support::PatternImage(
+                       testing_support::kIscImage, 5)).Text());
+  const Outcome json = Tamrix("--json update " + isc);
+  ASSERT_EQ(json.status, 0) << json.out;
+  const auto document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["steps"], 542) << "every block and the final wait reported";
+  EXPECT_EQ(document["verified"], false);
+  // The simulated drive each command starts is new, with empty logic memory: nothing to match.
+  const Outcome verify = Tamrix("update --verify " + isc);
+  EXPECT_NE(verify.status, 0);
+  EXPECT_NE(verify.out.find("verifying the drive's logic"), std::string::npos) << verify.out;
 }
 
 TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
