@@ -1,5 +1,5 @@
 # The Debian packages the build needs, installed when missing (sourced by test.sh and demo.sh).
-TAMRIX_PACKAGES=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev pkgconf libffi-dev clang libclang-rt-14-dev)
+TAMRIX_PACKAGES=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev pkgconf libffi-dev clang libclang-rt-14-dev python3)
 
 ensure_packages() {
   local missing=() p

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Reads the velocity loop gain KVP of a drive, sets it and shows an error text, through the
+automation server "TamrixCom.Tamrix".
+
+    python3 example.py 7            # COM7: the device named by TAMRIX_COM7, else /dev/ttyS6
+    python3 example.py 7 --kvp 0.05
+
+The server must be registered (tamrixcom-register <lib>/libtamrixcom.so).
+"""
+
+import argparse
+import sys
+
+import tamrixcom
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("port", type=int, help="the COM port number of the drive")
+    parser.add_argument("--baud", type=int, default=19200, help="19200 (default) or 115200")
+    parser.add_argument("--kvp", type=float, help="the new gain (default: a tenth more)")
+    args = parser.parse_args()
+
+    with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+        def check(what, stat):
+            if stat != 1:
+                sys.exit("%s: status %d: %s" % (what, stat, drive.ErrorMessage(stat)))
+
+        # Type 1 is the serial link. The network library generation, UseComPort's [out]
+        # parameter, comes back after the status; the serial link leaves it alone.
+        stat, _ = drive.UseComPort(args.port, args.baud, 1, 0, 0)
+        check("opening COM%d" % args.port, stat)
+        check("selecting the drive", drive.SetNode(0))
+        print(drive.GetDLLVersion())
+
+        stat, kvp = drive.GetVariableOnline("KVP")
+        check("reading KVP", stat)
+        stat, _, low, high, _, unit = drive.GetVarProperty("KVP")
+        check("reading the properties of KVP", stat)
+        print("KVP = %g%s (%g to %g)" % (kvp, unit, low, high))
+
+        wanted = args.kvp if args.kvp is not None else kvp * 1.1
+        check("setting KVP", drive.PutVariableOnline("KVP", wanted))
+        stat, kvp = drive.GetVariableOnline("KVP")
+        check("reading KVP", stat)
+        print("KVP = %g%s after setting %g" % (kvp, unit, wanted))
+
+        # Statuses are results, not exceptions: ErrorMessage gives their text.
+        stat, _ = drive.GetVariableOnline("NoSuchVariable")
+        print("reading NoSuchVariable: status %d: %s" % (stat, drive.ErrorMessage(stat)))
+        drive.CloseComPort()
+
+
+if __name__ == "__main__":
+    main()
