@@ -17,6 +17,9 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/include/xql.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.
+install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)
 # The stand-in network libraries keep the file names the link looks for; point VRN_ZPK_DIR at
 # <prefix>/lib/tamrix/ringlink (they are in its Win32/ directory) to use them.
 install(TARGETS xqlvc60 xqlvc100

@@ -74,6 +74,20 @@ void Deliver(Argument& a, VARTYPE vt, VARIANT* to) {
   }
 }
 
+// An [out] slot's starting value from the caller's VARIANT, when it holds a number of that kind.
+void TakeStartingValue(Argument& a, VARTYPE vt, const VARIANT& given) {
+  VARIANT start;
+  VariantInit(&start);
+  if (given.vt == VT_EMPTY || FAILED(VariantChangeType(&start, &given, 0, vt))) return;
+  switch (vt) {
+    case VT_INT: case VT_I4: a.result.i4 = start.lVal; break;
+    case VT_I8: a.result.i8 = start.llVal; break;
+    case VT_R8: a.result.r8 = start.dblVal; break;
+    case VT_UI1: a.result.ui1 = start.bVal; break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 HRESULT CallMethod(void* instance, const MethodModel& method, void** arguments) {
@@ -129,6 +143,9 @@ HRESULT InvokeMethod(void* instance, const MethodModel& method, DISPPARAMS* para
       } else if (given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal != nullptr) {
         a.target = given.pvarVal;
         a.value.pointer = &a.result;
+        // The method may read what the caller left there (a preference it is asked for), so a
+        // number the VARIANT holds starts the slot off; texts start empty, owned by the method.
+        if (p.vt != VT_BSTR) TakeStartingValue(a, p.vt, *given.pvarVal);
       } else {
         if (argError != nullptr) *argError = index;
         return DISP_E_TYPEMISMATCH;

@@ -25,4 +25,14 @@ TAMRIX_REGISTRY="$scratch/registry" "$scratch/prefix/bin/tamrixcom-register" --q
   "$scratch/prefix/lib/libtamrixcom.so"
 grep -q "$scratch/prefix/lib/libtamrixcom.so" "$scratch/registry/HKEY_CLASSES_ROOT.json"
 pkg-config --exists tamrixcom tamrixrt
+# The installed Python client creates the registered object from the installed tree.
+if command -v python3 >/dev/null; then
+  TAMRIX_REGISTRY="$scratch/registry" python3 -c "
+import sys
+sys.path.insert(0, '$scratch/prefix/share/tamrix/python')
+import tamrixcom
+with tamrixcom.Dispatch('TamrixCom.Tamrix') as t:
+    assert t.GetVarNum() == 159, t.GetVarNum()
+"
+fi
 echo "installed tree serves clients through CMake and pkg-config"

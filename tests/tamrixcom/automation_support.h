@@ -148,9 +148,10 @@ inline VARIANT TextArg(std::string_view text) {
 }
 
 // Calls `name` on object with the [in] arguments given (in parameter order; they are cleared
-// afterwards); each [out] parameter gets a VARIANT by reference.
+// afterwards); each [out] parameter gets a VARIANT by reference, holding what `starts` gives it
+// (in order) or nothing.
 inline LateBoundResult CallLateBound(IDispatch* object, std::string_view name,
-                                     std::vector<VARIANT> inputs) {
+                                     std::vector<VARIANT> inputs, std::vector<VARIANT> starts = {}) {
   LateBoundResult r;
   std::u16string wide = Wide(name);
   LPOLESTR names[] = {wide.data()};
@@ -183,7 +184,10 @@ inline LateBoundResult CallLateBound(IDispatch* object, std::string_view name,
     if ((flags & PARAMFLAG_FOUT) != 0) ++outCount;
   }
   r.outs.resize(outCount);
-  for (auto& v : r.outs) VariantInit(&v);
+  for (size_t i = 0; i < r.outs.size(); ++i) {
+    VariantInit(&r.outs[i]);
+    if (i < starts.size()) r.outs[i] = starts[i];
+  }
   size_t nextOut = 0;
   for (int16_t i = 0; i < found->cParams; ++i) {
     const USHORT flags = found->lprgelemdescParam[i].paramdesc.wParamFlags;

@@ -530,6 +530,20 @@ TEST_F(ServerOnDrive, StatusMethodsReturnTheirStatusAsTheResult) {
   EXPECT_EQ(stat, SetParamsArray_Tamrix());
 }
 
+TEST_F(ServerOnDrive, LateBoundUseComPortReadsThePreferredGenerationFromItsOutput) {
+  // No network library is installed: the link keeps the generation it was asked for, so what the
+  // client left in the [out] VARIANT must have reached the library.
+  for (int32_t preferred : {3, 4}) {
+    const LateBoundResult r = CallLateBound(
+        object_.get(), "UseComPort", {IntArg(0), IntArg(19200), IntArg(2), IntArg(1), IntArg(0)},
+        {IntArg(preferred)});
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.result.intVal, 29) << "no network library";
+    ASSERT_EQ(r.outs.at(0).vt, VT_INT);
+    EXPECT_EQ(r.outs[0].intVal, preferred);
+  }
+}
+
 TEST_F(ServerOnDrive, CombinedFaultTextsAreCutAtAWholeEntry) {
   int32_t node0 = 0;
   ASSERT_EQ(SetNode_Tamrix(node0), 1);
