@@ -3,8 +3,9 @@
 // drive on the simulated link, and into node 3, a drive prepared offline.
 //
 // Besides memory and undefined behaviour, the run stops on a result outside what the operation
-// may answer: success (1; 33 for a user file of another version) or a reading failure, context 5.
-// A failure is never to pass for success, wherever in the file it is.
+// may answer: success (1; 33 for a user file of another version) or a reading failure, context 5;
+// a failure is never to pass for success, wherever in the file it is. It also stops when a user
+// file is accepted or refused against the version it gave the node.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,19 @@ int32_t ReadInto(const fuzz::MemoryFile& file) {
 void Check(int32_t result, int node) {
   const bool success = result == 1 || (!kManufacturer && result == kWrongFileVersion);
   const bool failure = result > kReadingFailures && result < kNextContext;
-  if (success || failure) return;
-  std::fprintf(stderr, "reading into node %d answered %d\n", node, result);
-  std::abort();
+  if (!success && !failure) {
+    std::fprintf(stderr, "reading into node %d answered %d\n", node, result);
+    std::abort();
+  }
+  // A user file that was applied in full is accepted exactly when it is for logic 2 to 4, the
+  // version it gave the node.
+  if (!kManufacturer && success) {
+    const int32_t version = tamrix::Library().configuration().Node(node).logicVersion;
+    if ((result == 1) != (version >= 2 && version <= 4)) {
+      std::fprintf(stderr, "node %d took version %d and answered %d\n", node, version, result);
+      std::abort();
+    }
+  }
 }
 
 }  // namespace

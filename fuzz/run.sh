@@ -55,10 +55,11 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
   status=0
   if [[ $jobs -gt 1 ]]; then
-    # Parallel workers share the corpus; each writes its log, fuzz-N.log, in the logs directory.
-    (cd "$(dirname "$log")" && "$root/$build/bin/$target" "${args[@]}" -jobs="$jobs" \
+    # Parallel workers share the corpus; each writes its own log, fuzz-N.log, which libFuzzer
+    # also copies into the target's log when the worker ends.
+    mkdir -p "$build/logs/$target.workers"
+    (cd "$build/logs/$target.workers" && "$root/$build/bin/$target" "${args[@]}" -jobs="$jobs" \
         -workers="$jobs" "$root/$found" "$root/$seeds") >"$log" 2>&1 || status=$?
-    cat "$(dirname "$log")"/fuzz-*.log >>"$log" 2>/dev/null || true
   else
     "$build/bin/$target" "${args[@]}" "$found" "$seeds" >"$log" 2>&1 || status=$?
   fi
