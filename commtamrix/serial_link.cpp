@@ -1,5 +1,6 @@
 #include "commtamrix/serial_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -92,7 +93,11 @@ int SerialLink::ReadPortByte(uint32_t timeoutMs) {
     if (got == 1u) return byte;
     // A device that has gone away will never answer: waiting out the time-out would only spin.
     if (!got) return -1;
-    if (elapsed >= kPolledWithoutPauseMs) clock_.SleepMs(static_cast<uint32_t>(getSleepTimeMs_));
+    // A pause longer than the whole wait (ChangeGetSleepTime takes any number) would keep the
+    // caller far past the time-out of a drive that does not answer.
+    if (elapsed >= kPolledWithoutPauseMs) {
+      clock_.SleepMs(std::min(static_cast<uint32_t>(getSleepTimeMs_), timeoutMs));
+    }
     elapsed = clock_.TickMs() - start;
   }
   return -1;

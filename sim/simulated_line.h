@@ -34,6 +34,8 @@ class SimulatedLine {
   const std::optional<platform::PortTimeouts>& AppliedTimeouts() const { return timeouts_; }
   // Bytes the client wrote, frames or not, in order.
   const std::vector<uint8_t>& Written() const { return written_; }
+  // Forgets them, so that a long session does not keep every byte it sent.
+  void ClearWritten() { written_.clear(); }
   size_t WriteRequests() const { return writeRequests_; }
 
   // Wire time of one character: start bit, 8 data bits, parity, stop bit.

@@ -30,6 +30,7 @@
 
 namespace {
 
+using reliability::IsWorkRegister;
 using reliability::SimWorld;
 using sim::FaultKind;
 
@@ -51,15 +52,6 @@ struct State {
   std::vector<int32_t> output;      // what the operation handed back
   bool inIspMode = false;
 };
-
-// Registers that are the drive's work space rather than settings: the EEPROM access registers,
-// the QRV port and flash engine, the window's address, the diagnostics and ISP controls. A failed
-// operation may leave them as it stopped (the next operation sets them anew).
-bool IsWorkRegister(size_t address) {
-  static const std::set<size_t> kWork = {17, 18, 19, 20, 22, 23, 24, 26, 27,
-                                         42, 43, 44, 58, 77, 108, 111};
-  return kWork.count(address) != 0;
-}
 
 struct Operation {
   const char* name;
@@ -127,10 +119,7 @@ State Observe(SimWorld& world, const Operation& op, std::vector<int32_t> output)
   s.registers = world.Registers();
   s.nv = world.standard().eeprom().Words();
   s.qrv = world.standard().feedback().eeprom().AllWords();
-  const tamrix::RegisterMap& map = world.library().registers;
-  for (size_t i = 0; i < map.size(); ++i) {
-    for (const int32_t v : map.at(i).nodeValue) s.offline.push_back(v);
-  }
+  s.offline = world.OfflineCopy();
   if (!op.file.empty()) s.file = ReadWhole(op.file);
   s.output = std::move(output);
   s.inIspMode = world.standard().programmer().InIspMode();

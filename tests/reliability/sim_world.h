@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "commtamrix.h"
@@ -20,6 +22,16 @@
 #include "tamrix/library.h"
 
 namespace reliability {
+
+// Registers that are the drive's work space rather than settings: the EEPROM access registers,
+// the QRV port and flash engine, the window's address, the diagnostics and ISP controls. A failed
+// operation may leave them as it stopped (the next operation sets them anew), and an operation
+// that only reads may set them to reach what it reads.
+inline bool IsWorkRegister(size_t address) {
+  static const std::set<size_t> kWork = {17, 18, 19, 20, 22, 23, 24, 26, 27,
+                                         42, 43, 44, 58, 77, 108, 111};
+  return kWork.count(address) != 0;
+}
 
 class NoPriority final : public platform::ExchangePriority {
  public:
@@ -55,6 +67,16 @@ class SimWorld {
   sim::SimulatedLine& line() { return line_; }
   tamrix::TamrixLibrary& library() { return tamrix::Library(); }
   uint64_t NowMs() const { return clock_.NowUs() / 1000; }
+
+  // Every entry's cached value on every node: the offline copies.
+  std::vector<int32_t> OfflineCopy() {
+    std::vector<int32_t> values;
+    const tamrix::RegisterMap& map = library().registers;
+    for (size_t i = 0; i < map.size(); ++i) {
+      for (const int32_t v : map.at(i).nodeValue) values.push_back(v);
+    }
+    return values;
+  }
 
   // The drive's plain register file.
   std::array<uint8_t, sim::Drive::kRegisters> Registers() {
