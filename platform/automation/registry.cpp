@@ -212,12 +212,18 @@ LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit)
 }
 
 std::string RegistryString(const std::string& path, const char* valueName) {
-  char buffer[4096];
-  DWORD size = sizeof buffer;
-  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, buffer, &size) !=
+  // Sized by the value itself: a value that outgrew a fixed buffer would read as missing.
+  DWORD size = 0;
+  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, nullptr, &size) !=
       ERROR_SUCCESS) {
     return {};
   }
+  std::string buffer(size, '\0');
+  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, buffer.data(), &size) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  buffer.resize(size - 1);
   return buffer;
 }
 

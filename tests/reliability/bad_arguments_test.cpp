@@ -37,7 +37,7 @@ const std::string& LongText() {
   static const std::string text(100000, 'K');
   return text;
 }
-[[maybe_unused]] const std::u16string& LongWide() {
+const std::u16string& LongWide() {
   static const std::u16string text(100000, u'K');
   return text;
 }
@@ -62,13 +62,14 @@ enum class Traffic {
 
 // The answer the header documents: a value, or any failure of the export's kind.
 struct Expect {
-  enum class Kind { kExactly, kNotOne, kFailed } kind;
+  enum class Kind { kExactly, kNotOne, kFailed, kNotZero } kind;
   int64_t value = 0;
   bool Met(int64_t r) const {
     switch (kind) {
       case Kind::kExactly: return r == value;
       case Kind::kNotOne: return r != 1;
       case Kind::kFailed: return FAILED(static_cast<HRESULT>(r));
+      case Kind::kNotZero: return r != ERROR_SUCCESS;
     }
     return false;
   }
@@ -77,7 +78,9 @@ Expect Is(int64_t value) { return {Expect::Kind::kExactly, value}; }
 // A status export where the header names no status: anything but success.
 Expect Refused() { return {Expect::Kind::kNotOne, 0}; }
 // An HRESULT where the header names none: any failing one.
-[[maybe_unused]] Expect Failed() { return {Expect::Kind::kFailed, 0}; }
+Expect Failed() { return {Expect::Kind::kFailed, 0}; }
+// A registry call where the header names no error: anything but ERROR_SUCCESS.
+Expect RegistryError() { return {Expect::Kind::kNotZero, 0}; }
 constexpr int64_t kFalse = 0;
 
 struct Case {
@@ -90,7 +93,8 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string TestName(const testing::TestParamInfo<Case>& info) {
+template <typename Param>
+std::string TestName(const testing::TestParamInfo<Param>& info) {
   std::string name;
   for (const char c : info.param.name) {
     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -199,14 +203,23 @@ TEST_P(BadArgument, IsRefusedAsDocumentedAndChangesNothing) {
 
 // ---- Link library ----------------------------------------------------------------------------
 
+// Collects one family's cases.
+class Table {
+ public:
+  void Add(std::string name, Expect e, std::function<int64_t(SimWorld&)> call,
+           Traffic traffic = Traffic::kNone) {
+    cases_.push_back({std::move(name), std::move(call), e, traffic});
+  }
+  std::vector<Case> Take() { return std::move(cases_); }
+
+ private:
+  std::vector<Case> cases_;
+};
+
 std::vector<Case> LinkCases() {
-  std::vector<Case> cases;
-  const auto add = [&](std::string name, Expect e, std::function<int64_t(SimWorld&)> call,
-                       Traffic traffic = Traffic::kNone) {
-    cases.push_back({std::move(name), std::move(call), e, traffic});
-  };
+  Table t;
   for (const uint32_t port : {33u, 0xFFFFFFFFu, 0x80000000u}) {
-    add("InitComPort port " + std::to_string(port), Is(2), [port](SimWorld&) {
+    t.Add("InitComPort port " + std::to_string(port), Is(2), [port](SimWorld&) {
       const int32_t r = InitComPort(port, 19200);
       EXPECT_EQ(GetComport(), 0) << "the recorded port";
       return r;
@@ -214,7 +227,7 @@ std::vector<Case> LinkCases() {
   }
   for (const int32_t baud : {0, -1, INT_MIN, INT_MAX, 9600}) {
     // An unaccepted rate closes the link like port 0: the next read finds no port.
-    add("InitComPort baud " + std::to_string(baud), Is(1), [baud](SimWorld&) {
+    t.Add("InitComPort baud " + std::to_string(baud), Is(1), [baud](SimWorld&) {
       const int32_t r = InitComPort(1, baud);
       uint32_t value = 0, reserved = 0;
       EXPECT_NE(GetVarFromFPGA(4, &value, &reserved), 1) << "the link stayed open";
@@ -223,21 +236,21 @@ std::vector<Case> LinkCases() {
   }
   // (A rate the line cannot make is the line's to refuse; the simulated line takes any.)
   for (const int32_t baud : {0, -1, INT_MIN}) {
-    add("ChangeBaudRate " + std::to_string(baud), Is(2), [baud](SimWorld&) {
+    t.Add("ChangeBaudRate " + std::to_string(baud), Is(2), [baud](SimWorld&) {
       return ChangeBaudRate(baud);
     });
   }
-  add("ChangeBaudRate no port", Is(2), [](SimWorld&) {
+  t.Add("ChangeBaudRate no port", Is(2), [](SimWorld&) {
     InitComPort(0, 19200);
     return ChangeBaudRate(115200);
   });
-  add("FlushPort no port", Is(17), [](SimWorld&) {
+  t.Add("FlushPort no port", Is(17), [](SimWorld&) {
     InitComPort(0, 19200);
     return FlushPort();
   });
   // However long the pause between polls, a reply is awaited 300 ms and no longer.
   for (const int32_t ms : {INT_MAX, INT_MIN, 0, -1}) {
-    add("ChangeGetSleepTime " + std::to_string(ms) + " then a silent drive", Is(0),
+    t.Add("ChangeGetSleepTime " + std::to_string(ms) + " then a silent drive", Is(0),
         [ms](SimWorld& w) {
           EXPECT_EQ(ChangeGetSleepTime(ms), ms);
           w.drive().Inject({sim::FaultKind::kSilence, w.drive().ExchangeCount() + 1, 1, 0});
@@ -252,89 +265,76 @@ std::vector<Case> LinkCases() {
         },
         Traffic::kReads);
   }
-  add("CommTamrixVersion null", Is(0), [](SimWorld&) { return CommTamrixVersion(nullptr); });
-  add("CommTamrixVersion 16 bytes", Is(0), FillsText(16, CommTamrixVersion));
-  add("CommTamrixCompileTime null", Is(0), [](SimWorld&) { return CommTamrixCompileTime(nullptr); });
-  add("CommTamrixCompileTime 21 bytes", Is(0), FillsText(21, CommTamrixCompileTime));
-  add("GetVarFromFPGA null value", Is(8), [](SimWorld&) {
+  t.Add("CommTamrixVersion null", Is(0), [](SimWorld&) { return CommTamrixVersion(nullptr); });
+  t.Add("CommTamrixVersion 16 bytes", Is(0), FillsText(16, CommTamrixVersion));
+  t.Add("CommTamrixCompileTime null", Is(0), [](SimWorld&) { return CommTamrixCompileTime(nullptr); });
+  t.Add("CommTamrixCompileTime 21 bytes", Is(0), FillsText(21, CommTamrixCompileTime));
+  t.Add("GetVarFromFPGA null value", Is(8), [](SimWorld&) {
     uint32_t reserved = 7;
     return GetVarFromFPGA(4, nullptr, &reserved);
   });
-  add("GetVarFromFPGA null reserved", Is(8), [](SimWorld&) {
+  t.Add("GetVarFromFPGA null reserved", Is(8), [](SimWorld&) {
     Marked<uint32_t> value(0xDEAD);
     const int32_t r = GetVarFromFPGA(4, &value.value, nullptr);
     EXPECT_TRUE(value.Untouched());
     return r;
   });
   for (const uint32_t address : {128u, 255u, 0xFFFFFFFFu}) {
-    add("PutVarToFPGA address " + std::to_string(address), Is(4),
+    t.Add("PutVarToFPGA address " + std::to_string(address), Is(4),
         [address](SimWorld&) { return PutVarToFPGA(address, 0); });
   }
   for (const uint32_t value : {256u, 0xFFFFFFFFu}) {
-    add("PutVarToFPGA value " + std::to_string(value), Is(5),
+    t.Add("PutVarToFPGA value " + std::to_string(value), Is(5),
         [value](SimWorld&) { return PutVarToFPGA(16, value); });
   }
   for (const uint32_t cell : {256u, 0xFFFFFFFFu}) {
-    add("GetVarFromEEPROM cell " + std::to_string(cell), Is(4), [cell](SimWorld&) {
+    t.Add("GetVarFromEEPROM cell " + std::to_string(cell), Is(4), [cell](SimWorld&) {
       Marked<uint32_t> fpga(0xDEAD), data(0xDEAD);
       const int32_t r = GetVarFromEEPROM(cell, &fpga.value, &data.value);
       EXPECT_TRUE(fpga.Untouched() && data.Untouched());
       return r;
     });
-    add("PutVarToEEPROM cell " + std::to_string(cell), Is(4),
+    t.Add("PutVarToEEPROM cell " + std::to_string(cell), Is(4),
         [cell](SimWorld&) { return PutVarToEEPROM(cell, 16, 0); });
-    add("NVEraseUnit cell " + std::to_string(cell), Is(4),
+    t.Add("NVEraseUnit cell " + std::to_string(cell), Is(4),
         [cell](SimWorld&) { return NVEraseUnit(cell); });
   }
-  add("GetVarFromEEPROM null register", Is(8), [](SimWorld&) {
+  t.Add("GetVarFromEEPROM null register", Is(8), [](SimWorld&) {
     uint32_t data = 0;
     return GetVarFromEEPROM(16, nullptr, &data);
   });
-  add("GetVarFromEEPROM null data", Is(8), [](SimWorld&) {
+  t.Add("GetVarFromEEPROM null data", Is(8), [](SimWorld&) {
     uint32_t fpga = 0;
     return GetVarFromEEPROM(16, &fpga, nullptr);
   });
   for (const uint32_t fpga : {128u, 0xFFFFFFFFu}) {
-    add("PutVarToEEPROM register " + std::to_string(fpga), Is(4),
+    t.Add("PutVarToEEPROM register " + std::to_string(fpga), Is(4),
         [fpga](SimWorld&) { return PutVarToEEPROM(16, fpga, 0); });
   }
   for (const uint32_t data : {256u, 0xFFFFFFFFu}) {
-    add("PutVarToEEPROM data " + std::to_string(data), Is(5),
+    t.Add("PutVarToEEPROM data " + std::to_string(data), Is(5),
         [data](SimWorld&) { return PutVarToEEPROM(16, 16, data); });
   }
-  add("SendISPByte null reply", Is(5), [](SimWorld&) { return SendISPByte(0x55, nullptr); });
-  add("GetISPStatus null status", Is(8), [](SimWorld&) { return GetISPStatus(nullptr, 10); });
+  t.Add("SendISPByte null reply", Is(5), [](SimWorld&) { return SendISPByte(0x55, nullptr); });
+  t.Add("GetISPStatus null status", Is(8), [](SimWorld&) { return GetISPStatus(nullptr, 10); });
   // The simulated world offers no network library.
-  add("InitRinglink null address over IP", Is(29), [](SimWorld&) {
+  t.Add("InitRinglink null address over IP", Is(29), [](SimWorld&) {
     int32_t version = 3;
     return InitRinglink(1, 0, 1, nullptr, 5000, &version, nullptr, nullptr);
   });
-  add("InitRinglink long address, bad numbers", Is(29), [](SimWorld&) {
+  t.Add("InitRinglink long address, bad numbers", Is(29), [](SimWorld&) {
     return InitRinglink(INT_MIN, INT_MAX, 1, LongText().c_str(), -1, nullptr, nullptr, nullptr);
   });
-  add("KillRinglink without a network node", Is(1), [](SimWorld&) { return KillRinglink(); });
-  add("GetMaxNumRinglinkAxes null", Is(8), [](SimWorld&) { return GetMaxNumRinglinkAxes(nullptr); });
-  add("CommXQLVersion null", Is(0), [](SimWorld&) { return CommXQLVersion(nullptr); });
-  add("CommXQLVersion 8 bytes", Is(0), FillsText(8, CommXQLVersion));
-  return cases;
+  t.Add("KillRinglink without a network node", Is(1), [](SimWorld&) { return KillRinglink(); });
+  t.Add("GetMaxNumRinglinkAxes null", Is(8), [](SimWorld&) { return GetMaxNumRinglinkAxes(nullptr); });
+  t.Add("CommXQLVersion null", Is(0), [](SimWorld&) { return CommXQLVersion(nullptr); });
+  t.Add("CommXQLVersion 8 bytes", Is(0), FillsText(8, CommXQLVersion));
+  return t.Take();
 }
 
-INSTANTIATE_TEST_SUITE_P(Link, BadArgument, testing::ValuesIn(LinkCases()), TestName);
+INSTANTIATE_TEST_SUITE_P(Link, BadArgument, testing::ValuesIn(LinkCases()), TestName<Case>);
 
 // ---- Parameter library -------------------------------------------------------------------------
-
-// Collects one family's cases.
-class Table {
- public:
-  void Add(std::string name, Expect e, std::function<int64_t(SimWorld&)> call,
-           Traffic traffic = Traffic::kNone) {
-    cases_.push_back({std::move(name), std::move(call), e, traffic});
-  }
-  std::vector<Case> Take() { return std::move(cases_); }
-
- private:
-  std::vector<Case> cases_;
-};
 
 // The names a caller may get wrong: none, nothing, and far too much.
 struct BadName {
@@ -996,18 +996,419 @@ std::vector<Case> ErrorMessageCases() {
   return t.Take();
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, BadArgument, testing::ValuesIn(CatalogueCases()), TestName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadArgument, testing::ValuesIn(CatalogueCases()), TestName<Case>);
 INSTANTIATE_TEST_SUITE_P(Configuration, BadArgument, testing::ValuesIn(ConfigurationCases()),
-                         TestName);
-INSTANTIATE_TEST_SUITE_P(Offline, BadArgument, testing::ValuesIn(OfflineCases()), TestName);
-INSTANTIATE_TEST_SUITE_P(Online, BadArgument, testing::ValuesIn(OnlineCases()), TestName);
+                         TestName<Case>);
+INSTANTIATE_TEST_SUITE_P(Offline, BadArgument, testing::ValuesIn(OfflineCases()), TestName<Case>);
+INSTANTIATE_TEST_SUITE_P(Online, BadArgument, testing::ValuesIn(OnlineCases()), TestName<Case>);
 INSTANTIATE_TEST_SUITE_P(Availability, BadArgument, testing::ValuesIn(AvailabilityCases()),
-                         TestName);
+                         TestName<Case>);
 INSTANTIATE_TEST_SUITE_P(ValueStrings, BadArgument, testing::ValuesIn(ValueStringCases()),
-                         TestName);
-INSTANTIATE_TEST_SUITE_P(FilesAndSets, BadArgument, testing::ValuesIn(FileAndSetCases()), TestName);
-INSTANTIATE_TEST_SUITE_P(Feedback, BadArgument, testing::ValuesIn(FeedbackCases()), TestName);
+                         TestName<Case>);
+INSTANTIATE_TEST_SUITE_P(FilesAndSets, BadArgument, testing::ValuesIn(FileAndSetCases()), TestName<Case>);
+INSTANTIATE_TEST_SUITE_P(Feedback, BadArgument, testing::ValuesIn(FeedbackCases()), TestName<Case>);
 INSTANTIATE_TEST_SUITE_P(ErrorMessages, BadArgument, testing::ValuesIn(ErrorMessageCases()),
-                         TestName);
+                         TestName<Case>);
+
+// ---- Component runtime and the server's entry points ---------------------------------------------
+// Each case runs against a registry of its own; a refusal must leave its file as it was.
+
+struct RuntimeCase {
+  std::string name;
+  std::function<int64_t()> call;
+  Expect expect;
+};
+
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.name; }
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RuntimeBadArgument : public ::testing::TestWithParam<RuntimeCase> {};
+
+TEST_P(RuntimeBadArgument, IsRefusedAsDocumentedAndChangesNothing) {
+  const RuntimeCase& c = GetParam();
+  automation_testing::TemporaryRegistry registry;
+  // Something in the registry, so that a refusal that rewrote it would show.
+  ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Keep\\Me", "Named", "value"), ERROR_SUCCESS);
+  const std::string before = FileText(registry.file());
+  const int64_t r = c.call();
+  EXPECT_TRUE(c.expect.Met(r)) << c.name << " gave " << r;
+  EXPECT_EQ(FileText(registry.file()), before) << "the registry changed";
+}
+
+// A pointer result as a case result: 1 for one, 0 for null.
+int64_t Given(const void* p) { return p != nullptr ? 1 : 0; }
+
+std::vector<RuntimeCase> RuntimeCases() {
+  std::vector<RuntimeCase> cases;
+  const auto add = [&](std::string name, Expect e, std::function<int64_t()> call) {
+    cases.push_back({std::move(name), std::move(call), e});
+  };
+  // BSTR: a length whose byte count does not fit the 32-bit prefix is refused, not wrapped.
+  for (const UINT len : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x40000000u}) {
+    add("SysAllocStringLen " + std::to_string(len), Is(0), [len] {
+      BSTR b = SysAllocStringLen(nullptr, len);
+      const int64_t r = Given(b);
+      SysFreeString(b);
+      return r;
+    });
+  }
+  add("SysAllocString null", Is(0), [] { return Given(SysAllocString(nullptr)); });
+  add("SysStringLen null", Is(0), [] { return int64_t{SysStringLen(nullptr)}; });
+  add("SysFreeString null", Is(0), [] {
+    SysFreeString(nullptr);
+    return 0;
+  });
+  add("SysAllocString long", Is(100000), [] {
+    BSTR b = SysAllocString(LongWide().c_str());
+    const int64_t r = SysStringLen(b);
+    SysFreeString(b);
+    return r;
+  });
+
+  // Text conversion: 0 for every refusal, nothing partial.
+  const std::u16string hello = u"hello";
+  for (const int len : {-2, INT_MIN}) {
+    add("WideCharToMultiByte length " + std::to_string(len), Is(0), [hello, len] {
+      Buffer out(16);
+      const int r = WideCharToMultiByte(CP_UTF8, 0, hello.c_str(), len, out.data(), 16, nullptr,
+                                        nullptr);
+      EXPECT_TRUE(out.Untouched());
+      return r;
+    });
+    add("MultiByteToWideChar length " + std::to_string(len), Is(0), [len] {
+      OLECHAR out[16] = {};
+      return MultiByteToWideChar(CP_UTF8, 0, "hello", len, out, 16);
+    });
+  }
+  add("WideCharToMultiByte null text", Is(0), [] {
+    char out[16];
+    return WideCharToMultiByte(CP_UTF8, 0, nullptr, -1, out, 16, nullptr, nullptr);
+  });
+  add("MultiByteToWideChar null text", Is(0), [] {
+    OLECHAR out[16];
+    return MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, out, 16);
+  });
+  for (const int size : {-1, INT_MIN, 3}) {
+    add("WideCharToMultiByte out size " + std::to_string(size), Is(0), [hello, size] {
+      Buffer out(16);
+      return WideCharToMultiByte(CP_UTF8, 0, hello.c_str(), -1, out.data(), size, nullptr,
+                                 nullptr);
+    });
+    add("MultiByteToWideChar out size " + std::to_string(size), Is(0), [size] {
+      std::vector<OLECHAR> out(16);
+      return MultiByteToWideChar(CP_UTF8, 0, "hello", -1, out.data(), size);
+    });
+  }
+  for (const UINT page : {1u, 12345u, 0xFFFFFFFFu}) {
+    add("WideCharToMultiByte code page " + std::to_string(page), Is(0), [hello, page] {
+      char out[16];
+      return WideCharToMultiByte(page, 0, hello.c_str(), -1, out, 16, nullptr, nullptr);
+    });
+    add("MultiByteToWideChar code page " + std::to_string(page), Is(0), [page] {
+      OLECHAR out[16];
+      return MultiByteToWideChar(page, 0, "hello", -1, out, 16);
+    });
+  }
+  // A long text converts whole, into exactly the bytes it says it needs.
+  add("WideCharToMultiByte long text", Is(100001), [] {
+    const int need = WideCharToMultiByte(CP_UTF8, 0, LongWide().c_str(), -1, nullptr, 0, nullptr,
+                                         nullptr);
+    std::vector<char> out(static_cast<size_t>(need));
+    return WideCharToMultiByte(CP_UTF8, 0, LongWide().c_str(), -1, out.data(), need, nullptr,
+                               nullptr);
+  });
+  add("MultiByteToWideChar long text", Is(100001), [] {
+    const int need = MultiByteToWideChar(CP_UTF8, 0, LongText().c_str(), -1, nullptr, 0);
+    std::vector<OLECHAR> out(static_cast<size_t>(need));
+    return MultiByteToWideChar(CP_UTF8, 0, LongText().c_str(), -1, out.data(), need);
+  });
+
+  // VARIANT.
+  add("VariantClear null", Is(E_INVALIDARG), [] { return VariantClear(nullptr); });
+  for (const VARTYPE vt : {VARTYPE{0x7FF}, VARTYPE{VT_PTR + 1}, VARTYPE{0xFFFF}}) {
+    add("VariantClear type " + std::to_string(vt), Is(DISP_E_BADVARTYPE), [vt] {
+      VARIANT v;
+      VariantInit(&v);
+      v.vt = vt;
+      return VariantClear(&v);
+    });
+    add("VariantChangeType to type " + std::to_string(vt), Failed(), [vt] {
+      VARIANT v = automation_testing::IntArg(5);
+      VARIANT out;
+      VariantInit(&out);
+      return VariantChangeType(&out, &v, 0, vt);
+    });
+  }
+  add("VariantCopy null destination", Failed(), [] {
+    VARIANT v = automation_testing::IntArg(5);
+    return VariantCopy(nullptr, &v);
+  });
+  add("VariantCopy null source", Failed(), [] {
+    VARIANT v;
+    VariantInit(&v);
+    return VariantCopy(&v, nullptr);
+  });
+  add("VariantChangeType null destination", Failed(), [] {
+    VARIANT v = automation_testing::IntArg(5);
+    return VariantChangeType(nullptr, &v, 0, VT_R8);
+  });
+  add("VariantChangeType null source", Failed(), [] {
+    VARIANT v;
+    VariantInit(&v);
+    return VariantChangeType(&v, nullptr, 0, VT_R8);
+  });
+  for (const double d : {kNaN, kInf, -kInf, 1e300, 2147483648.0, -2147483649.0}) {
+    add("VariantChangeType " + Num(d) + " to VT_I4", Failed(), [d] {
+      VARIANT v = automation_testing::DoubleArg(d);
+      VARIANT out;
+      VariantInit(&out);
+      const HRESULT hr = VariantChangeType(&out, &v, 0, VT_I4);
+      EXPECT_EQ(out.vt, VT_EMPTY) << "no half-converted result";
+      return hr;
+    });
+  }
+  for (const std::string& text : {std::string(), std::string("abc"), std::string("1e999"),
+                                  std::string("99999999999999999999"), std::string("12abc"),
+                                  std::string(100000, '9')}) {
+    add("VariantChangeType text '" + text.substr(0, 20) + "' to VT_I4", Failed(), [text] {
+      VARIANT v = automation_testing::TextArg(text);
+      VARIANT out;
+      VariantInit(&out);
+      const HRESULT hr = VariantChangeType(&out, &v, 0, VT_I4);
+      VariantClear(&v);
+      return hr;
+    });
+  }
+  add("VariantChangeType null by-reference", Failed(), [] {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF | VT_I4;
+    v.plVal = nullptr;
+    VARIANT out;
+    VariantInit(&out);
+    return VariantChangeType(&out, &v, 0, VT_R8);
+  });
+
+  // GUIDs: a 39-byte buffer or nothing; texts that are not a GUID.
+  for (const int size : {0, 38, -1, INT_MIN}) {
+    add("StringFromGUID2 size " + std::to_string(size), Is(0), [size] {
+      Buffer text(39);
+      const int r = StringFromGUID2(CLSID_Tamrix, text.data(), size);
+      return r;
+    });
+  }
+  add("StringFromGUID2 null buffer", Is(0), [] { return StringFromGUID2(CLSID_Tamrix, nullptr, 39); });
+  for (const std::string& text : {std::string(), std::string("{}"), std::string("{") + LongText() + "}",
+                                  std::string("{B6D6B754-B11B-43D2-B802-6895B001EF9}")}) {
+    add("GUIDFromString '" + text.substr(0, 12) + "'", Is(CO_E_CLASSSTRING), [text] {
+      GUID g = CLSID_Tamrix;
+      const HRESULT hr = GUIDFromString(text.c_str(), &g);
+      EXPECT_TRUE(g == CLSID_Tamrix) << "the GUID was written";
+      return hr;
+    });
+  }
+  add("GUIDFromString null text", Failed(), [] {
+    GUID g{};
+    return GUIDFromString(nullptr, &g);
+  });
+  add("GUIDFromString null GUID", Failed(),
+      [] { return GUIDFromString("{B6D6B754-B11B-43D2-B802-6895B001EF9B}", nullptr); });
+
+  // Registry.
+  const HKEY notARoot = reinterpret_cast<HKEY>(uintptr_t{1});
+  add("RegCreateKeyPath null path", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegCreateKeyPath(HKEY_CLASSES_ROOT, nullptr); });
+  add("RegCreateKeyPath other root", Is(ERROR_INVALID_PARAMETER),
+      [notARoot] { return RegCreateKeyPath(notARoot, "Key"); });
+  add("RegSetStringValue null value", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegSetStringValue(HKEY_CLASSES_ROOT, "Key", "Name", nullptr); });
+  add("RegGetStringValue null size", Is(ERROR_INVALID_PARAMETER), [] {
+    char buffer[16];
+    return RegGetStringValue(HKEY_CLASSES_ROOT, "Keep\\Me", "Named", buffer, nullptr);
+  });
+  add("RegGetStringValue null path", Is(ERROR_INVALID_PARAMETER), [] {
+    char buffer[16];
+    DWORD size = sizeof buffer;
+    return RegGetStringValue(HKEY_CLASSES_ROOT, nullptr, "Named", buffer, &size);
+  });
+  add("RegGetStringValue long path", Is(ERROR_FILE_NOT_FOUND), [] {
+    char buffer[16];
+    DWORD size = sizeof buffer;
+    return RegGetStringValue(HKEY_CLASSES_ROOT, LongText().c_str(), nullptr, buffer, &size);
+  });
+  add("RegGetStringValue long value name", Is(ERROR_FILE_NOT_FOUND), [] {
+    char buffer[16];
+    DWORD size = sizeof buffer;
+    return RegGetStringValue(HKEY_CLASSES_ROOT, "Keep\\Me", LongText().c_str(), buffer, &size);
+  });
+  for (const DWORD size : {DWORD{0}, DWORD{5}}) {
+    add("RegGetStringValue buffer " + std::to_string(size), Is(ERROR_MORE_DATA), [size] {
+      Buffer buffer(16);
+      DWORD given = size;
+      const LONG r = RegGetStringValue(HKEY_CLASSES_ROOT, "Keep\\Me", "Named", buffer.data(), &given);
+      EXPECT_EQ(given, 6u) << "the size it needs";
+      return r;
+    });
+  }
+  add("RegOpenKeyPath long path", Is(ERROR_FILE_NOT_FOUND),
+      [] { return RegOpenKeyPath(HKEY_CLASSES_ROOT, LongText().c_str()); });
+  add("RegOpenKeyPath null path", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegOpenKeyPath(HKEY_CLASSES_ROOT, nullptr); });
+  for (const DWORD index : {DWORD{1}, DWORD{0xFFFFFFFF}}) {
+    add("RegEnumKeyName index " + std::to_string(index), Is(ERROR_NO_MORE_ITEMS), [index] {
+      Buffer name(16);
+      const LONG r = RegEnumKeyName(HKEY_CLASSES_ROOT, "", index, name.data(), 16);
+      EXPECT_TRUE(name.Untouched());
+      return r;
+    });
+  }
+  add("RegEnumKeyName small buffer", Is(ERROR_MORE_DATA), [] {
+    Buffer name(3);
+    return RegEnumKeyName(HKEY_CLASSES_ROOT, "", 0, name.data(), 3);
+  });
+  add("RegEnumKeyName null buffer", RegistryError(),
+      [] { return RegEnumKeyName(HKEY_CLASSES_ROOT, "", 0, nullptr, 16); });
+  add("RegDeleteKeyTree null path", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegDeleteKeyTree(HKEY_CLASSES_ROOT, nullptr); });
+  add("RegDeleteKeyTree the root", Is(ERROR_ACCESS_DENIED),
+      [] { return RegDeleteKeyTree(HKEY_CLASSES_ROOT, ""); });
+  add("RegDeleteKeyTree long path", Is(ERROR_FILE_NOT_FOUND),
+      [] { return RegDeleteKeyTree(HKEY_CLASSES_ROOT, LongText().c_str()); });
+  add("RegDeleteEmptyKey a key with values", Is(ERROR_ACCESS_DENIED),
+      [] { return RegDeleteEmptyKey(HKEY_CLASSES_ROOT, "Keep\\Me"); });
+  add("RegDeleteEmptyKey null path", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegDeleteEmptyKey(HKEY_CLASSES_ROOT, nullptr); });
+  add("RegistryFilePath small buffer", Is(ERROR_MORE_DATA), [] {
+    Buffer path(4);
+    return RegistryFilePath(path.data(), 4);
+  });
+  add("RegistryFilePath null buffer", RegistryError(), [] { return RegistryFilePath(nullptr, 100); });
+  // Every change is refused where the registry cannot be kept, and nothing is left behind.
+  for (const std::string& dir : {std::string("/proc/tamrix-registry"), "/tmp/" + LongText()}) {
+    add("RegSetStringValue registry in " + dir.substr(0, 20), RegistryError(), [dir] {
+      testing_support::ScopedEnv env("TAMRIX_REGISTRY", dir.c_str());
+      return RegSetStringValue(HKEY_CLASSES_ROOT, "Key", nullptr, "value");
+    });
+  }
+
+  // Classes and type libraries.
+  add("CLSIDFromProgID null", Failed(), [] {
+    CLSID c{};
+    return CLSIDFromProgID(nullptr, &c);
+  });
+  add("CLSIDFromProgID null output", Failed(),
+      [] { return CLSIDFromProgID(u"TamrixCom.Tamrix", nullptr); });
+  for (const std::u16string& progid : {std::u16string(), std::u16string(u"TamrixCom.Tamrix"), LongWide()}) {
+    add("CLSIDFromProgID unregistered " + std::to_string(progid.size()), Is(CO_E_CLASSSTRING),
+        [progid] {
+          CLSID c = IID_NULL;
+          const HRESULT hr = CLSIDFromProgID(progid.c_str(), &c);
+          EXPECT_TRUE(c == IID_NULL) << "the class was written";
+          return hr;
+        });
+  }
+  add("CoGetClassObject unregistered", Is(REGDB_E_CLASSNOTREG), [] {
+    void* out = reinterpret_cast<void*>(1);
+    return CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &out);
+  });
+  add("CoGetClassObject null output", Failed(), [] {
+    return CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, nullptr);
+  });
+  add("CoCreateInstance unregistered", Is(REGDB_E_CLASSNOTREG), [] {
+    void* out = nullptr;
+    return CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix, &out);
+  });
+  add("CoCreateInstance null output", Failed(), [] {
+    return CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix, nullptr);
+  });
+  // A class registered with a module that is not there, under a path longer than any the
+  // system can load.
+  add("CoGetClassObject missing module", Is(CO_E_DLLNOTFOUND), [] {
+    const std::string key = "CLSID\\" + automation_testing::GuidKey(CLSID_Tamrix);
+    testing_support::ScopedEnv keep("TAMRIX_REGISTRY", std::getenv("TAMRIX_REGISTRY"));
+    char dir[] = "/tmp/tamrix-registry-XXXXXX";
+    testing_support::ScopedEnv other("TAMRIX_REGISTRY", mkdtemp(dir));
+    EXPECT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, (key + "\\InprocServer32").c_str(), nullptr,
+                                ("/nonexistent/" + LongText()).c_str()),
+              ERROR_SUCCESS);
+    void* out = nullptr;
+    const HRESULT hr =
+        CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &out);
+    std::filesystem::remove_all(dir);
+    return hr;
+  });
+  for (const BadPath& bad : BadPaths()) {
+    // No path at all is refused as an invalid argument before any loading is tried.
+    const bool none = bad.null || bad.path.empty();
+    add(std::string("LoadTypeLib ") + bad.what, none ? Failed() : Is(TYPE_E_CANTLOADLIBRARY), [bad] {
+      ITypeLib* lib = nullptr;
+      const HRESULT hr = LoadTypeLib(bad.c_str(), &lib);
+      EXPECT_EQ(lib, nullptr);
+      return hr;
+    });
+  }
+  add("LoadTypeLib null output", Failed(), [] { return LoadTypeLib("/nonexistent.so", nullptr); });
+  add("CreateTypeLibFromResource null resource", Failed(), [] {
+    ITypeLib* lib = nullptr;
+    return CreateTypeLibFromResource(nullptr, &lib);
+  });
+  add("CreateTypeLibFromResource null output", Failed(),
+      [] { return CreateTypeLibFromResource(DllTypeLibResource(1), nullptr); });
+  add("LoadRegTypeLib unregistered", Is(TYPE_E_LIBNOTREGISTERED), [] {
+    ITypeLib* lib = nullptr;
+    return LoadRegTypeLib(LIBID_TamrixCOMLib, 2, 2, 0, &lib);
+  });
+  add("LoadRegTypeLib null output", Failed(),
+      [] { return LoadRegTypeLib(LIBID_TamrixCOMLib, 2, 2, 0, nullptr); });
+  add("RegisterTypeLib null library", Failed(),
+      [] { return RegisterTypeLib(nullptr, "/tmp/x.so", nullptr); });
+  add("RegisterTypeLib null module path", Failed(), [] {
+    automation_testing::Ref<ITypeLib> lib;
+    EXPECT_EQ(CreateTypeLibFromResource(DllTypeLibResource(1),
+                                        reinterpret_cast<ITypeLib**>(lib.out())), S_OK);
+    return RegisterTypeLib(lib.get(), nullptr, nullptr);
+  });
+  add("UnRegisterTypeLib unregistered", Failed(),
+      [] { return UnRegisterTypeLib(LIBID_TamrixCOMLib, 0xFFFF, 0xFFFF, 0); });
+
+  // The server's entry points.
+  add("DllGetClassObject other class", Is(CLASS_E_CLASSNOTAVAILABLE), [] {
+    void* out = reinterpret_cast<void*>(1);
+    const HRESULT hr = DllGetClassObject(IID_ITamrix, IID_IClassFactory, &out);
+    EXPECT_EQ(out, nullptr);
+    return hr;
+  });
+  add("DllGetClassObject null output", Is(E_POINTER),
+      [] { return DllGetClassObject(CLSID_Tamrix, IID_IClassFactory, nullptr); });
+  add("DllGetClassObject interface the factory has not", Is(E_NOINTERFACE), [] {
+    void* out = reinterpret_cast<void*>(1);
+    const HRESULT hr = DllGetClassObject(CLSID_Tamrix, IID_ITamrix, &out);
+    EXPECT_EQ(out, nullptr);
+    return hr;
+  });
+  for (const UINT id : {0u, 2u, 0xFFFFFFFFu}) {
+    add("DllTypeLibResource " + std::to_string(id), Is(0),
+        [id] { return Given(DllTypeLibResource(id)); });
+  }
+  add("DllCanUnloadNow with nothing alive", Is(S_OK), [] { return DllCanUnloadNow(); });
+  for (const std::string& dir : {std::string("/proc/tamrix-registry"), "/tmp/" + LongText()}) {
+    add("DllRegisterServer registry in " + dir.substr(0, 20), Failed(), [dir] {
+      testing_support::ScopedEnv env("TAMRIX_REGISTRY", dir.c_str());
+      return DllRegisterServer();
+    });
+    add("DllUnregisterServer registry in " + dir.substr(0, 20), Failed(), [dir] {
+      testing_support::ScopedEnv env("TAMRIX_REGISTRY", dir.c_str());
+      return DllUnregisterServer();
+    });
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtime, RuntimeBadArgument, testing::ValuesIn(RuntimeCases()),
+                         TestName<RuntimeCase>);
 
 }  // namespace
