@@ -433,6 +433,22 @@ std::vector<Case> ConfigurationCases() {
       }, Traffic::kReads);
     }
   }
+  // Any model number is stored; one without scaling data then refuses the conversions (9).
+  for (const int32_t model : {0, -1, INT_MIN, INT_MAX}) {
+    t.Add("SetModel_Tamrix " + std::to_string(model), Is(1), [model](SimWorld&) {
+      EXPECT_EQ(SetupOfflineNode_Tamrix(1), 1);
+      EXPECT_EQ(SetNode_Tamrix(1), 1);
+      const int32_t r = SetModel_Tamrix(model);
+      double v = -1;
+      EXPECT_EQ(GetVariable_Tamrix("ILmtPlus", &v), 9);
+      EXPECT_EQ(PutVariable_Tamrix("ILmtPlus", 1.0), 9);
+      int32_t stored = 0;
+      EXPECT_EQ(GetModel_Tamrix(&stored), 1);
+      EXPECT_EQ(stored, model);
+      EXPECT_EQ(SetNode_Tamrix(0), 1);
+      return r;
+    }, Traffic::kReadsIntoOffline);
+  }
   // The pause between reply polls is returned as given, whatever it is.
   for (const int32_t tm : {INT_MIN, -1, 0, INT_MAX}) {
     t.Add("ChangeGetSleepTime_Tamrix " + std::to_string(tm), Is(tm), [tm](SimWorld&) {
@@ -444,6 +460,16 @@ std::vector<Case> ConfigurationCases() {
   for (const int32_t port : {33, -1, INT_MIN, INT_MAX}) {
     t.Add("UsePort port " + std::to_string(port), Is(2),
           [port](SimWorld&) { return UsePort(port, 19200, 1, 0, 0, nullptr); });
+  }
+  // A rate other than 19200 or 115200 closes the link like port 0, with 1, as the link does: the
+  // next read finds no port.
+  for (const int32_t baud : {0, -1, 9600, INT_MIN, INT_MAX}) {
+    t.Add("UsePort baud " + std::to_string(baud), Is(1), [baud](SimWorld&) {
+      const int32_t r = UsePort(1, baud, 1, 0, 0, nullptr);
+      int32_t value = 0;
+      EXPECT_NE(ReadUnitFPGA_Tamrix(4, &value), 1) << "the link stayed open";
+      return r;
+    });
   }
   // Port 0 closes the link and says so with 1, as the link does.
   t.Add("UsePort port 0", Is(1), [](SimWorld&) {
@@ -833,6 +859,24 @@ std::vector<Case> FileAndSetCases() {
       {"SetDefaultUser_Tamrix", SetDefaultUser_Tamrix},   {"SetDefaultMfg_Tamrix", SetDefaultMfg_Tamrix},
       {"CKModel_Tamrix", CKModel_Tamrix},                 {"EraseFlash_Tamrix", EraseFlash_Tamrix},
       {"ConfigFlash_Tamrix", ConfigFlash_Tamrix},         {"LoadShowData_QRVMDB", LoadShowData_QRVMDB}};
+  t.Add("NVErase without a link", Refused(), [](SimWorld&) {
+    EXPECT_EQ(ClosePort(), 1);
+    return NVErase();
+  });
+  t.Add("Correct_chs without a link", Refused(), [](SimWorld&) {
+    EXPECT_EQ(ClosePort(), 1);
+    return Correct_chs(INT_MIN);
+  });
+  // Null hooks: no progress is posted, no sample reported, and the operations run as before.
+  t.Add("SetProgressSink_Tamrix null", Is(31), [](SimWorld&) {
+    SetProgressSink_Tamrix(nullptr, nullptr);
+    return HandleISCFile_Tamrix("/nonexistent/logic.isc", 0, 0);
+  });
+  t.Add("SetSampleHook_Tamrix null", Is(1), [](SimWorld&) {
+    SetSampleHook_Tamrix(nullptr, nullptr);
+    double mean = 0, spread = 0;
+    return GetParmMeanRMS_TamrixT("Velocity", 2, &mean, &spread);
+  }, Traffic::kReads);
   for (const auto& [name, transfer] : transfers) {
     // The defaults go into the node's offline copy before the NV write fails.
     const bool defaults = transfer == SetDefaultUser_Tamrix || transfer == SetDefaultMfg_Tamrix;
