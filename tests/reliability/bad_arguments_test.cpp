@@ -332,7 +332,55 @@ std::vector<Case> LinkCases() {
   return t.Take();
 }
 
+// The same register commands with the drive as a network node: the arguments are checked before
+// the network transport is asked (opening the node reads its logic version).
+std::vector<Case> NetworkLinkCases() {
+  Table t;
+  struct Command {
+    std::string name;
+    int32_t status;
+    std::function<int32_t()> call;
+  };
+  const Command commands[] = {
+      {"PutVarToFPGA address 128", 4, [] { return PutVarToFPGA(128, 0); }},
+      {"PutVarToFPGA value 256", 5, [] { return PutVarToFPGA(16, 256); }},
+      {"GetVarFromFPGA null value", 8, [] { return GetVarFromFPGA(16, nullptr, nullptr); }},
+      {"GetVarFromEEPROM cell 256", 4, [] {
+         uint32_t fpga = 0, data = 0;
+         return GetVarFromEEPROM(256, &fpga, &data);
+       }},
+      {"GetVarFromEEPROM null data", 8, [] {
+         uint32_t fpga = 0;
+         return GetVarFromEEPROM(16, &fpga, nullptr);
+       }},
+      {"PutVarToEEPROM cell 256", 4, [] { return PutVarToEEPROM(256, 16, 0); }},
+      {"PutVarToEEPROM register 128", 4, [] { return PutVarToEEPROM(16, 128, 0); }},
+      {"PutVarToEEPROM data 256", 5, [] { return PutVarToEEPROM(16, 16, 256); }},
+      {"NVEraseUnit cell 0xFFFFFFFF", 4, [] { return NVEraseUnit(0xFFFFFFFFu); }},
+      {"SendISPByte null reply", 5, [] { return SendISPByte(0, nullptr); }},
+      {"GetISPStatus null status", 8, [] { return GetISPStatus(nullptr, 0); }},
+      {"WriteUnitFPGA_Tamrix address -1", 4, [] { return WriteUnitFPGA_Tamrix(-1, 0); }},
+      {"WriteUnitEEPROM_Tamrix data -1", 5, [] { return WriteUnitEEPROM_Tamrix(16, 16, -1); }},
+      {"ReadUnitEEPROM_Tamrix cell INT_MIN", 4, [] {
+         int32_t fpga = 0, data = 0;
+         return ReadUnitEEPROM_Tamrix(INT_MIN, &fpga, &data);
+       }},
+  };
+  for (const Command& command : commands) {
+    t.Add("network: " + command.name, Is(command.status), [call = command.call](SimWorld& w) {
+      EXPECT_TRUE(w.OpenNetwork());
+      const uint32_t opened = w.drive().ExchangeCount();
+      const int32_t r = call();
+      EXPECT_EQ(w.drive().ExchangeCount(), opened) << "the node was asked";
+      return r;
+    }, Traffic::kReads);
+  }
+  return t.Take();
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, BadArgument, testing::ValuesIn(LinkCases()), TestName<Case>);
+INSTANTIATE_TEST_SUITE_P(NetworkLink, BadArgument, testing::ValuesIn(NetworkLinkCases()),
+                         TestName<Case>);
 
 // ---- Parameter library -------------------------------------------------------------------------
 
@@ -355,6 +403,15 @@ std::vector<Case> CatalogueCases() {
       return r;
     });
   }
+  // Every name fits the 24 bytes the header asks for.
+  t.Add("GetVarName_Tamrix every index", Is(1), [](SimWorld&) {
+    for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
+      Buffer name(24);
+      EXPECT_TRUE(GetVarName_Tamrix(idx, name.data())) << idx;
+      EXPECT_TRUE(name.HoldsText()) << idx;
+    }
+    return 1;
+  });
   t.Add("GetVarName_Tamrix null", Is(kFalse), [](SimWorld&) { return GetVarName_Tamrix(1, nullptr); });
   for (const BadName& bad : BadNames()) {
     t.Add(std::string("GetStdVarName_Tamrix ") + bad.what, Is(kFalse), [bad](SimWorld&) {
@@ -545,6 +602,33 @@ std::vector<Case> OfflineCases() {
     t.Add("PutVariable_Tamrix AuxFBType " + Num(v), Is(22),
           [v](SimWorld&) { return PutVariable_Tamrix("AuxFBType", v); });
   }
+  // Every variable's unit text fits 16 bytes, on the drive's node and on an offline node of
+  // every model in both command units.
+  t.Add("GetProp_Tamrix every unit text", Is(1), [](SimWorld&) {
+    const auto everyUnit = [](const std::string& where) {
+      for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
+        char name[24] = "";
+        GetVarName_Tamrix(idx, name);
+        int32_t type = 0;
+        double lo = 0, hi = 0, def = 0;
+        Buffer unit(16);
+        GetProp_Tamrix(name, &type, &lo, &hi, &def, unit.data());
+        EXPECT_TRUE(unit.Untouched() || unit.HoldsText()) << where << " " << name;
+      }
+    };
+    everyUnit("node 0");
+    EXPECT_EQ(SetupOfflineNode_Tamrix(1), 1);
+    EXPECT_EQ(SetNode_Tamrix(1), 1);
+    for (const int32_t model : {30, 31, 28, 15, 14, 29, 27, 26, 0}) {
+      for (const int32_t units : {0, 1}) {
+        SetModel_Tamrix(model);
+        SetOpMode_Tamrix(units);
+        everyUnit("model " + std::to_string(model) + " units " + std::to_string(units));
+      }
+    }
+    EXPECT_EQ(SetNode_Tamrix(0), 1);
+    return 1;
+  }, Traffic::kReadsIntoOffline);
   for (int missing = 0; missing < 4; ++missing) {
     t.Add("GetProp_Tamrix null output " + std::to_string(missing), Is(8), [missing](SimWorld&) {
       int32_t type = 0;
@@ -796,6 +880,28 @@ std::vector<Case> ValueStringCases() {
     t.Add("GetValStr_Tamrix AuxFBMitFlt " + std::to_string(bits), Is(1),
           FillsText(226, [bits](char* text) { return GetValStr_Tamrix("AuxFBMitFlt", bits, text); }));
   }
+  // Every choice of every variable fits its buffer, by value and by index.
+  t.Add("GetValStr_Tamrix and GetIdxStr_Tamrix every choice", Is(1), [](SimWorld&) {
+    std::vector<std::string> names = {"OpMode", "DM1Map", "DM2Map"};
+    for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
+      char name[24] = "";
+      GetVarName_Tamrix(idx, name);
+      names.push_back(name);
+    }
+    for (const std::string& name : names) {
+      const size_t size = name == "AuxFBMitFlt" ? 226 : 43;
+      for (int32_t n = -2; n <= 300; ++n) {
+        Buffer byValue(size), byIndex(43);
+        if (GetValStr_Tamrix(name.c_str(), n, byValue.data())) {
+          EXPECT_TRUE(byValue.HoldsText()) << name << " value " << n;
+        }
+        if (GetIdxStr_Tamrix(name.c_str(), n, byIndex.data())) {
+          EXPECT_TRUE(byIndex.HoldsText()) << name << " index " << n;
+        }
+      }
+    }
+    return 1;
+  }, Traffic::kReads);
   t.Add("GetValStr_Tamrix null text", Is(kFalse),
         [](SimWorld&) { return GetValStr_Tamrix("OpMode", 0, nullptr); });
   t.Add("GetIdxStr_Tamrix null text", Is(kFalse),
@@ -943,11 +1049,29 @@ std::vector<Case> FeedbackCases() {
         [](SimWorld&) { return GetMotorData_QRVMDB("Kt", nullptr); });
   t.Add("GetDataUnit_QRVMDB null unit", Is(8),
         [](SimWorld&) { return GetDataUnit_QRVMDB("Kt", nullptr); });
-  for (const char* field : {"MNum", "Kt", "RLim", "DCYear"}) {
-    t.Add(std::string("GetMotorData_QRVMDB ") + field + " 48 bytes", Is(1),
-          FillsText(48, [field](char* text) { return GetMotorData_QRVMDB(field, text); }));
-    t.Add(std::string("GetDataUnit_QRVMDB ") + field + " 16 bytes", Is(1),
-          FillsText(16, [field](char* text) { return GetDataUnit_QRVMDB(field, text); }));
+  // Whatever bytes the drive's copy holds, each field's text fits 48 bytes and its unit 16.
+  for (const int pattern : {0x00, 0xFF, 0x7F, 0x80, -1}) {
+    t.Add("GetMotorData_QRVMDB every field, bytes " + std::to_string(pattern), Is(1),
+          [pattern](SimWorld& w) {
+            std::array<uint8_t, sim::MemoryWindow::kMotorDataSize> bytes{};
+            for (size_t i = 0; i < bytes.size(); ++i) {
+              bytes[i] = static_cast<uint8_t>(pattern < 0 ? i * 37 : pattern);
+            }
+            EXPECT_TRUE(w.standard().window().SetBytes(0, bytes));
+            const int32_t r = LoadShowData_QRVMDB();
+            for (const char* field :
+                 {"DCWeek", "DCYear", "DPoles", "JMtot", "Kdv", "Ke", "Kt", "KVPAuto", "Ldll",
+                  "Lqll", "MemSum", "MemVer", "MICont", "MIPeak", "MNum", "MotTLim", "MPoles",
+                  "MTF0", "RLim", "Rll", "mnum"}) {
+              Buffer text(48), unit(16);
+              EXPECT_EQ(GetMotorData_QRVMDB(field, text.data()), 1) << field;
+              EXPECT_TRUE(text.HoldsText()) << field;
+              EXPECT_EQ(GetDataUnit_QRVMDB(field, unit.data()), 1) << field;
+              EXPECT_TRUE(unit.HoldsText()) << field;
+            }
+            return r;
+          },
+          Traffic::kReads);
   }
   for (const double v : {-1.0, 1024.0, kNaN, kInf, -kInf, 1e300}) {
     // The value is taken once the device is open for writing, so the drive has gone into
@@ -1033,6 +1157,20 @@ std::vector<Case> ErrorMessageCases() {
     t.Add("ErrorMessage_Tamrix " + std::to_string(code), Is(0),
           FillsText(120, [code](char* text) { ErrorMessage_Tamrix(code, text); }));
   }
+  // Every context, variable and error: each message fits 120 bytes.
+  t.Add("ErrorMessage_Tamrix every composed code", Is(0), [](SimWorld&) {
+    for (int32_t context = 0; context <= 10; ++context) {
+      for (int32_t variable = 0; variable < 100; ++variable) {
+        for (int32_t error = 0; error < 100; ++error) {
+          const int32_t code = context * 10000 + variable * 100 + error;
+          Buffer text(120);
+          ErrorMessage_Tamrix(code, text.data());
+          EXPECT_TRUE(text.HoldsText()) << code;
+        }
+      }
+    }
+    return 0;
+  });
   t.Add("ErrorMessage_Tamrix null", Is(0), [](SimWorld&) {
     ErrorMessage_Tamrix(8, nullptr);
     return 0;
