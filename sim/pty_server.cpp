@@ -54,17 +54,38 @@ void PtyServer::ReceiveFromClient() {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;  // EAGAIN: all read; EIO: no client has the terminal open just now
     // The client may re-time the line between frames; look at what it has set now.
-    const platform::TtyLineState line = platform::ReadTtyLineState(slaveHold_);
-    drive_.SetClientLine(line.baud, line.parityOdd);
+    SampleLine();
     const uint32_t now = drive_.Clock().TickMs();
-    for (const Output& out : drive_.Receive(std::span<const uint8_t>(buffer, size_t(n)))) {
-      due_.push_back({out.byte, now + out.delayMs});
+    for (ssize_t i = 0; i < n; ++i) {
+      drive_.SetClientLine(lineBaud_, lineOddParity_);
+      if (changedSinceRead_ && !drive_.LineMatches()) {
+        drive_.SetClientLine(previousBaud_, previousOddParity_);
+        if (!drive_.LineMatches()) drive_.SetClientLine(lineBaud_, lineOddParity_);
+      }
+      for (const Output& out : drive_.Receive(std::span<const uint8_t>(buffer + i, 1))) {
+        due_.push_back({out.byte, now + out.delayMs});
+      }
     }
+    changedSinceRead_ = false;
     if (observer_ != nullptr) {
       const auto& log = drive_.FrameLog();
       for (; reported_ < log.size(); ++reported_) observer_(log[reported_], observerContext_);
     }
   }
+}
+
+void PtyServer::SampleLine() {
+  if (slaveHold_ < 0) return;
+  const platform::TtyLineState line = platform::ReadTtyLineState(slaveHold_);
+  if (seenLine_ && line.baud == lineBaud_ && line.parityOdd == lineOddParity_) return;
+  if (seenLine_) {
+    previousBaud_ = lineBaud_;
+    previousOddParity_ = lineOddParity_;
+    changedSinceRead_ = true;
+  }
+  seenLine_ = true;
+  lineBaud_ = line.baud;
+  lineOddParity_ = line.parityOdd;
 }
 
 void PtyServer::SendDueReplies() {
@@ -77,12 +98,15 @@ void PtyServer::SendDueReplies() {
 }
 
 void PtyServer::Run(int stopFd) {
+  // Often enough to see the line re-timed between two bytes the client sends a while apart.
+  constexpr int kLineSampleMs = 5;
   while (master_ >= 0) {
-    int timeoutMs = -1;
+    int timeoutMs = kLineSampleMs;
     if (!due_.empty()) {
       const auto left = static_cast<int32_t>(due_.front().atMs - drive_.Clock().TickMs());
-      timeoutMs = std::max(left, int32_t{0});
+      timeoutMs = std::clamp(left, int32_t{0}, int32_t{kLineSampleMs});
     }
+    SampleLine();
     pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};
     const int ready = poll(fds, stopFd >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0 && errno != EINTR) break;

@@ -3,6 +3,10 @@
 // built around: the line settings the client applies are visible on the slave (the driver forces
 // 8 data bits and clears PARENB, but PARODD and the speed survive, so those are what is checked);
 // modem-line ioctls answer ENOTTY; drain returns at once and the output queue always reads empty.
+// So a client that sends its last byte and re-times the line at once (as it may, its drain having
+// returned) has often re-timed it before the byte is read here: a byte the drive would not hear at
+// the new rate is taken at the rate the line had before, since a pseudo-terminal carries bytes,
+// not bit timings.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,15 @@ class PtyServer {
   size_t reported_ = 0;
   void (*observer_)(const FrameRecord&, void*) = nullptr;
   void* observerContext_ = nullptr;
+  // The client's line, sampled at every read and every few milliseconds between them, and the
+  // settings it had before it last changed: bytes read after a change may have been sent before it.
+  void SampleLine();
+  bool seenLine_ = false;
+  uint32_t lineBaud_ = 0;
+  bool lineOddParity_ = false;
+  uint32_t previousBaud_ = 0;
+  bool previousOddParity_ = false;
+  bool changedSinceRead_ = false;
 };
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/logic_files.h"
+#include "support/sim_process.h"
 
 namespace {
 
@@ -123,20 +124,29 @@ TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
   std::remove(file.c_str());
 }
 
-TEST(TamrixCli, UpdateProgramsTheDrivesLogicWithEveryProgressStep) {
+TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   testing_support::ScratchDirectory files;
   const std::string isc = files.Write(
       "logic.isc", testing_support::IscFile(testing_support::PatternImage(
                        testing_support::kIscImage, 5)).Text());
-  const Outcome json = Tamrix("--json update " + isc);
+  // One simulated drive for both commands, so that the second finds what the first programmed.
+  testing_support::SimProcess sim({});
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const std::string device = "--device " + sim.DevicePath() + " ";
+  const Outcome json = Tamrix(device + "--json update " + isc);
   ASSERT_EQ(json.status, 0) << json.out;
   const auto document = nlohmann::json::parse(json.out);
   EXPECT_EQ(document["steps"], 542) << "every block and the final wait reported";
   EXPECT_EQ(document["verified"], false);
-  // The simulated drive each command starts is new, with empty logic memory: nothing to match.
-  const Outcome verify = Tamrix("update --verify " + isc);
-  EXPECT_NE(verify.status, 0);
-  EXPECT_NE(verify.out.find("verifying the drive's logic"), std::string::npos) << verify.out;
+  const Outcome verify = Tamrix(device + "update --verify " + isc);
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_NE(verify.out.find("verified the drive's logic"), std::string::npos) << verify.out;
+  // The drive answers frames at 19200 baud again afterwards.
+  EXPECT_EQ(Tamrix(device + "--json get KVP").status, 0);
+  // A new simulated drive has empty logic memory: nothing to match.
+  const Outcome fresh = Tamrix("update --verify " + isc);
+  EXPECT_NE(fresh.status, 0);
+  EXPECT_NE(fresh.out.find("verifying the drive's logic"), std::string::npos) << fresh.out;
 }
 
 TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {

@@ -508,6 +508,9 @@ TEST_F(ServerOnDrive, NullOutputsAreRefusedBeforeAnythingIsCalled) {
 
 TEST_F(ServerOnDrive, StatusMethodsReturnTheirStatusAsTheResult) {
   int stat = 0, flag = -1;
+  // Erasing the logic memory succeeds with status 1, which as an HRESULT is S_FALSE.
+  EXPECT_EQ(object_->EraseFlash(&stat), S_FALSE);
+  EXPECT_EQ(stat, 1);
   auto name = MakeBstr(u"KVP"), version = MakeBstr(u"3.2A"), shortVersion = MakeBstr(u"3.2");
   for (BSTR verLW : {version.get(), shortVersion.get()}) {
     const HRESULT hr = object_->ParamSupportedByVersion(name.get(), verLW, 3, &flag, &stat);
