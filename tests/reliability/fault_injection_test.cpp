@@ -87,15 +87,14 @@ Operation Unverified(Operation op) {
   return op;
 }
 
+// A directory of this process's own, so that test processes run side by side (ctest -j, or two
+// checkouts at once) never share a file.
 class ScratchFiles {
  public:
-  ScratchFiles() : dir_(std::filesystem::temp_directory_path() / "tamrix-reliability") {
-    std::filesystem::create_directories(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::ScratchDirectory dir_;
 };
 
 const ScratchFiles& Files() {
