@@ -95,6 +95,13 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(stat, 1)
         self.assertIsInstance(version, int)
 
+    def test_a_value_given_for_the_generation_is_the_one_asked_for(self):
+        # No network library is installed, so the link keeps the generation it was asked for:
+        # what the client gave for the [out] parameter must have reached the library.
+        self.addCleanup(self.drive.UseComPort, PORT, 19200, 1, 0, 0, 3)
+        for preferred in (3, 4):
+            self.assertEqual(self.drive.UseComPort(0, 19200, 2, 1, 0, preferred), (29, preferred))
+
     def test_reads_and_writes_a_gain_in_the_drive(self):
         stat, kvp = self.drive.GetVariableOnline("KVP")
         self.assertEqual(stat, 1)
