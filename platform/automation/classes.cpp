@@ -65,13 +65,6 @@ HRESULT GUIDFromString(const char* text, GUID* guid) {
 
 namespace {
 
-
-std::string KeyOf(REFCLSID clsid) {
-  char text[40];
-  StringFromGUID2(clsid, text, sizeof text);
-  return text;
-}
-
 // The server modules loaded for their classes, kept until they say they can go.
 class ServerModules {
  public:
@@ -81,7 +74,8 @@ class ServerModules {
   }
 
   HRESULT ClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    const std::string path = automation::RegistryString("CLSID\\" + KeyOf(clsid) + "\\InprocServer32");
+    const std::string path =
+        automation::RegistryString("CLSID\\" + automation::GuidKey(clsid) + "\\InprocServer32");
     if (path.empty()) return REGDB_E_CLASSNOTREG;
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     GetClassObject entry = nullptr;

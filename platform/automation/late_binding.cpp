@@ -11,24 +11,21 @@
 namespace automation {
 namespace {
 
+// A value in the form the method takes it: a number of its parameter's type, a text or a pointer.
+union Slot {
+  int32_t i4;
+  int64_t i8;
+  double r8;
+  uint8_t ui1;
+  VARIANT_BOOL boolean;
+  BSTR bstr;
+  void* pointer;
+};
+
 // One argument as the method receives it, and where an [out] result goes afterwards.
 struct Argument {
-  union {
-    int32_t i4;
-    int64_t i8;
-    double r8;
-    uint8_t ui1;
-    VARIANT_BOOL boolean;
-    BSTR bstr;
-    void* pointer;
-  } value{};
-  union {
-    int32_t i4;
-    int64_t i8;
-    double r8;
-    uint8_t ui1;
-    BSTR bstr;
-  } result{};           // storage of an [out] value that is delivered into a VARIANT
+  Slot value{};
+  Slot result{};        // storage of an [out] value that is delivered into a VARIANT
   VARIANT converted{};  // an [in] argument converted to the parameter's type
   VARIANT* target = nullptr;  // the VARIANT that receives an [out] value
 };
@@ -49,15 +46,15 @@ bool SameWidthInteger(VARTYPE a, VARTYPE b) {
   return a == b || (is32(a) && is32(b));
 }
 
-// Takes the converted [in] value into the argument's call slot.
-void TakeInValue(Argument& a, VARTYPE vt) {
+// The value of `from`, a VARIANT of type vt, into a slot (a text is shared, not copied).
+void Load(Slot& slot, VARTYPE vt, const VARIANT& from) {
   switch (vt) {
-    case VT_INT: case VT_I4: a.value.i4 = a.converted.lVal; break;
-    case VT_I8: a.value.i8 = a.converted.llVal; break;
-    case VT_R8: a.value.r8 = a.converted.dblVal; break;
-    case VT_UI1: a.value.ui1 = a.converted.bVal; break;
-    case VT_BOOL: a.value.boolean = a.converted.boolVal; break;
-    default: a.value.bstr = a.converted.bstrVal; break;
+    case VT_INT: case VT_I4: slot.i4 = from.lVal; break;
+    case VT_I8: slot.i8 = from.llVal; break;
+    case VT_R8: slot.r8 = from.dblVal; break;
+    case VT_UI1: slot.ui1 = from.bVal; break;
+    case VT_BOOL: slot.boolean = from.boolVal; break;
+    default: slot.bstr = from.bstrVal; break;
   }
 }
 
@@ -79,13 +76,7 @@ void TakeStartingValue(Argument& a, VARTYPE vt, const VARIANT& given) {
   VARIANT start;
   VariantInit(&start);
   if (given.vt == VT_EMPTY || FAILED(VariantChangeType(&start, &given, 0, vt))) return;
-  switch (vt) {
-    case VT_INT: case VT_I4: a.result.i4 = start.lVal; break;
-    case VT_I8: a.result.i8 = start.llVal; break;
-    case VT_R8: a.result.r8 = start.dblVal; break;
-    case VT_UI1: a.result.ui1 = start.bVal; break;
-    default: break;
-  }
+  Load(a.result, vt, start);
 }
 
 }  // namespace
@@ -156,7 +147,7 @@ HRESULT InvokeMethod(void* instance, const MethodModel& method, DISPPARAMS* para
         if (argError != nullptr) *argError = index;
         return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;
       }
-      TakeInValue(a, p.vt);
+      Load(a.value, p.vt, a.converted);
     }
     call.push_back(&a.value);
   }

@@ -211,6 +211,12 @@ LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit)
   return Save(directory, file, root);
 }
 
+std::string GuidKey(REFGUID guid) {
+  char text[40];
+  StringFromGUID2(guid, text, sizeof text);
+  return text;
+}
+
 std::string RegistryString(const std::string& path, const char* valueName) {
   // Sized by the value itself: a value that outgrew a fixed buffer would read as missing.
   DWORD size = 0;

@@ -42,6 +42,9 @@ class RegistryStore {
   static LONG Change(const std::function<LONG(RegistryKey& root, bool& changed)>& edit);
 };
 
+// A GUID as the registry's keys name it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::string GuidKey(REFGUID guid);
+
 // A string value of HKEY_CLASSES_ROOT, empty when the key or value is missing.
 std::string RegistryString(const std::string& path, const char* valueName = nullptr);
 

@@ -360,12 +360,6 @@ class TypeLib final : public RefCounted<ITypeLib> {
   std::shared_ptr<const LibraryModel> model_;
 };
 
-std::string GuidText(REFGUID guid) {
-  char text[40];
-  StringFromGUID2(guid, text, sizeof text);
-  return text;
-}
-
 std::string VersionText(WORD major, WORD minor) {
   char text[16];
   std::snprintf(text, sizeof text, "%x.%x", major, minor);
@@ -417,7 +411,7 @@ HRESULT LoadTypeLib(const char* modulePath, ITypeLib** out) {
 HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  const std::string base = "TypeLib\\" + automation::GuidText(libid);
+  const std::string base = "TypeLib\\" + automation::GuidKey(libid);
   // The highest registered minor version of the major version asked for.
   std::string best;
   unsigned bestMinor = 0;
@@ -453,7 +447,7 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* h
   auto* library = dynamic_cast<TypeLib*>(typeLib);
   if (library == nullptr || modulePath == nullptr) return E_INVALIDARG;
   const LibraryModel& m = library->model();
-  const std::string libid = automation::GuidText(m.libid);
+  const std::string libid = automation::GuidKey(m.libid);
   const std::string version = "TypeLib\\" + libid + "\\" + automation::VersionText(m.major, m.minor);
   struct Entry {
     std::string path;
@@ -468,7 +462,7 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* h
   };
   for (const auto& i : m.interfaces) {
     if ((i.typeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) == 0) continue;
-    const std::string key = "Interface\\" + automation::GuidText(i.iid);
+    const std::string key = "Interface\\" + automation::GuidKey(i.iid);
     entries.push_back({key, nullptr, i.name});
     entries.push_back({key + "\\ProxyStubClsid32", nullptr, automation::kAutomationMarshaler});
     entries.push_back({key + "\\TypeLib", nullptr, libid});
@@ -484,7 +478,7 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* h
 }
 
 HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID) {
-  const std::string id = automation::GuidText(libid);
+  const std::string id = automation::GuidKey(libid);
   const std::string version = automation::VersionText(major, minor);
   const std::string base = "TypeLib\\" + id;
   if (RegOpenKeyPath(HKEY_CLASSES_ROOT, (base + "\\" + version).c_str()) != ERROR_SUCCESS) {
