@@ -412,6 +412,11 @@ int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, dou
   const double ipk = scale->peakCurrent;
   const double k = scale->voltageScale;
   const double v = value;
+  // The gain and filter formats follow the logic version (node 0's is read from the drive).
+  int32_t lv = 0;
+  if (code == 26 || code == 27 || code == 28 || code == 29 || code == 32) {
+    if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
+  }
   switch (code) {
     case 11:
       if (unitMode == kUnitsVelocity) {
@@ -441,8 +446,6 @@ int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, dou
     case 247: raw = RoundToInt(v); return status::kOk;
     case 25: raw = EncodeMantExp(3, Round(v / (k * 79.226 / ipk), 4), 0); return status::kOk;
     case 26: {
-      int32_t lv = 0;
-      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
       const bool old = IsOld(lv);
       const double factor = old ? 0.095 : 0.0118;
       const double x = v >= 0.0 && v < factor ? factor : v;
@@ -450,23 +453,17 @@ int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, dou
       return status::kOk;
     }
     case 27: {
-      int32_t lv = 0;
-      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
       const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / (ipk * 0.000442), 6), 2)
                 : EncodeMantExp(4, Round(v / (ipk * 0.000221), 6), 0);
       return status::kOk;
     }
     case 28: {
-      int32_t lv = 0;
-      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
       const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / 24.29, 3), 1) : EncodeMantExp(4, Round(v / 1.518, 6), 0);
       return status::kOk;
     }
     case 29: {
-      int32_t lv = 0;
-      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
       const bool old = lv <= 1;
       raw = EncodeMantExp(4, Round(v / 0.00002316, 4), old ? 2 : 0);
       return status::kOk;
@@ -474,8 +471,6 @@ int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, dou
     case 30: raw = EncodeMantExp(4, Round(v / 0.00296, 6), 2); return status::kOk;
     case 31: raw = EncodeMantExp(4, Round(v / 0.3795, 3), 2); return status::kOk;
     case 32: {
-      int32_t lv = 0;
-      if (const int32_t r = LogicVersionOf(node, refuseUnknownLogic, lv); r != status::kOk) return r;
       const bool old = IsOld(lv);
       raw = old ? EncodeMantExp(4, Round(v / 24.29, 3), 3) : EncodeMantExp(4, Round(v / 1.518, 6), 4);
       return status::kOk;
