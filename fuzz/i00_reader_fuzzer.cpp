@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "harness/memory_stream.h"
-#include "tamrix/feedback/i00_file.h"
-#include "tamrix/feedback/line_reader.h"
+#include "tamrix/update/i00_file.h"
+#include "tamrix/update/line_reader.h"
 
 namespace lu = tamrix::logic_update;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "harness/memory_stream.h"
-#include "tamrix/feedback/isc_file.h"
-#include "tamrix/feedback/line_reader.h"
+#include "tamrix/update/isc_file.h"
+#include "tamrix/update/line_reader.h"
 
 namespace lu = tamrix::logic_update;
 

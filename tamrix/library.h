@@ -11,7 +11,7 @@
 #include "tamrix/catalogue/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/feedback/feedback_device.h"
-#include "tamrix/feedback/logic_update.h"
+#include "tamrix/update/logic_update.h"
 
 namespace tamrix {
 

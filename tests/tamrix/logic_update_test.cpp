@@ -15,10 +15,10 @@
 #include "platform/logic_programming.h"
 #include "support/logic_files.h"
 #include "support/simulated_drive.h"
-#include "tamrix/feedback/i00_file.h"
-#include "tamrix/feedback/isc_file.h"
-#include "tamrix/feedback/line_reader.h"
-#include "tamrix/feedback/logic_crc.h"
+#include "tamrix/update/i00_file.h"
+#include "tamrix/update/isc_file.h"
+#include "tamrix/update/line_reader.h"
+#include "tamrix/update/logic_crc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tamrix/feedback/line_reader.h"
+#include "tamrix/update/line_reader.h"
 
 namespace tamrix::logic_update {
 

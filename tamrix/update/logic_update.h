@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tamrix/feedback/progress.h"
+#include "tamrix/update/progress.h"
 
 namespace tamrix {
 

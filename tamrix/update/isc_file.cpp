@@ -1,9 +1,9 @@
-#include "tamrix/feedback/isc_file.h"
+#include "tamrix/update/isc_file.h"
 
 #include <optional>
 #include <string>
 
-#include "tamrix/feedback/logic_crc.h"
+#include "tamrix/update/logic_crc.h"
 
 namespace tamrix::logic_update {
 namespace {

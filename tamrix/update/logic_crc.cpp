@@ -1,4 +1,4 @@
-#include "tamrix/feedback/logic_crc.h"
+#include "tamrix/update/logic_crc.h"
 
 namespace tamrix::logic_update {
 

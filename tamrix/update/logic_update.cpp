@@ -1,4 +1,4 @@
-#include "tamrix/feedback/logic_update.h"
+#include "tamrix/update/logic_update.h"
 
 #include <sys/stat.h>
 
@@ -9,9 +9,9 @@
 #include "platform/logic_programming.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/status.h"
-#include "tamrix/feedback/i00_file.h"
-#include "tamrix/feedback/isc_file.h"
-#include "tamrix/feedback/line_reader.h"
+#include "tamrix/update/i00_file.h"
+#include "tamrix/update/isc_file.h"
+#include "tamrix/update/line_reader.h"
 #include "tamrix/feedback/link_clock.h"
 
 namespace tamrix {

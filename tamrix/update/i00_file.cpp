@@ -1,4 +1,4 @@
-#include "tamrix/feedback/i00_file.h"
+#include "tamrix/update/i00_file.h"
 
 #include <algorithm>
 #include <cctype>
