@@ -68,10 +68,10 @@ class Rig {
       : standard_(clock_, WithCompleteImage(options)), line_(standard_.drive(), clock_) {
     ports_.Connect(kComPort, line_);
     commtamrix::ReloadCommTamrix(commtamrix::Platform{&waits_, &ports_, &priority_});
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(waits_);
   }
   ~Rig() {
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(platform::TheSystemClock());
     commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
   }
   Rig(const Rig&) = delete;

@@ -1,6 +1,5 @@
 // Exported logic-version check and the questions about one variable: does a firmware version
 // have it, is it meaningful for a node as configured, is it a setting or a live reading.
-#include "commtamrix.h"
 #include "tamrix.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/exports.h"
@@ -53,7 +52,7 @@ int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* type) {
   if (name == nullptr || type == nullptr) return status::kInvalidParameter;
   return Guarded(
       [&] {
-        *type = tamrix::IsDynamicVariable(name, GetCommType()) ? 1 : 0;
+        *type = tamrix::IsDynamicVariable(name, Library().link.Type()) ? 1 : 0;
         return status::kOk;
       },
       status::kTransferError);

@@ -1,5 +1,4 @@
 // Exported catalogue queries.
-#include "commtamrix.h"
 #include "tamrix.h"
 #include "tamrix/access/error_message.h"
 #include "tamrix/exports.h"
@@ -14,7 +13,7 @@ using tamrix::VariableDefinition;
 namespace {
 
 tamrix::Link CurrentLink() {
-  return GetCommType() == 2 ? tamrix::Link::kNetwork : tamrix::Link::kSerial;
+  return Library().link.IsNetwork() ? tamrix::Link::kNetwork : tamrix::Link::kSerial;
 }
 
 VariableDefinition* Find(const char* name) {

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "commtamrix.h"
 #include "tamrix.h"
 #include "tamrix/access/connection.h"
 #include "tamrix/exports.h"
@@ -16,7 +15,6 @@ namespace {
 
 constexpr std::string_view kLibraryVersion = TAMRIX_LIBRARY_VERSION;
 constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
-constexpr size_t kVersionBuffer = 64;
 
 int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const tamrix::NetworkAddress& network) {
   return Guarded(
@@ -78,22 +76,20 @@ int32_t SetupOfflineNode_Tamrix(int32_t node) {
   return tamrix::Connection(Library()).SetupOfflineNode(node);
 }
 
-int32_t ChangeGetSleepTime_Tamrix(int32_t tm) { return ChangeGetSleepTime(tm); }
+int32_t ChangeGetSleepTime_Tamrix(int32_t tm) { return Library().link.SetReplyPause(tm); }
 
-int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes) { return GetMaxNumRinglinkAxes(maxnodes); }
+int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes) {
+  return Library().link.MaxNetworkAxes(maxnodes);
+}
 
 void XQLVersion_Tamrix(char* out) {
   if (out == nullptr) return;
-  char text[kVersionBuffer] = {};
-  CommXQLVersion(text);
-  tamrix::CopyText(out, text);
+  tamrix::CopyText(out, Library().link.NetworkLibraryVersion());
 }
 
 void DLLVersion_Tamrix(char* out) {
   if (out == nullptr) return;
-  char link[kVersionBuffer] = {};
-  CommTamrixVersion(link);
-  std::string text = link;
+  std::string text = Library().link.LinkVersion();
   text += " and ";
   text += kLibraryVersion;
   tamrix::CopyText(out, text);

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "commtamrix.h"
 #include "tamrix.h"
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
@@ -93,20 +92,20 @@ void SetSampleHook_Tamrix(TamrixSampleHook hook, void* context) {
 
 int32_t ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val) {
   if (val == nullptr) return status::kInvalidParameter;
-  uint32_t value = 0, reserved = 0;
-  const int32_t result = GetVarFromFPGA(static_cast<uint32_t>(addr), &value, &reserved);
+  uint32_t value = 0;
+  const int32_t result = Library().link.ReadRegister(static_cast<uint32_t>(addr), value);
   if (result == status::kOk) *val = static_cast<int32_t>(value);
   return result;
 }
 
 int32_t WriteUnitFPGA_Tamrix(int32_t addr, int32_t val) {
-  return PutVarToFPGA(static_cast<uint32_t>(addr), static_cast<uint32_t>(val));
+  return Library().link.WriteRegister(static_cast<uint32_t>(addr), static_cast<uint32_t>(val));
 }
 
 int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val) {
   if (addrFPGA == nullptr || val == nullptr) return status::kInvalidParameter;
   uint32_t fpga = 0, data = 0;
-  const int32_t result = GetVarFromEEPROM(static_cast<uint32_t>(addr), &fpga, &data);
+  const int32_t result = Library().link.ReadCell(static_cast<uint32_t>(addr), fpga, data);
   if (result == status::kOk) {
     *addrFPGA = static_cast<int32_t>(fpga);
     *val = static_cast<int32_t>(data);
@@ -115,8 +114,8 @@ int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val) {
 }
 
 int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val) {
-  return PutVarToEEPROM(static_cast<uint32_t>(addr), static_cast<uint32_t>(addrFPGA),
-                        static_cast<uint32_t>(val));
+  return Library().link.WriteCell(static_cast<uint32_t>(addr), static_cast<uint32_t>(addrFPGA),
+                                 static_cast<uint32_t>(val));
 }
 
 }  // extern "C"

@@ -5,24 +5,30 @@
 
 #include <memory>
 
+#include "platform/clock.h"
+
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/feedback/feedback_device.h"
+#include "tamrix/link/drive_link.h"
 #include "tamrix/update/logic_update.h"
 
 namespace tamrix {
 
 struct TamrixLibrary {
-  RegisterMap registers;
+  explicit TamrixLibrary(platform::Clock& clock) : link(clock) {}
+
+  DriveLink link;
+  RegisterMap registers{link};
   VariableCatalogue catalogue;
   UnitScaling scaling{registers, catalogue.configuration()};
-  OnlineAccess online{registers, catalogue, scaling};
+  OnlineAccess online{link, registers, catalogue, scaling};
   OfflineValues offline{*this};
-  feedback::FeedbackDevice feedback{registers, online};
-  LogicUpdate logicUpdate{online};
+  feedback::FeedbackDevice feedback{link, registers, online};
+  LogicUpdate logicUpdate{link, online};
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {
@@ -32,7 +38,9 @@ struct TamrixLibrary {
 
 TamrixLibrary& Library();
 
-// A fresh state, as after loading the library anew (tests start each case from it).
+// A fresh state, as after loading the library anew (tests start each case from it), on the clock
+// the library ran on so far; or on `clock`, which the link the library is put on runs on.
 void ReloadLibrary();
+void ReloadLibrary(platform::Clock& clock);
 
 }  // namespace tamrix

@@ -43,7 +43,7 @@ tamrix::TamrixLibrary& SimulatedDrive::Fresh(uint8_t logicVersion) {
   standard_.logic().SetVersion(logicVersion & 0x0F);
   // The drive keeps a log of every frame; an input's frames are of no interest to the next.
   standard_.drive().ClearFrameLog();
-  tamrix::ReloadLibrary();
+  tamrix::ReloadLibrary(clock_);
   return tamrix::Library();
 }
 

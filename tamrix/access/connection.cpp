@@ -1,6 +1,5 @@
 #include "tamrix/access/connection.h"
 
-#include "commtamrix.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/library.h"
@@ -17,23 +16,20 @@ constexpr int32_t kInvalidLinkType = 3;
 int32_t Connection::Open(int32_t type, uint32_t port, int32_t baud,
                          const NetworkAddress& network) {
   DriveConfiguration& config = library_.configuration();
-  if (type == static_cast<int32_t>(LinkKind::kSerial)) {
+  if (type == static_cast<int32_t>(LinkType::kSerial)) {
     config.Node(0).driveType = kDriveTypeSerial;
-    return InitComPort(port, baud);
+    return library_.link.OpenSerial(port, baud);
   }
-  if (type == static_cast<int32_t>(LinkKind::kNetwork)) {
+  if (type == static_cast<int32_t>(LinkType::kNetwork)) {
     config.Node(0).driveType = kDriveTypeNetwork;
-    const bool viaServer = network.useIpAddress;
-    return InitRinglink(network.nodeNumber, network.controller, viaServer ? 1 : 0,
-                        viaServer ? network.ipAddress : nullptr, viaServer ? network.ipPort : 0,
-                        network.ringlinkVersion, network.errorCode, network.errorMessage);
+    return library_.link.OpenNetwork(network);
   }
   return kInvalidLinkType;
 }
 
 int32_t Connection::Close() {
-  if (GetCommType() == static_cast<int32_t>(LinkKind::kNetwork)) return KillRinglink();
-  return InitComPort(0, 19200);
+  if (library_.link.IsNetwork()) return library_.link.CloseNetwork();
+  return library_.link.OpenSerial(0, 19200);
 }
 
 int32_t Connection::SetNode(int32_t node) {

@@ -4,22 +4,12 @@
 
 #include <cstdint>
 
+#include "tamrix/link/drive_link.h"
+
 namespace tamrix {
 
 struct TamrixLibrary;
 
-enum class LinkKind : int32_t { kSerial = 1, kNetwork = 2 };
-
-struct NetworkAddress {
-  int32_t nodeNumber = 0;
-  int32_t controller = 0;
-  bool useIpAddress = false;
-  const char* ipAddress = nullptr;
-  int32_t ipPort = 0;
-  int32_t* ringlinkVersion = nullptr;
-  int32_t* errorCode = nullptr;
-  char* errorMessage = nullptr;
-};
 
 class Connection {
  public:

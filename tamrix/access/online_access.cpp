@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "commtamrix.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 namespace {
@@ -178,7 +178,7 @@ int32_t OnlineAccess::GetVariable(std::string_view name, double& value) {
   if (name == "FTPass" || name == "FTFail") {
     uint32_t fpga = 0, data = 0;
     const uint32_t cell = name == "FTPass" ? kFactoryTestPassCell : kFactoryTestFailCell;
-    if (const int32_t r = GetVarFromEEPROM(cell, &fpga, &data); r != status::kOk) return r;
+    if (const int32_t r = link_.ReadCell(cell, fpga, data); r != status::kOk) return r;
     value = data;
     return status::kOk;
   }
@@ -197,7 +197,7 @@ int32_t OnlineAccess::PutVariable(std::string_view name, double value) {
 int32_t OnlineAccess::ReadSerialNumber(std::string& text) {
   for (uint32_t i = 0; i < kSerialCells; ++i) {
     uint32_t fpga = 0, data = 0;
-    if (const int32_t r = GetVarFromEEPROM(kSerialTopCell - i, &fpga, &data); r != status::kOk) {
+    if (const int32_t r = link_.ReadCell(kSerialTopCell - i, fpga, data); r != status::kOk) {
       return r;
     }
     if (data == 0 || data == 255) break;
@@ -254,7 +254,7 @@ int32_t OnlineAccess::PutString(std::string_view name, std::string_view text) {
   if (name != "SerialNum") return status::kOk;
   for (uint32_t i = 0; i < kSerialCells; ++i) {
     const uint32_t data = i < text.size() ? static_cast<uint8_t>(text[i]) : 255u;
-    if (const int32_t r = PutVarToEEPROM(kSerialTopCell - i, kSerialTag, data); r != status::kOk) {
+    if (const int32_t r = link_.WriteCell(kSerialTopCell - i, kSerialTag, data); r != status::kOk) {
       return r;
     }
   }

@@ -8,6 +8,7 @@
 
 namespace tamrix {
 
+class DriveLink;
 class RegisterMap;
 class VariableCatalogue;
 class UnitScaling;
@@ -23,8 +24,9 @@ struct Sampled {
 
 class OnlineAccess {
  public:
-  OnlineAccess(RegisterMap& registers, VariableCatalogue& catalogue, UnitScaling& scaling)
-      : registers_(registers), catalogue_(catalogue), scaling_(scaling) {}
+  OnlineAccess(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
+               UnitScaling& scaling)
+      : link_(link), registers_(registers), catalogue_(catalogue), scaling_(scaling) {}
 
   int32_t ReadVariableOnline(std::string_view name, double& value);
   int32_t WriteVariableOnline(std::string_view name, double value);
@@ -52,6 +54,7 @@ class OnlineAccess {
   int32_t ReadSerialNumber(std::string& text);
   int32_t ReadLogicVersionText(std::string& text);
 
+  DriveLink& link_;
   RegisterMap& registers_;
   VariableCatalogue& catalogue_;
   UnitScaling& scaling_;

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "commtamrix.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
@@ -28,7 +27,6 @@ constexpr int32_t kFirstScaledCode = 10;
 constexpr int32_t kLastScaledCode = 599;
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
-constexpr int32_t kLinkNetwork = 2;
 
 bool IsCurrentLimit(std::string_view name) { return name == kILmtPlus || name == kILmtMinus; }
 
@@ -350,7 +348,7 @@ int32_t ParameterSets::LoadDefaults(DefaultSet set, int node) {
 int32_t ParameterSets::EraseUnusedNV() {
   for (int32_t cell = library_.registers.HighestEepromCell() + 1; cell <= kLastErasableCell;
        ++cell) {
-    if (const int32_t r = NVEraseUnit(static_cast<uint32_t>(cell)); r != status::kOk) return r;
+    if (const int32_t r = library_.link.EraseCell(static_cast<uint32_t>(cell)); r != status::kOk) return r;
   }
   return status::kOk;
 }
@@ -358,8 +356,8 @@ int32_t ParameterSets::EraseUnusedNV() {
 // ---- Selections -------------------------------------------------------------------------------
 
 VariableList ParameterSets::UserWriteSet() const {
-  return library_.catalogue.select(GetCommType() == kLinkNetwork ? Selection::kUserNetworkWriteSet
-                                                                 : Selection::kUserWriteSet);
+  return library_.catalogue.select(library_.link.IsNetwork() ? Selection::kUserNetworkWriteSet
+                                                         : Selection::kUserWriteSet);
 }
 
 VariableList ParameterSets::FirmwareUserFileSet() {

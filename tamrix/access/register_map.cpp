@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "commtamrix.h"
 #include "tamrix/access/register_codec.h"
 #include "tamrix/access/status.h"
 
@@ -62,37 +61,9 @@ bool SameFolded(std::string_view a, std::string_view b) {
          });
 }
 
-// The link's byte operations.
-int32_t ReadFpgaByte(int32_t address, uint8_t& byte) {
-  uint32_t value = 0;
-  uint32_t reserved = 0;
-  const int32_t result = GetVarFromFPGA(static_cast<uint32_t>(address), &value, &reserved);
-  if (result == status::kOk) byte = static_cast<uint8_t>(value);
-  return result;
-}
-
-int32_t WriteFpgaByte(int32_t address, uint32_t value) {
-  return PutVarToFPGA(static_cast<uint32_t>(address), value);
-}
-
-int32_t ReadCell(int32_t cell, uint32_t& fpgaAddress, uint8_t& data) {
-  uint32_t address = 0;
-  uint32_t value = 0;
-  const int32_t result = GetVarFromEEPROM(static_cast<uint32_t>(cell), &address, &value);
-  if (result == status::kOk) {
-    fpgaAddress = address;
-    data = static_cast<uint8_t>(value);
-  }
-  return result;
-}
-
-int32_t WriteCell(int32_t cell, int32_t fpgaAddress, uint32_t data) {
-  return PutVarToEEPROM(static_cast<uint32_t>(cell), static_cast<uint32_t>(fpgaAddress), data);
-}
-
 }  // namespace
 
-RegisterMap::RegisterMap() : entries_(RegisterTable()) {
+RegisterMap::RegisterMap(DriveLink& link) : link_(link), entries_(RegisterTable()) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     index_[Key(entries_[i].name)] = &entries_[i];
     if (entries_[i].name == kFirstBiquad) firstBiquad_ = i;
@@ -105,6 +76,34 @@ std::string RegisterMap::Key(std::string_view name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return key;
+}
+
+// ---- The link's byte operations ----------------------------------------------------------
+
+int32_t RegisterMap::ReadFpgaByte(int32_t address, uint8_t& byte) {
+  uint32_t value = 0;
+  const int32_t result = link_.ReadRegister(static_cast<uint32_t>(address), value);
+  if (result == status::kOk) byte = static_cast<uint8_t>(value);
+  return result;
+}
+
+int32_t RegisterMap::WriteFpgaByte(int32_t address, uint32_t value) {
+  return link_.WriteRegister(static_cast<uint32_t>(address), value);
+}
+
+int32_t RegisterMap::ReadCell(int32_t cell, uint32_t& fpgaAddress, uint8_t& data) {
+  uint32_t address = 0;
+  uint32_t value = 0;
+  const int32_t result = link_.ReadCell(static_cast<uint32_t>(cell), address, value);
+  if (result == status::kOk) {
+    fpgaAddress = address;
+    data = static_cast<uint8_t>(value);
+  }
+  return result;
+}
+
+int32_t RegisterMap::WriteCell(int32_t cell, int32_t fpgaAddress, uint32_t data) {
+  return link_.WriteCell(static_cast<uint32_t>(cell), static_cast<uint32_t>(fpgaAddress), data);
 }
 
 RegisterEntry* RegisterMap::FindRegister(std::string_view name) {

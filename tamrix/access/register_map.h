@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "tamrix/access/register_entry.h"
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 
@@ -24,7 +25,7 @@ inline constexpr int kDeadBandWide = 2;
 
 class RegisterMap {
  public:
-  RegisterMap();
+  explicit RegisterMap(DriveLink& link);
   RegisterMap(const RegisterMap&) = delete;
   RegisterMap& operator=(const RegisterMap&) = delete;
 
@@ -80,6 +81,10 @@ class RegisterMap {
   static int32_t CheckRange(const RegisterEntry& entry, int32_t value, int32_t selector,
                             bool fbDivisorRule, bool acceptZeroCurrentLimit);
 
+  int32_t ReadFpgaByte(int32_t address, uint8_t& byte);
+  int32_t WriteFpgaByte(int32_t address, uint32_t value);
+  int32_t ReadCell(int32_t cell, uint32_t& fpgaAddress, uint8_t& data);
+  int32_t WriteCell(int32_t cell, int32_t fpgaAddress, uint32_t data);
   int32_t ReadFpgaOnce(const RegisterLayout& layout, int32_t& value);
   int32_t WriteFpgaBytes(const RegisterLayout& layout, int32_t value);
   int32_t ReadIndirect(const RegisterLayout& layout, int32_t& value);
@@ -90,6 +95,7 @@ class RegisterMap {
   int32_t WriteIndirectNV(const RegisterLayout& layout, int32_t value);
   int32_t ReadWindowByte(uint32_t address, bool keepBank, uint8_t& byte);
 
+  DriveLink& link_;
   std::array<RegisterEntry, kRegisterEntryCount> entries_;
   std::unordered_map<std::string, RegisterEntry*> index_;
   size_t firstBiquad_ = 0;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "commtamrix.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/value_strings.h"
@@ -293,7 +292,7 @@ bool OfflineValues::IsLogic4(int node) {
 int32_t OfflineValues::SelectDefaultTable(DefaultSet set, int node, const DefaultTable*& table,
                                           int& column) {
   DriveConfiguration& configuration = library_.configuration();
-  const int32_t link = node == 0 ? GetCommType() : configuration.Node(node).driveType;
+  const int32_t link = node == 0 ? library_.link.Type() : configuration.Node(node).driveType;
   if (link != kDriveTypeSerial && link != kDriveTypeNetwork) return link;
   const bool logic4 = IsLogic4(node);
   const bool network = link == kDriveTypeNetwork;

@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "commtamrix.h"
 #include "tamrix/access/status.h"
 #include "tamrix/library.h"
 
@@ -377,7 +376,7 @@ class ParameterAvailability::NodeReader {
   // The drive variant: the link type for the drive on the link, the drive type of an offline
   // node (1 serial set-up variant, 2 network variant).
   int32_t Variant() const {
-    return Live() ? GetCommType() : library_.configuration().Node(node_).driveType;
+    return Live() ? library_.link.Type() : library_.configuration().Node(node_).driveType;
   }
 
   // A register's raw value.

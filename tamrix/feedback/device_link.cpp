@@ -1,22 +1,12 @@
 #include "tamrix/feedback/device_link.h"
 
-#include "commtamrix.h"
 #include "tamrix/feedback/feedback_status.h"
-#include "tamrix/feedback/link_clock.h"
 
 namespace tamrix::feedback {
-namespace {
 
-constexpr int32_t kSerialLink = 1;
+int32_t DeviceLink::Read(uint32_t reg, uint32_t& value) { return drive_.ReadRegister(reg, value); }
 
-}  // namespace
-
-int32_t DeviceLink::Read(uint32_t reg, uint32_t& value) {
-  uint32_t reserved = 0;
-  return GetVarFromFPGA(reg, &value, &reserved);
-}
-
-int32_t DeviceLink::Write(uint32_t reg, uint32_t value) { return PutVarToFPGA(reg, value); }
+int32_t DeviceLink::Write(uint32_t reg, uint32_t value) { return drive_.WriteRegister(reg, value); }
 
 int32_t DeviceLink::ReadRetried(uint32_t reg, uint32_t& value) {
   const int32_t first = Read(reg, value);
@@ -28,16 +18,16 @@ int32_t DeviceLink::WriteRetried(uint32_t reg, uint32_t value) {
   return first == status::kOk ? first : Write(reg, value);
 }
 
-bool DeviceLink::IsSerial() { return GetCommType() == kSerialLink; }
+bool DeviceLink::IsSerial() { return drive_.IsSerial(); }
 
-int32_t DeviceLink::ChangeRate(int32_t baud) { return ChangeBaudRate(baud); }
+int32_t DeviceLink::ChangeRate(int32_t baud) { return drive_.ChangeRate(baud); }
 
-void DeviceLink::Flush() { (void)FlushPort(); }
+void DeviceLink::Flush() { (void)drive_.Flush(); }
 
-uint32_t DeviceLink::TickMs() { return LinkClock().TickMs(); }
+uint32_t DeviceLink::TickMs() { return drive_.Clock().TickMs(); }
 
-void DeviceLink::Sleep(uint32_t ms) { LinkClock().SleepMs(ms); }
+void DeviceLink::Sleep(uint32_t ms) { drive_.Clock().SleepMs(ms); }
 
-void DeviceLink::BusyWait(uint32_t ms) { LinkClock().WaitMs(ms); }
+void DeviceLink::BusyWait(uint32_t ms) { drive_.Clock().WaitMs(ms); }
 
 }  // namespace tamrix::feedback

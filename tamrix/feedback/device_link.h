@@ -1,14 +1,18 @@
 // The drive as the feedback-device code reaches it: single FPGA registers through the link's
 // register commands, the link's rate and input queue, and the clock the link runs on. Holds no
-// state; every call goes straight to the link library.
+// state of its own; every call goes to the drive link.
 #pragma once
 
 #include <cstdint>
+
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix::feedback {
 
 class DeviceLink {
  public:
+  explicit DeviceLink(DriveLink& drive) : drive_(drive) {}
+
   static constexpr int32_t kNormalBaud = 19200;
   static constexpr int32_t kFastBaud = 115200;
 
@@ -36,6 +40,9 @@ class DeviceLink {
     Flush();
     Sleep(ms);
   }
+
+ private:
+  DriveLink& drive_;
 };
 
 }  // namespace tamrix::feedback

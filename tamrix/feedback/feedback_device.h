@@ -8,6 +8,7 @@
 #include "tamrix/feedback/motor_database.h"
 
 namespace tamrix {
+class DriveLink;
 class OnlineAccess;
 class RegisterMap;
 }  // namespace tamrix
@@ -15,8 +16,8 @@ class RegisterMap;
 namespace tamrix::feedback {
 
 struct FeedbackDevice {
-  FeedbackDevice(RegisterMap& registers, OnlineAccess& online)
-      : memory(registers), image(online, memory), motorData(registers) {}
+  FeedbackDevice(DriveLink& drive, RegisterMap& registers, OnlineAccess& online)
+      : memory(registers, drive), image(online, memory, drive), motorData(registers) {}
   FeedbackDevice(const FeedbackDevice&) = delete;
   FeedbackDevice& operator=(const FeedbackDevice&) = delete;
 

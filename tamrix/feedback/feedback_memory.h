@@ -32,7 +32,7 @@ struct MotorDatabaseReport {
 
 class FeedbackMemory {
  public:
-  explicit FeedbackMemory(RegisterMap& registers) : registers_(registers) {}
+  FeedbackMemory(RegisterMap& registers, DriveLink& drive) : link_(drive), registers_(registers) {}
   FeedbackMemory(const FeedbackMemory&) = delete;
   FeedbackMemory& operator=(const FeedbackMemory&) = delete;
 

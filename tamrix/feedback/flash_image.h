@@ -39,7 +39,8 @@ class FlashImage {
   static constexpr int32_t kNormalRateCode = 19;
   static constexpr int32_t kUnknownGeneration = 255;
 
-  FlashImage(OnlineAccess& online, FeedbackMemory& memory) : online_(online), memory_(memory) {}
+  FlashImage(OnlineAccess& online, FeedbackMemory& memory, DriveLink& drive)
+      : link_(drive), online_(online), memory_(memory) {}
   FlashImage(const FlashImage&) = delete;
   FlashImage& operator=(const FlashImage&) = delete;
 

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "commtamrix.h"
 #include "platform/logic_programming.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/status.h"
+#include "tamrix/link/drive_link.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
 #include "tamrix/update/line_reader.h"
-#include "tamrix/feedback/link_clock.h"
 
 namespace tamrix {
 namespace {
@@ -37,7 +36,6 @@ constexpr uint8_t kReady = 1;  // ready for data; block accepted
 constexpr uint8_t kFinished = 2;
 constexpr uint8_t kBusy = 4;  // not counted against the limits
 
-constexpr int32_t kSerialLink = 1;
 constexpr int32_t kIspBaud = 115200;
 constexpr int32_t kFrameBaud = 19200;
 
@@ -67,11 +65,9 @@ OpenFile OpenForReading(const char* filename) {
   return file;
 }
 
-bool OnSerialLink() { return GetCommType() == kSerialLink; }
-
 }  // namespace
 
-LogicUpdate::LogicUpdate(OnlineAccess& online) : online_(online) {}
+LogicUpdate::LogicUpdate(DriveLink& link, OnlineAccess& online) : link_(link), online_(online) {}
 
 int32_t LogicUpdate::ReadLogicVersion(int32_t& version) {
   double value = 0.0;
@@ -94,7 +90,7 @@ int32_t LogicUpdate::HandleIscFile(const char* filename, int32_t operation, int6
   if (contents.fault != logic_update::IscFault::kNone) return logic_update::kWrongFileFormat;
   if (contents.dataCrc != contents.storedDataCrc) return logic_update::kDataCrcDiffers;
   if (contents.fileCrc != contents.storedFileCrc) return logic_update::kFileCrcDiffers;
-  const bool serial = OnSerialLink();
+  const bool serial = link_.IsSerial();
   progress.Post();
   return Program(contents.image, kIscBlock, operation != 0, Kind::kIsc, serial, progress);
 }
@@ -119,8 +115,8 @@ int32_t LogicUpdate::HandleI00File(const char* filename, int32_t operation, int6
     if (data.fault != logic_update::I00Fault::kNone) return logic_update::kWrongFileFormat;
   }
   progress.Post();  // the file is closed
-  const bool serial = OnSerialLink();
-  if (const int32_t r = PutVarToFPGA(kSpiRegister, kSpiOn); r != status::kOk) return r;
+  const bool serial = link_.IsSerial();
+  if (const int32_t r = link_.WriteRegister(kSpiRegister, kSpiOn); r != status::kOk) return r;
   progress.Post();
   return Program(image, kI00Block, operation != 0, Kind::kI00, serial, progress);
 }
@@ -128,22 +124,22 @@ int32_t LogicUpdate::HandleI00File(const char* filename, int32_t operation, int6
 int32_t LogicUpdate::Program(const std::vector<uint8_t>& image, size_t blockSize, bool verify,
                              Kind kind, bool serial, Progress& progress) {
   // Into ISP mode.
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
+  if (const int32_t r = link_.WriteRegister(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
     return r;
   }
   progress.Post();
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+  if (const int32_t r = link_.WriteRegister(isp::kIspRegister, isp::kSecondUnlockByte);
       r != status::kOk) {
     return r;
   }
   if (const int32_t r =
-          PutVarToFPGA(isp::kIspRegister, verify ? kVerifyCommand : kProgramCommand);
+          link_.WriteRegister(isp::kIspRegister, verify ? kVerifyCommand : kProgramCommand);
       r != status::kOk) {
     return AbortUnconfirmedCommand(r, serial);
   }
   progress.Post();
   if (serial) {
-    if (const int32_t r = ChangeBaudRate(kIspBaud); r != status::kOk) return Abort(r, serial);
+    if (const int32_t r = link_.ChangeRate(kIspBaud); r != status::kOk) return Abort(r, serial);
   }
 
   // Ready wait.
@@ -160,20 +156,20 @@ int32_t LogicUpdate::Program(const std::vector<uint8_t>& image, size_t blockSize
   for (size_t block = 0; block < blocks; ++block) {
     const uint8_t* bytes = image.data() + block * blockSize;
     for (size_t i = 0; i < blockSize; ++i) {
-      if (const int32_t r = SendISPByte(bytes[i], &answer); r != status::kOk) {
+      if (const int32_t r = link_.SendProgrammingByte(bytes[i], answer); r != status::kOk) {
         return Abort(r, serial);
       }
       // On the network, a link that reported the drive's reply through the status byte would
       // leave 0 there for a byte the drive has not taken yet. Ours writes nothing through it, so
       // the status byte keeps the ready status and no poll is made.
       for (int polls = 0; !serial && answer == 0 && polls < kNetworkPolls; ++polls) {
-        if (GetISPStatus(&answer, kBlockAnswerMs) != status::kOk) break;
+        if (link_.AwaitProgrammingStatus(answer, kBlockAnswerMs) != status::kOk) break;
       }
     }
     if (serial) {
       // This block's own acknowledgement: none counts as not accepted.
       answer = 0;
-      (void)GetISPStatus(&answer, kBlockAnswerMs);
+      (void)link_.AwaitProgrammingStatus(answer, kBlockAnswerMs);
       if (answer != kReady && block + 1 < blocks) return Abort(logic_update::kNotAccepted, serial);
     }
     progress.Post();
@@ -190,20 +186,20 @@ int32_t LogicUpdate::Program(const std::vector<uint8_t>& image, size_t blockSize
   }
   progress.Post();
   (void)Close(serial);
-  if (kind == Kind::kI00) (void)PutVarToFPGA(kSpiRegister, kSpiOff);
+  if (kind == Kind::kI00) (void)link_.WriteRegister(kSpiRegister, kSpiOff);
   progress.Post();
   return status::kOk;
 }
 
 LogicUpdate::WaitEnd LogicUpdate::AwaitStatus(uint8_t wanted, uint8_t& answer) {
-  const uint32_t start = feedback::LinkClock().TickMs();
+  const uint32_t start = link_.Clock().TickMs();
   int counted = 0;
   while (counted < kCountedStatuses) {
-    if (GetISPStatus(&answer, kStatusWaitMs) != status::kOk) return WaitEnd::kReadFailed;
+    if (link_.AwaitProgrammingStatus(answer, kStatusWaitMs) != status::kOk) return WaitEnd::kReadFailed;
     if (answer == wanted) return WaitEnd::kWanted;
     if (answer != kBusy) {
       ++counted;
-    } else if (feedback::LinkClock().TickMs() - start >= kLongestStatusWaitMs) {
+    } else if (link_.Clock().TickMs() - start >= kLongestStatusWaitMs) {
       break;
     }
   }
@@ -212,8 +208,8 @@ LogicUpdate::WaitEnd LogicUpdate::AwaitStatus(uint8_t wanted, uint8_t& answer) {
 
 int32_t LogicUpdate::Close(bool serial) {
   uint8_t reply = 0;
-  const int32_t result = SendISPByte(0, &reply);
-  if (serial) (void)ChangeBaudRate(kFrameBaud);
+  const int32_t result = link_.SendProgrammingByte(0, reply);
+  if (serial) (void)link_.ChangeRate(kFrameBaud);
   return result;
 }
 
@@ -225,7 +221,7 @@ int32_t LogicUpdate::Abort(int32_t code, bool serial) {
 int32_t LogicUpdate::AbortUnconfirmedCommand(int32_t code, bool serial) {
   // A drive that did take the command listens at the ISP rate for the closing byte; one that did
   // not hears noise at that rate, not the start of a frame.
-  if (serial) (void)ChangeBaudRate(kIspBaud);
+  if (serial) (void)link_.ChangeRate(kIspBaud);
   return Abort(code, serial);
 }
 
@@ -235,56 +231,56 @@ int32_t LogicUpdate::UnlockForFlashCommand(bool& spiFlash) {
   int32_t version = 0;
   if (const int32_t r = ReadLogicVersion(version); r != status::kOk) return r;
   spiFlash = version == kSpiFlashLogic;
-  if (spiFlash) (void)PutVarToFPGA(kSpiRegister, kSpiOn);
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
+  if (spiFlash) (void)link_.WriteRegister(kSpiRegister, kSpiOn);
+  if (const int32_t r = link_.WriteRegister(isp::kIspRegister, isp::kFirstUnlockByte); r != status::kOk) {
     return r;
   }
-  return PutVarToFPGA(isp::kIspRegister, isp::kSecondUnlockByte);
+  return link_.WriteRegister(isp::kIspRegister, isp::kSecondUnlockByte);
 }
 
 int32_t LogicUpdate::EraseFlash() {
-  const bool serial = OnSerialLink();
+  const bool serial = link_.IsSerial();
   bool spiFlash = false;
   if (const int32_t r = UnlockForFlashCommand(spiFlash); r != status::kOk) return r;
-  if (const int32_t r = PutVarToFPGA(isp::kIspRegister, kEraseCommand); r != status::kOk) {
+  if (const int32_t r = link_.WriteRegister(isp::kIspRegister, kEraseCommand); r != status::kOk) {
     return AbortUnconfirmedCommand(r, serial);
   }
   if (serial) {
     // A failed switch closes the port. The closing byte is tried all the same; the switch's own
     // status (2, the port) is what tells the caller what went wrong.
-    if (const int32_t r = ChangeBaudRate(kIspBaud); r != status::kOk) {
+    if (const int32_t r = link_.ChangeRate(kIspBaud); r != status::kOk) {
       uint8_t reply = 0;
-      (void)SendISPByte(0, &reply);
+      (void)link_.SendProgrammingByte(0, reply);
       return r;
     }
   }
   uint8_t answer = 0;
-  if (GetISPStatus(&answer, kEraseWaitMs) != status::kOk) {
+  if (link_.AwaitProgrammingStatus(answer, kEraseWaitMs) != status::kOk) {
     return Abort(logic_update::kNoStatus, serial);
   }
   if (answer != kFinished) return Abort(logic_update::kEraseAnswer, serial);
   int32_t result = Close(serial);
-  if (spiFlash) result = PutVarToFPGA(kSpiRegister, kSpiOff);
+  if (spiFlash) result = link_.WriteRegister(kSpiRegister, kSpiOff);
   return result;
 }
 
 int32_t LogicUpdate::ConfigFlash() {
-  const bool serial = OnSerialLink();
+  const bool serial = link_.IsSerial();
   bool spiFlash = false;
   if (const int32_t r = UnlockForFlashCommand(spiFlash); r != status::kOk) return r;
-  int32_t result = PutVarToFPGA(isp::kIspRegister, kConfigureCommand);
+  int32_t result = link_.WriteRegister(isp::kIspRegister, kConfigureCommand);
   if (result != status::kOk) return result;
   if (serial) {
-    result = ChangeBaudRate(kIspBaud);  // as for an erase: its own status on failure
+    result = link_.ChangeRate(kIspBaud);  // as for an erase: its own status on failure
     if (result != status::kOk) {
       uint8_t reply = 0;
-      (void)SendISPByte(0, &reply);
+      (void)link_.SendProgrammingByte(0, reply);
       return result;
     }
   }
   // The logic reloads itself; the serial link stays at the ISP rate, where the drive now is.
-  feedback::LinkClock().SleepMs(kConfigureMs);
-  if (spiFlash) result = PutVarToFPGA(kSpiRegister, kSpiOff);
+  link_.Clock().SleepMs(kConfigureMs);
+  if (spiFlash) result = link_.WriteRegister(kSpiRegister, kSpiOff);
   return result;
 }
 

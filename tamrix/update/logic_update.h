@@ -33,6 +33,7 @@
 
 namespace tamrix {
 
+class DriveLink;
 class OnlineAccess;
 
 namespace logic_update {
@@ -52,7 +53,7 @@ inline constexpr int32_t kBeyondImage = 43;
 
 class LogicUpdate {
  public:
-  explicit LogicUpdate(OnlineAccess& online);
+  LogicUpdate(DriveLink& link, OnlineAccess& online);
 
   void SetProgressSink(logic_update::ProgressSink sink, void* context) {
     sink_ = sink;
@@ -82,6 +83,7 @@ class LogicUpdate {
   int32_t UnlockForFlashCommand(bool& spiFlash);
   int32_t ReadLogicVersion(int32_t& version);
 
+  DriveLink& link_;
   OnlineAccess& online_;
   logic_update::ProgressSink sink_ = nullptr;
   void* sinkContext_ = nullptr;

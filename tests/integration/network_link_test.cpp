@@ -39,7 +39,7 @@ class NetworkLinkTest : public ::testing::Test {
     controller_.emplace("XQL_CONTROLLER1", endpoint_.c_str());
     // The link library finds the network library when it is loaded.
     commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(platform::TheSystemClock());
   }
   void TearDown() override {
     ClosePort();

@@ -40,7 +40,7 @@ class NetworkLogicUpdateTest : public ::testing::Test {
     ASSERT_EQ(line.rfind("ringlink 127.0.0.1:", 0), 0u) << line;
     port_ = std::atoi(line.substr(line.rfind(':') + 1).c_str());
     commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(platform::TheSystemClock());
     SetProgressSink_Tamrix(
         [](uint32_t, uint32_t, int32_t step, int32_t, void* context) {
           static_cast<std::vector<int32_t>*>(context)->push_back(step);

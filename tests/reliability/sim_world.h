@@ -44,10 +44,10 @@ class SimWorld {
   explicit SimWorld(sim::StandardDriveOptions options = {}) : standard_(clock_, options) {
     ports_.Connect(1, line_);
     commtamrix::ReloadCommTamrix(commtamrix::Platform{&clock_, &ports_, &priority_});
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(clock_);
   }
   ~SimWorld() {
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(platform::TheSystemClock());
     commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
   }
   SimWorld(const SimWorld&) = delete;

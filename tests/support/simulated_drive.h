@@ -12,10 +12,10 @@ class SimulatedDriveTest : public SimulatedLinkTest {
  protected:
   void SetUp() override {
     SimulatedLinkTest::SetUp();
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(observed);
   }
   void TearDown() override {
-    tamrix::ReloadLibrary();
+    tamrix::ReloadLibrary(platform::TheSystemClock());
     SimulatedLinkTest::TearDown();
   }
 
