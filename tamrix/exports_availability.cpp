@@ -16,7 +16,7 @@ int32_t CKLogicVersion_Tamrix(bool* yesno) {
   return Guarded(
       [&] {
         bool atLeast2 = false;
-        const int32_t result = tamrix::ParameterAvailability(Library()).CheckLogicVersion(atLeast2);
+        const int32_t result = tamrix::ParameterAvailability(Library().facts).CheckLogicVersion(atLeast2);
         *yesno = atLeast2;
         return result;
       },
@@ -41,7 +41,7 @@ int32_t GetParamEnabled_Tamrix(const char* name, int32_t node, int32_t* isEnable
       [&] {
         int32_t enabled = *isEnabled;
         const int32_t result =
-            tamrix::ParameterAvailability(Library()).GetParamEnabled(name, node, enabled);
+            tamrix::ParameterAvailability(Library().facts).GetParamEnabled(name, node, enabled);
         *isEnabled = enabled;
         return result;
       },

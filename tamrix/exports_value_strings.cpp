@@ -14,7 +14,7 @@ namespace status = tamrix::status;
 
 namespace {
 
-tamrix::ValueStrings Strings() { return tamrix::ValueStrings(Library()); }
+tamrix::ValueStrings Strings() { return tamrix::ValueStrings(Library().facts); }
 
 int CurrentNode() { return Library().configuration().CurrentNode(); }
 

@@ -7,10 +7,12 @@
 
 #include "platform/clock.h"
 
+#include "tamrix/access/drive_configuration_access.h"
+#include "tamrix/access/library_facts.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
-#include "tamrix/catalogue/offline_values.h"
+#include "tamrix/access/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/feedback/feedback_device.h"
 #include "tamrix/link/drive_link.h"
@@ -29,6 +31,7 @@ struct TamrixLibrary {
   OfflineValues offline{*this};
   feedback::FeedbackDevice feedback{link, registers, online};
   LogicUpdate logicUpdate{link, online};
+  LibraryFacts facts{*this};
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {

@@ -301,7 +301,7 @@ void AppendVariableLine(std::string& out, std::string_view name, std::string_vie
 int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* const> records,
                     FileKind kind, int32_t model, int32_t units, int32_t driveType,
                     int32_t commandSource, int node, std::string& out) {
-  ValueStrings strings(library);
+  ValueStrings strings(library.facts);
 
   out += kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
   out += ' ';
@@ -536,7 +536,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       config.driveType = kDriveTypeNetwork;
     }
     if (tokens[0] != kModelKeyword) return kWrongFileFormat;
-    const int32_t model = ValueStrings(library_).ValueOfFileText("Model", tokens[1], node);
+    const int32_t model = ValueStrings(library_.facts).ValueOfFileText("Model", tokens[1], node);
     if (model < 0) return status::kWrongModel;
     config.model = model;
     applied.model = model;
@@ -588,7 +588,7 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   if (node < 0 || node >= kNodeCount) return status::kInvalidParameter;
   VariableCatalogue& catalogue = library_.catalogue;
   RegisterMap& registers = library_.registers;
-  ValueStrings strings(library_);
+  ValueStrings strings(library_.facts);
 
   // The pending command gain, offset and source become the PWM pair.
   if (name == kEndStep) {

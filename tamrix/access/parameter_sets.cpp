@@ -1,3 +1,4 @@
+#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/parameter_sets.h"
 
 #include <array>

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-namespace tamrix {
+#include "tamrix/catalogue/drive_configuration.h"
 
-inline constexpr int kNodeCount = 7;
+namespace tamrix {
 
 // byteCount values with a meaning of their own.
 inline constexpr int32_t kTwoBytesNoReadBack = 12;  // written to the FPGA without reading back

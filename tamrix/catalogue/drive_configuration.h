@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "tamrix/access/register_entry.h"
 
 namespace tamrix {
 
-class RegisterMap;
+// The drive on the link and the six nodes prepared offline beside it.
+inline constexpr int kNodeCount = 7;
 
 inline constexpr int32_t kModelM7QB = 31;
 
@@ -55,27 +55,6 @@ class DriveConfiguration {
   static int Slot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
   std::array<NodeConfiguration, kNodeCount> nodes_{};
   int currentNode_ = 0;
-};
-
-// The configuration operations that need the drive or the node's offline values.
-class DriveConfigurationAccess {
- public:
-  DriveConfigurationAccess(DriveConfiguration& config, RegisterMap& registers)
-      : config_(config), registers_(registers) {}
-
-  int32_t GetMode(int32_t& units);
-  int32_t SetOpMode(int32_t opMode);
-  int32_t SetSetupS21(int32_t setup);
-  int32_t GetModeOnline(bool positionAsOwnUnits, int32_t& units);
-  int32_t SetOpModeOnline(int32_t opMode);
-  int32_t GetModelOnline(int32_t& model);
-  int32_t CheckModel();
-  // The node's offline command source, kept in its configuration; 23 if not 0-2.
-  int32_t GetCommandSource(int node, int32_t& source);
-
- private:
-  DriveConfiguration& config_;
-  RegisterMap& registers_;
 };
 
 }  // namespace tamrix

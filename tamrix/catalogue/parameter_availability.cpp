@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "tamrix/access/status.h"
-#include "tamrix/library.h"
+#include "tamrix/catalogue/drive_configuration.h"
 
 namespace tamrix {
 namespace {
@@ -369,46 +369,44 @@ bool IsDynamicVariable(std::string_view name, int32_t linkType) {
 // and stored configuration for nodes 1-6.
 class ParameterAvailability::NodeReader {
  public:
-  NodeReader(TamrixLibrary& library, int node) : library_(library), node_(node) {}
+  NodeReader(NodeFacts& facts, int node) : facts_(facts), node_(node) {}
 
   bool Live() const { return node_ == 0; }
 
   // The drive variant: the link type for the drive on the link, the drive type of an offline
   // node (1 serial set-up variant, 2 network variant).
   int32_t Variant() const {
-    return Live() ? library_.link.Type() : library_.configuration().Node(node_).driveType;
+    return Live() ? facts_.LinkType() : facts_.Configuration().Node(node_).driveType;
   }
 
   // A register's raw value.
   int32_t Register(std::string_view name, int32_t& raw) {
-    return Live() ? library_.registers.ReadRegister(name, raw)
-                  : library_.registers.GetNodeRaw(name, node_, raw);
+    return Live() ? facts_.LiveRaw(name, raw) : facts_.NodeRaw(name, node_, raw);
   }
 
   // Setup switch S2-1: the drive's switch, or the position stored for the node.
   int32_t SetupS21(int32_t& value) {
-    if (Live()) return library_.registers.ReadRegister("SetupS2-1", value);
-    value = library_.configuration().Node(node_).setupS21;
+    if (Live()) return facts_.LiveRaw("SetupS2-1", value);
+    value = facts_.Configuration().Node(node_).setupS21;
     return status::kOk;
   }
 
   // A variable's value as the user sees it (composites decoded).
   int32_t Value(std::string_view name, double& value) {
-    return Live() ? library_.online.ReadVariableOnline(name, value)
-                  : library_.offline.GetOfflineValue(name, node_, value);
+    return Live() ? facts_.LiveValue(name, value) : facts_.NodeValue(name, node_, value);
   }
 
-  bool IsLogic4() { return library_.offline.IsLogic4(node_); }
-  const std::string& Firmware() const { return library_.catalogue.firmwareVersion; }
+  bool IsLogic4() { return facts_.IsLogic4(node_); }
+  const std::string& Firmware() const { return facts_.FirmwareVersion(); }
 
  private:
-  TamrixLibrary& library_;
+  NodeFacts& facts_;
   int node_;
 };
 
 int32_t ParameterAvailability::CheckLogicVersion(bool& atLeast2) {
   double version = 0.0;
-  const int32_t result = library_.online.ReadVariableOnline("LogicVer", version);
+  const int32_t result = facts_.LiveValue("LogicVer", version);
   if (result != status::kOk) {
     atLeast2 = false;
     return result;
@@ -419,7 +417,7 @@ int32_t ParameterAvailability::CheckLogicVersion(bool& atLeast2) {
 
 int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, int32_t& enabled) {
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
-  NodeReader reader(library_, node);
+  NodeReader reader(facts_, node);
 
   int32_t opMode = 0;
   if (const int32_t r = reader.Register("OpMode", opMode); r != status::kOk) return r;

@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tamrix/catalogue/node_facts.h"
 #include "tamrix/catalogue/variable_definition.h"
 
 namespace tamrix {
-
-struct TamrixLibrary;
 
 // The columns of the version support table: drives whose logic is older than version 3, then
 // firmware versions as the text read from "VerLW" starts ("3.2" of "3.2A"). The last three are the
@@ -73,10 +72,10 @@ inline constexpr int32_t kParamEnabled = 1;
 bool IsDynamicVariable(std::string_view name, int32_t linkType);
 
 // The enabling rules and the logic-version check, on the library's live drive (node 0) or a
-// node's offline copy (nodes 1-6). Holds nothing but the library it works on.
+// node's offline copy (nodes 1-6). Holds nothing but what it reads the nodes through.
 class ParameterAvailability {
  public:
-  explicit ParameterAvailability(TamrixLibrary& library) : library_(library) {}
+  explicit ParameterAvailability(NodeFacts& facts) : facts_(facts) {}
 
   // Reads "LogicVer" from the drive: `atLeast2` true for logic 2 or above. On a failed read
   // `atLeast2` is false and the read's status is returned; otherwise 1.
@@ -93,7 +92,7 @@ class ParameterAvailability {
  private:
   class NodeReader;
 
-  TamrixLibrary& library_;
+  NodeFacts& facts_;
 };
 
 }  // namespace tamrix

@@ -5,7 +5,7 @@
 
 #include "tamrix/access/status.h"
 #include "tamrix/catalogue/parameter_availability.h"
-#include "tamrix/library.h"
+#include "tamrix/catalogue/drive_configuration.h"
 
 namespace tamrix {
 namespace {
@@ -103,16 +103,16 @@ bool FirmwareDrivesMitutoyo(std::string_view firmwareVersion) {
 
 bool ValueStrings::OffersProgrammableEncoderOutput(int node) {
   const int slot = NodeSlot(node);
-  if (slot != 0) return library_.configuration().Node(slot).programmableOutput != 0;
+  if (slot != 0) return facts_.Configuration().Node(slot).programmableOutput != 0;
   // Node 0: the logic version as the register map holds it for the drive.
   int32_t logicVersion = 0;
-  if (library_.registers.GetNodeRaw("LogicVer", 0, logicVersion) != status::kOk) logicVersion = 0;
-  return IsSupportedByFirmware(kEncoderOutputLineCount, library_.catalogue.firmwareVersion,
+  if (facts_.NodeRaw("LogicVer", 0, logicVersion) != status::kOk) logicVersion = 0;
+  return IsSupportedByFirmware(kEncoderOutputLineCount, facts_.FirmwareVersion(),
                                logicVersion);
 }
 
 std::optional<FoundList> ValueStrings::ListFor(std::string_view name, int node) {
-  const DriveConfiguration& config = library_.configuration();
+  const DriveConfiguration& config = facts_.Configuration();
   const int slot = NodeSlot(node);
   if (slot == 0) return FindEnumeration(name, config.onlineUnits, config.onlineModel);
   const NodeConfiguration& own = config.Node(slot);
@@ -138,7 +138,7 @@ std::optional<std::string> ValueStrings::DisplayTextOfValue(std::string_view nam
     }
     if (slot == 0 && name == kFaultCode && value == kShortCircuitFault) {
       double logicVersion = 0.0;
-      if (library_.offline.GetOfflineValue("LogicVer", 0, logicVersion) == status::kOk &&
+      if (facts_.NodeValue("LogicVer", 0, logicVersion) == status::kOk &&
           logicVersion >= kLogicVersion4) {
         return std::string(kShortCircuitFaultLogic4);
       }
@@ -161,7 +161,7 @@ std::optional<std::string> ValueStrings::DisplayTextOfIndex(std::string_view nam
       return std::string(kFixedEncoderOutputText);
     }
     if (slot == 0 && name == kAuxEncoderType && index == kMitutoyoIndex &&
-        !FirmwareDrivesMitutoyo(library_.catalogue.firmwareVersion)) {
+        !FirmwareDrivesMitutoyo(facts_.FirmwareVersion())) {
       return std::nullopt;
     }
   }

@@ -20,10 +20,9 @@
 #include <string_view>
 
 #include "tamrix/catalogue/enumeration_tables.h"
+#include "tamrix/catalogue/node_facts.h"
 
 namespace tamrix {
-
-struct TamrixLibrary;
 
 // Answers of the number lookups besides an index or a value.
 inline constexpr int32_t kNotEnumerated = -1;  // the name has no list
@@ -57,11 +56,11 @@ std::optional<FoundList> FindEnumeration(std::string_view name, int32_t units, i
 // its first "." is 'J' or later.
 bool FirmwareDrivesMitutoyo(std::string_view firmwareVersion);
 
-// The lookups on the library's current state. Holds nothing but the library, so it is made where
-// it is needed.
+// The lookups on the nodes' present state. Holds nothing but what it reads that state through, so
+// it is made where it is needed.
 class ValueStrings {
  public:
-  explicit ValueStrings(TamrixLibrary& library) : library_(library) {}
+  explicit ValueStrings(NodeFacts& facts) : facts_(facts) {}
 
   // The display text of the first choice with this value; none when the name is not enumerated
   // or no choice has it (except the combined auxiliary-encoder faults on node 0).
@@ -88,7 +87,7 @@ class ValueStrings {
  private:
   std::optional<FoundList> ListFor(std::string_view name, int node);
 
-  TamrixLibrary& library_;
+  NodeFacts& facts_;
 };
 
 }  // namespace tamrix

@@ -251,7 +251,7 @@ TEST_F(OfflineValuesTest, DefaultTablesNameCatalogueVariablesInOrder) {
     }
   }
   // Every enumerated default is a file text of its variable for the model of its column.
-  tamrix::ValueStrings strings(library());
+  tamrix::ValueStrings strings(library().facts);
   int enumerated = 0;
   for (const tamrix::DefaultTable* table : tables) {
     for (const tamrix::DefaultEntry& entry : table->entries) {

@@ -862,11 +862,11 @@ class ParameterSetDefaultsTest : public ParameterSetTest {
     const bool percentLimits = logic >= 3;
     const std::string name = record->name;
     if ((name == "ILmtPlus" || name == "ILmtMinus") && !percentLimits) {
-      return {true, double(tamrix::ValueStrings(library()).ValueOfFileText(
+      return {true, double(tamrix::ValueStrings(library().facts).ValueOfFileText(
                         name, std::to_string(std::atoi(text)), node))};
     }
     if (code == 0 || code == 1 || code == 3) {
-      return {true, double(tamrix::ValueStrings(library()).ValueOfFileText(name, text, node))};
+      return {true, double(tamrix::ValueStrings(library().facts).ValueOfFileText(name, text, node))};
     }
     return {false, std::atof(text)};
   }
@@ -1246,7 +1246,7 @@ bool FileHoldsExactly(tamrix::TamrixLibrary& library, const char* name, int32_t 
   int32_t code = library.catalogue.find(name)->conversionCode;
   if (n == "ILmtPlus" || n == "ILmtMinus") code = logic < 3 ? 1 : (n == "ILmtPlus" ? 44 : 43);
   if (code == 0 || code == 1) {
-    return tamrix::ValueStrings(library).FileTextOfValue(name, raw, 0).has_value();
+    return tamrix::ValueStrings(library.facts).FileTextOfValue(name, raw, 0).has_value();
   }
   if (n == "FBDivisor") return raw != 0;
   double value = 0;

@@ -40,7 +40,7 @@ std::string Underscored(std::string text) {
 
 class ValueStringsTest : public SimulatedDriveTest {
  protected:
-  tamrix::ValueStrings Strings() { return tamrix::ValueStrings(library()); }
+  tamrix::ValueStrings Strings() { return tamrix::ValueStrings(library().facts); }
 
   // A text export into a buffer full of fill bytes: the text when it answers true. A failed
   // lookup must leave the buffer as it was, a successful one must write nothing past its

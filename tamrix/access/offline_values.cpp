@@ -1,4 +1,5 @@
-#include "tamrix/catalogue/offline_values.h"
+#include "tamrix/access/drive_configuration_access.h"
+#include "tamrix/access/offline_values.h"
 
 #include <utility>
 
