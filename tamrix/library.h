@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "platform/clock.h"
-
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/library_facts.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_access.h"
 #include "tamrix/access/offline_values.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/feedback/feedback_device.h"
@@ -27,7 +27,8 @@ struct TamrixLibrary {
   RegisterMap registers{link};
   VariableCatalogue catalogue;
   UnitScaling scaling{registers, catalogue.configuration()};
-  OnlineAccess online{link, registers, catalogue, scaling};
+  VariableAccess variables{scaling, catalogue};
+  OnlineAccess online{link, registers, catalogue, variables};
   OfflineValues offline{*this};
   feedback::FeedbackDevice feedback{link, registers, online};
   LogicUpdate logicUpdate{link, online};

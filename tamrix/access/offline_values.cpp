@@ -1,8 +1,8 @@
-#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/offline_values.h"
 
 #include <utility>
 
+#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/value_strings.h"
@@ -41,94 +41,15 @@ int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& 
   ApplyCurrentLimitRule(name, node);
   const VariableDefinition* definition = library_.catalogue.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  RegisterMap& registers = library_.registers;
-  const NodeConfiguration& config = library_.configuration().Node(node);
-  const int32_t code = definition->conversionCode;
-  int32_t raw = 0;
-
-  if (code == 0 || code == 1) {
-    if (const int32_t r = registers.GetNodeRaw(name, node, raw); r != status::kOk) return r;
-    value = raw;
-    return status::kOk;
-  }
-  if (code == 2) {
-    value = config.model;
-    return status::kOk;
-  }
-  if (code == 3) {
-    int32_t mit = 0, halls = 0, divisor = 0, endat = 0, src = 0;
-    for (auto [bit, target] : {std::pair{"AFBMitEn", &mit}, {"AFBHallsDis", &halls},
-                               {"AFBDivisorSrc", &divisor}, {"AFBEnDatEnb", &endat},
-                               {"AFBSrc", &src}}) {
-      if (const int32_t r = registers.GetNodeRaw(bit, node, *target); r != status::kOk) return r;
-    }
-    if (!FirmwareDrivesMitutoyo(library_.catalogue.firmwareVersion)) mit = 1;
-    value = AuxFBTypeFromBits(mit, halls, endat, divisor, src);
-    return status::kOk;
-  }
-  if (IsScaled(code)) {
-    if (const int32_t r = registers.GetNodeRaw(name, node, raw); r != status::kOk) return r;
-    return library_.scaling.RawToEng(code, config.activeUnits, config.model, raw, node, value);
-  }
-  if (code == 601 || code == 602) {
-    int32_t minus = 0, plus = 0, source = 0;
-    if (const int32_t r = registers.GetNodeRaw("PWMMinus", node, minus); r != status::kOk) return r;
-    if (const int32_t r = registers.GetNodeRaw("PWMPlus", node, plus); r != status::kOk) return r;
-    if (const int32_t r = registers.GetNodeRaw("CmdSrc", node, source); r != status::kOk) return r;
-    return code == 601
-               ? CmdGainFromPWM(plus, minus, source, config.activeUnits, config.model, value)
-               : CmdOffsetFromPWM(plus, minus, source, config.model, value);
-  }
-  return status::kWrongDataType;
+  NodeCopy copy(library_.registers, library_.configuration().Node(node), node);
+  return library_.variables.Get(*definition, name, copy, value);
 }
 
 int32_t OfflineValues::PutOfflineValue(std::string_view name, double value, int node) {
   const VariableDefinition* definition = library_.catalogue.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  RegisterMap& registers = library_.registers;
-  NodeConfiguration& config = library_.configuration().Node(node);
-  const int32_t units = config.activeUnits;
-  const int32_t code = definition->conversionCode;
-
-  if (code == 0 || code == 1) return registers.SetNodeRaw(name, TruncToInt(value), units, node);
-  if (code == 2) {
-    config.model = TruncToInt(value);
-    return status::kOk;
-  }
-  if (code == 3) {
-    AuxFBBits bits{};
-    if (const int32_t r = AuxFBTypeToBits(value, bits); r != status::kOk) return r;
-    for (auto [bit, raw] : {std::pair{"AFBMitEn", bits.mitEn}, {"AFBHallsDis", bits.hallsDis},
-                            {"AFBDivisorSrc", bits.divisorSrc}, {"AFBEnDatEnb", bits.enDatEnb},
-                            {"AFBSrc", bits.src}}) {
-      if (const int32_t r = registers.SetNodeRaw(bit, raw, units, node); r != status::kOk) return r;
-    }
-    return status::kOk;
-  }
-  if (IsScaled(code)) {
-    int32_t raw = 0;
-    if (const int32_t r = library_.scaling.EngToRaw(code, units, config.model, value, node, raw);
-        r != status::kOk) {
-      return r;
-    }
-    return registers.SetNodeRaw(name, raw, units, node);
-  }
-  if (code == 601 || code == 602) {
-    int32_t minus = 0, plus = 0, source = 0;
-    if (const int32_t r = registers.GetNodeRaw("PWMMinus", node, minus); r != status::kOk) return r;
-    if (const int32_t r = registers.GetNodeRaw("PWMPlus", node, plus); r != status::kOk) return r;
-    if (const int32_t r = registers.GetNodeRaw("CmdSrc", node, source); r != status::kOk) return r;
-    if (const int32_t r =
-            PWMPairWithCommand(code, value, source, units, config.model, plus, minus);
-        r != status::kOk) {
-      return r;
-    }
-    if (const int32_t s = registers.SetNodeRaw("PWMMinus", minus, units, node); s != status::kOk) {
-      return s;
-    }
-    return registers.SetNodeRaw("PWMPlus", plus, units, node);
-  }
-  return status::kWrongDataType;
+  NodeCopy copy(library_.registers, library_.configuration().Node(node), node);
+  return library_.variables.Put(*definition, name, copy, value);
 }
 
 int32_t OfflineValues::GetProperties(std::string_view name, int node, VariableProperties& p) {

@@ -1,11 +1,12 @@
-#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/online_access.h"
 
 #include <cmath>
 
+#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_access.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/link/drive_link.h"
 
@@ -60,118 +61,21 @@ int32_t OnlineAccess::ReadVariableOnline(std::string_view name, double& value) {
   RefreshCurrentLimitCode(name, true);
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  const DriveConfiguration& config = catalogue_.configuration();
-  const int32_t code = definition->conversionCode;
-  const auto read = [&](std::string_view register_, int32_t& raw) {
-    return registers_.ReadRegister(register_, raw);
-  };
-
-  if (code == 0 || code == 1 || code == 2) {
-    int32_t raw = 0;
-    if (const int32_t r = read(name, raw); r != status::kOk) return r;
-    value = raw;
-    return status::kOk;
-  }
-  if (code == 3) {
-    int32_t halls = 0, divisor = 0, endat = 0, src = 0, mit = 0;
-    for (auto [bit, target] : {std::pair{"AFBHallsDis", &halls}, {"AFBDivisorSrc", &divisor},
-                               {"AFBEnDatEnb", &endat}, {"AFBSrc", &src}, {"AFBMitEn", &mit}}) {
-      if (const int32_t r = read(bit, *target); r != status::kOk) return r;
-    }
-    value = AuxFBTypeFromBits(mit, halls, endat, divisor, src);
-    return status::kOk;
-  }
-  if ((code >= 10 && code <= 599) || code == 603 || code == 604 || code == 752) {
-    int32_t raw = 0;
-    if (const int32_t r = read(name, raw); r != status::kOk) return r;
-    return scaling_.RawToEng(code, config.onlineUnits, config.onlineModel, raw, 0, value);
-  }
-  if (code == 601 || code == 602) {
-    int32_t minus = 0, plus = 0, source = 0;
-    if (const int32_t r = read("PWMMinus", minus); r != status::kOk) return r;
-    if (const int32_t r = read("PWMPlus", plus); r != status::kOk) return r;
-    if (const int32_t r = read("CmdSrc", source); r != status::kOk) return r;
-    return code == 601
-               ? CmdGainFromPWM(plus, minus, source, config.onlineUnits, config.onlineModel, value)
-               : CmdOffsetFromPWM(plus, minus, source, config.onlineModel, value);
-  }
-  if (code == 701) {
-    int32_t first = 0, second = 0;
-    if (const int32_t r = read("ExtFaults1", first); r != status::kOk) return r;
-    if (const int32_t r = read("ExtFaults2", second); r != status::kOk) return r;
-    value = ExtFaultNumber(first, second);
-    return status::kOk;
-  }
-  if (code == 751) {
-    int32_t raw = 0;
-    if (const int32_t r = read("HstSet", raw); r != status::kOk) return r;
-    return scaling_.RawToEng(51, config.onlineUnits, config.onlineModel, raw, 0, value);
-  }
-  return status::kWrongDataType;
-}
-
-int32_t OnlineAccess::WritePwmPair(int32_t code, double value) {
-  const DriveConfiguration& config = catalogue_.configuration();
-  const int32_t units = config.onlineUnits;
-  const int32_t model = config.onlineModel;
-  int32_t minus = 0, plus = 0;
-  if (code == 601 || code == 602) {
-    int32_t source = 0;
-    if (const int32_t r = registers_.ReadRegister("PWMMinus", minus); r != status::kOk) return r;
-    if (const int32_t r = registers_.ReadRegister("PWMPlus", plus); r != status::kOk) return r;
-    if (const int32_t r = registers_.ReadRegister("CmdSrc", source); r != status::kOk) return r;
-    if (const int32_t r = PWMPairWithCommand(code, value, source, units, model, plus, minus);
-        r != status::kOk) {
-      return r;
-    }
-  } else if (code == 603) {
-    if (const int32_t r = scaling_.EngToRaw(603, units, model, value, 0, minus); r != status::kOk)
-      return r;
-    if (const int32_t r = registers_.ReadRegister("PWMPlus", plus); r != status::kOk) return r;
-  } else {
-    if (const int32_t r = scaling_.EngToRaw(604, units, model, value, 0, plus); r != status::kOk)
-      return r;
-    if (const int32_t r = registers_.ReadRegister("PWMMinus", minus); r != status::kOk) return r;
-  }
-  if (const int32_t r = registers_.WriteRegister("PWMMinus", minus, units); r != status::kOk) {
-    return r;
-  }
-  return registers_.WriteRegister("PWMPlus", plus, units);
+  LiveRegisters drive = Drive();
+  return variables_.Get(*definition, name, drive, value);
 }
 
 int32_t OnlineAccess::WriteVariableOnline(std::string_view name, double value) {
   RefreshCurrentLimitCode(name, false);
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  const DriveConfiguration& config = catalogue_.configuration();
-  const int32_t units = config.onlineUnits;
-  const int32_t code = definition->conversionCode;
+  LiveRegisters drive = Drive();
+  return variables_.Put(*definition, name, drive, value);
+}
 
-  if (code == 0 || code == 1 || code == 2) {
-    return registers_.WriteRegister(name, TruncToInt(value), units);
-  }
-  if (code == 3) {
-    AuxFBBits bits{};
-    if (const int32_t r = AuxFBTypeToBits(value, bits); r != status::kOk) return r;
-    for (auto [bit, raw] : {std::pair{"AFBMitEn", bits.mitEn}, {"AFBHallsDis", bits.hallsDis},
-                            {"AFBDivisorSrc", bits.divisorSrc}, {"AFBEnDatEnb", bits.enDatEnb},
-                            {"AFBSrc", bits.src}}) {
-      if (const int32_t r = registers_.WriteRegister(bit, raw, units); r != status::kOk) return r;
-    }
-    return status::kOk;
-  }
-  if ((code >= 10 && code <= 599) || code == 752) {
-    int32_t raw = 0;
-    // A gain or filter value in the format of the wrong logic would be written and reported set:
-    // a drive that does not tell its version gets nothing.
-    if (const int32_t r = scaling_.EngToRaw(code, units, config.onlineModel, value, 0, raw, true);
-        r != status::kOk) {
-      return r;
-    }
-    return registers_.WriteRegister(name, raw, units);
-  }
-  if (code >= 601 && code <= 604) return WritePwmPair(code, value);
-  return status::kWrongDataType;
+LiveRegisters OnlineAccess::Drive() {
+  const DriveConfiguration& config = catalogue_.configuration();
+  return LiveRegisters(registers_, config.onlineUnits, config.onlineModel);
 }
 
 int32_t OnlineAccess::GetVariable(std::string_view name, double& value) {

@@ -12,6 +12,8 @@ class DriveLink;
 class RegisterMap;
 class VariableCatalogue;
 class UnitScaling;
+class VariableAccess;
+class LiveRegisters;
 
 // Handed control once per sample while a value is being sampled, so that a user interface stays
 // responsive.
@@ -25,8 +27,8 @@ struct Sampled {
 class OnlineAccess {
  public:
   OnlineAccess(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
-               UnitScaling& scaling)
-      : link_(link), registers_(registers), catalogue_(catalogue), scaling_(scaling) {}
+               VariableAccess& variables)
+      : link_(link), registers_(registers), catalogue_(catalogue), variables_(variables) {}
 
   int32_t ReadVariableOnline(std::string_view name, double& value);
   int32_t WriteVariableOnline(std::string_view name, double value);
@@ -50,14 +52,15 @@ class OnlineAccess {
 
  private:
   int32_t RefreshCurrentLimitCode(std::string_view name, bool setLayout);
-  int32_t WritePwmPair(int32_t code, double value);
+  // The drive on the link as a store of raw values, in its units and model.
+  LiveRegisters Drive();
   int32_t ReadSerialNumber(std::string& text);
   int32_t ReadLogicVersionText(std::string& text);
 
   DriveLink& link_;
   RegisterMap& registers_;
   VariableCatalogue& catalogue_;
-  UnitScaling& scaling_;
+  VariableAccess& variables_;
   uint8_t lastMajorVersionByte_ = 0;
   SampleHook sampleHook_ = nullptr;
   void* sampleContext_ = nullptr;

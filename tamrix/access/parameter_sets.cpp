@@ -1,4 +1,3 @@
-#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/parameter_sets.h"
 
 #include <array>
@@ -6,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"

@@ -6,18 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "tamrix/access/conversion.h"
+
 namespace tamrix {
 
 class RegisterMap;
 class DriveConfiguration;
 
-// Rounds to `decimals` decimals, halves toward plus infinity.
-double Round(double x, int decimals);
-// Round(x, 0) as an integer; a non-finite or out-of-range number gives the most negative integer,
-// which no register's range admits.
-int32_t RoundToInt(double x);
-// Truncation toward zero with the same treatment of numbers an integer cannot hold.
-int32_t TruncToInt(double x);
 
 // Peak current and voltage scale of a drive model.
 struct ModelScale {
@@ -26,11 +21,6 @@ struct ModelScale {
 };
 std::optional<ModelScale> ScaleOfModel(int32_t model);
 
-// 2^E * (1 + m / 2^a) from a raw value with an a-bit mantissa, in one of the six formats.
-double DecodeMantExp(int a, int32_t raw, int format);
-// The raw value of the representable number nearest to x (halfway cases to the lower mantissa,
-// or up to the next power of two); 4^a + 1000 for a number outside the format's span.
-int32_t EncodeMantExp(int a, double x, int format);
 
 // The auxiliary-feedback type from its five selection bits; -1 for a combination it has no
 // type for.
@@ -88,6 +78,10 @@ class UnitScaling {
                    int32_t& raw, bool refuseUnknownLogic = false);
 
  private:
+  // What the rule needs besides the raw value: the model's scale, the unit mode and, where the
+  // rule follows them, the node's logic version and DeadBand's width.
+  int32_t InputsFor(const ConversionRule& rule, const ModelScale& scale, int32_t unitMode,
+                    int node, bool refuseUnknownLogic, ScaleInputs& in);
   int32_t LogicVersionOf(int node);
   int32_t LogicVersionOf(int node, bool refuseUnknown, int32_t& version);
   int DeadBandWidth();
