@@ -11,11 +11,8 @@
 namespace tamrix {
 namespace {
 
-constexpr int32_t kCodeOldCurrentLimit = 1;
-
-bool IsScaled(int32_t code) {
-  return (code >= 10 && code <= 599) || code == 603 || code == 604 || code == 752;
-}
+// A current limit on old logic is one of four choices.
+constexpr int32_t kCodeOldCurrentLimit = static_cast<int32_t>(Conversion::kChoice);
 
 bool IsCurrentLimit(std::string_view name) { return name == "ILmtPlus" || name == "ILmtMinus"; }
 
@@ -141,18 +138,18 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     return status::kOk;
   };
 
-  switch (code) {
-    case 0:
-    case 1:
-    case 2:
+  const ConversionRule* rule = FindConversion(code);
+  if (rule == nullptr) return status::kWrongDataType;
+  switch (rule->shape) {
+    case Shape::kRegister:
+    case Shape::kModel:
       if (!registers.GetRegisterRange(name, units, min, max, cached)) return status::kInvalidParameter;
       p = {code, static_cast<double>(min), static_cast<double>(max), static_cast<double>(cached)};
       return status::kOk;
-    case 3:
+    case Shape::kAuxFBType:
       p = {code, 0.0, 6.0, 1.0};
       return status::kOk;
-    case 601:
-    case 602: {
+    case Shape::kCommandPair: {
       int32_t minusMin = 0, minusMax = 0, minusCached = 0;
       int32_t plusMin = 0, plusMax = 0, plusCached = 0;
       if (!registers.GetRegisterRange("PWMMinus", units, minusMin, minusMax, minusCached) ||
@@ -160,7 +157,7 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
         return status::kInvalidParameter;
       }
       p.datatype = code;
-      if (code == 601) {
+      if (rule->code == Conversion::kCommandGain) {
         double limit = 0.0;
         if (const int32_t r = CmdGainLimit(offset, plusMax, commandSource, units, model, limit);
             r != status::kOk) {
@@ -177,15 +174,16 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
       }
       return CmdOffsetFromPWM(plusCached, minusCached, commandSource, model, p.def);
     }
-    case 701:
+    case Shape::kExtFaults:
       p = {1, 0.0, 31.0, 0.0};
       return status::kOk;
-    case 751:
-      return convertRange(51, "HstSet");
-    default:
-      if (IsScaled(code)) return convertRange(code, name);
-      return status::kWrongDataType;
+    case Shape::kHeatSinkTrip:
+      return convertRange(static_cast<int32_t>(Conversion::kHeatSinkTrip), "HstSet");
+    case Shape::kScaled:
+    case Shape::kPwmRegister:
+      return convertRange(code, name);
   }
+  return status::kWrongDataType;
 }
 
 std::optional<std::string> OfflineValues::UnitTextFor(std::string_view name, int node) {
