@@ -24,7 +24,10 @@ enum class Flag : uint8_t {
   kTransferred = 13, // carried when parameter sets move
 };
 
-constexpr uint16_t F(int flag) { return static_cast<uint16_t>(1u << flag); }
+// A definition's flags as bits, spelt with the flags' names: kListed | kPresented.
+constexpr uint16_t Bit(Flag flag) { return static_cast<uint16_t>(1u << static_cast<int>(flag)); }
+constexpr uint16_t operator|(Flag a, Flag b) { return static_cast<uint16_t>(Bit(a) | Bit(b)); }
+constexpr uint16_t operator|(uint16_t bits, Flag b) { return static_cast<uint16_t>(bits | Bit(b)); }
 
 // Unit text index: (command source is PWM ? 2 : 0) + (active units are torque ? 1 : 0).
 inline constexpr int kUnitTextCount = 4;
@@ -38,10 +41,9 @@ struct VariableDefinition {
   std::array<const char*, kUnitTextCount> unitTexts;
   const char* description;
 
-  bool Has(Flag flag) const { return (flags >> static_cast<int>(flag) & 1u) != 0; }
+  bool Has(Flag flag) const { return (flags & Bit(flag)) != 0; }
   void Set(Flag flag, bool on) {
-    const auto bit = static_cast<uint16_t>(1u << static_cast<int>(flag));
-    flags = on ? static_cast<uint16_t>(flags | bit) : static_cast<uint16_t>(flags & ~bit);
+    flags = on ? static_cast<uint16_t>(flags | Bit(flag)) : static_cast<uint16_t>(flags & ~Bit(flag));
   }
 };
 

@@ -68,7 +68,8 @@ struct Row {
 };
 
 TEST_F(CatalogueTest, RowsMatchTheDriveDocumentation) {
-  using tamrix::F;
+  // Bit k of the flags is flag k, spelt by number here as the drive numbers them.
+  constexpr auto F = [](int flag) { return static_cast<uint16_t>(1u << flag); };
   const Row rows[] = {
       {"AuxFBComAng", 7, F(0) | F(1) | F(3) | F(5) | F(6) | F(11) | F(12) | F(13), 3, 244,
        {"  ", "\t  ", "  ", "  "}},
