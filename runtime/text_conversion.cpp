@@ -1,7 +1,7 @@
 // The narrow side of a text conversion is either UTF-8, coded here, or another codeset of the C
 // library's iconv, converted one character at a time so that a character the codeset lacks (or a
 // byte that is not a character in it) can be replaced rather than end the conversion.
-#include "platform/automation/text_conversion.h"
+#include "runtime/text_conversion.h"
 
 #include <iconv.h>
 #include <langinfo.h>

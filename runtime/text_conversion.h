@@ -1,6 +1,6 @@
 // Conversion between UTF-16 (BSTR) and the narrow texts of a code page.
-#ifndef PLATFORM_AUTOMATION_TEXT_CONVERSION_H
-#define PLATFORM_AUTOMATION_TEXT_CONVERSION_H
+#ifndef TAMRIX_RUNTIME_TEXT_CONVERSION_H
+#define TAMRIX_RUNTIME_TEXT_CONVERSION_H
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // The class registry: a tree of keys, each with a default value and named string values, kept in
 // one JSON file that every change replaces whole.
-#ifndef PLATFORM_AUTOMATION_REGISTRY_H
-#define PLATFORM_AUTOMATION_REGISTRY_H
+#ifndef TAMRIX_RUNTIME_REGISTRY_H
+#define TAMRIX_RUNTIME_REGISTRY_H
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "include/tamrixrt.h"
-#include "platform/automation/text_conversion.h"
+#include "runtime/text_conversion.h"
 
 namespace {
 

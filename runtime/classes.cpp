@@ -10,8 +10,8 @@
 #include <string>
 
 #include "include/tamrixrt.h"
-#include "platform/automation/registry.h"
-#include "platform/automation/text_conversion.h"
+#include "runtime/registry.h"
+#include "runtime/text_conversion.h"
 
 extern "C" {
 

@@ -1,9 +1,9 @@
 // Late-bound calls: the arguments of a DISPPARAMS turned into a call through an interface's
 // function table, and the results back into VARIANTs.
-#ifndef PLATFORM_AUTOMATION_LATE_BINDING_H
-#define PLATFORM_AUTOMATION_LATE_BINDING_H
+#ifndef TAMRIX_RUNTIME_LATE_BINDING_H
+#define TAMRIX_RUNTIME_LATE_BINDING_H
 
-#include "platform/automation/type_library.h"
+#include "runtime/type_library.h"
 
 namespace automation {
 

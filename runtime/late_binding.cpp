@@ -1,7 +1,7 @@
 // A method is called through the object's function table with the C calling convention of the
 // platform: libffi lays out the object pointer and the arguments (integers, doubles, pointers)
 // as the method's signature in the type library says.
-#include "platform/automation/late_binding.h"
+#include "runtime/late_binding.h"
 
 #include <ffi.h>
 

@@ -1,7 +1,7 @@
 // A type library as the runtime holds it: its own copy of a module's resource table, so that it
 // outlives the module it came from.
-#ifndef PLATFORM_AUTOMATION_TYPE_LIBRARY_H
-#define PLATFORM_AUTOMATION_TYPE_LIBRARY_H
+#ifndef TAMRIX_RUNTIME_TYPE_LIBRARY_H
+#define TAMRIX_RUNTIME_TYPE_LIBRARY_H
 
 #include <memory>
 #include <string>

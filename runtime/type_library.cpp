@@ -1,6 +1,6 @@
 // Type libraries: the copy of a module's resource table, the ITypeLib and ITypeInfo objects over
 // it, and their registration.
-#include "platform/automation/type_library.h"
+#include "runtime/type_library.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -12,9 +12,9 @@
 #include <new>
 #include <string_view>
 
-#include "platform/automation/late_binding.h"
-#include "platform/automation/registry.h"
-#include "platform/automation/text_conversion.h"
+#include "runtime/late_binding.h"
+#include "runtime/registry.h"
+#include "runtime/text_conversion.h"
 
 namespace automation {
 namespace {

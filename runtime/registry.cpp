@@ -1,4 +1,4 @@
-#include "platform/automation/registry.h"
+#include "runtime/registry.h"
 
 #include <fcntl.h>
 #include <strings.h>
