@@ -4,29 +4,48 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+
 namespace platform {
 namespace {
 
 constexpr int kHighestNice = -20;
-constexpr int kNormalNice = 0;
 
 // On Linux a nice value belongs to a thread; PRIO_PROCESS with a thread id addresses just that one.
-bool SetThreadNice(int nice) {
+id_t ThisThread() {
   thread_local const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  return setpriority(PRIO_PROCESS, tid, nice) == 0;
+  return tid;
 }
+
+// -1 is both a nice value and getpriority's error return; only errno tells them apart. The
+// caller's errno is left as it was, as an exchange that does not fail leaves it.
+std::optional<int> ThreadNice() {
+  const int callersErrno = errno;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, ThisThread());
+  const bool failed = nice == -1 && errno != 0;
+  errno = callersErrno;
+  if (failed) return std::nullopt;
+  return nice;
+}
+
+bool SetThreadNice(int nice) { return setpriority(PRIO_PROCESS, ThisThread(), nice) == 0; }
 
 }  // namespace
 
 void LinuxExchangePriority::Raise() {
   if (refused_) return;
+  const std::optional<int> before = ThreadNice();
+  if (!before) return;
+  niceBefore_ = *before;
   raised_ = SetThreadNice(kHighestNice);
   refused_ = !raised_;
 }
 
 void LinuxExchangePriority::Restore() {
   if (!raised_) return;
-  (void)SetThreadNice(kNormalNice);
+  (void)SetThreadNice(niceBefore_);
   raised_ = false;
 }
 

@@ -13,9 +13,11 @@ class ExchangePriority {
 };
 
 // Linux: the calling thread goes to the highest time-sharing priority (nice -20) where the system
-// permits it. A real-time policy is deliberately not used: a thread that spins under it can starve
-// the machine. Without the privilege the boost is skipped after the first refusal; an exchange
-// never fails because of it.
+// permits it, and afterwards back to the nice value it had before. A real-time policy is
+// deliberately not used: a thread that spins under it can starve the machine. Without the
+// privilege the boost is skipped after the first refusal, and so is an exchange's boost when the
+// thread's nice value cannot be read (it could not be put back); an exchange never fails because
+// of it.
 class LinuxExchangePriority final : public ExchangePriority {
  public:
   void Raise() override;
@@ -24,6 +26,7 @@ class LinuxExchangePriority final : public ExchangePriority {
  private:
   bool refused_ = false;
   bool raised_ = false;
+  int niceBefore_ = 0;
 };
 
 LinuxExchangePriority& TheLinuxExchangePriority();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "include/tamrixrt.h"
+#include "tamrixrt.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "commtamrix.h"
 #include "platform/clock.h"
@@ -156,6 +158,28 @@ TEST_F(PtyLinkTest, ExchangesLeaveTheThreadAtNormalPriority) {
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 0);
   EXPECT_EQ(errno, 0);
+}
+
+// A caller that runs its link thread at a lower priority keeps it after an exchange. Anyone may
+// raise a nice value, so the thread starts three above whatever the test runs at: with the
+// privilege to boost, the exchange goes to -20 and must come back there; without it the boost is
+// refused and the value must stay.
+TEST_F(PtyLinkTest, ExchangesLeaveTheThreadAtTheNiceValueItHadBefore) {
+  Start();
+  ASSERT_EQ(InitComPort(kPort, 19200), 1);
+  std::thread caller([] {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = std::min(getpriority(PRIO_PROCESS, tid) + 3, 19);
+    ASSERT_EQ(errno, 0);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, tid, nice), 0);
+    uint32_t value = 0, reserved = 0;
+    ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
+    errno = 0;
+    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), nice);
+    EXPECT_EQ(errno, 0);
+  });
+  caller.join();
 }
 
 TEST(SystemClock, PreciseWaitNeverEndsEarly) {

@@ -9,27 +9,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-};
+using testing_support::Outcome;
 
 Outcome Tamrix(const std::string& arguments) {
-  const std::string command = std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  Outcome run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>&1");
 }
 
 TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
