@@ -149,14 +149,17 @@ TEST_F(PtyLinkTest, OpenFailuresKeepTheirReason) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(PtyLinkTest, ExchangesLeaveTheThreadAtNormalPriority) {
+TEST_F(PtyLinkTest, ExchangesLeaveTheThreadAtTheNiceValueTheTestRunsAt) {
   Start();
   ASSERT_EQ(InitComPort(kPort, 19200), 1);
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int before = getpriority(PRIO_PROCESS, tid);
+  ASSERT_EQ(errno, 0);
   uint32_t value = 0, reserved = 0;
   ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
   errno = 0;
-  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 0);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before);
   EXPECT_EQ(errno, 0);
 }
 
