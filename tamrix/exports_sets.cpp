@@ -89,10 +89,10 @@ int32_t WriteNVToFile(const char* filename, const VariableList& appended, tamrix
   VariableList carried;
   for (const tamrix::VariableDefinition* record : list) {
     if (record->minLogicVersion > version) continue;
-    const int32_t code = record->conversionCode;
-    if (code == 603) {
+    const int32_t code = library.layouts.ConversionCodeOf(*record);
+    if (code == static_cast<int32_t>(tamrix::Conversion::kPwmMinus)) {
       carried.push_back(gain);
-    } else if (code == 604) {
+    } else if (code == static_cast<int32_t>(tamrix::Conversion::kPwmPlus)) {
       carried.push_back(offset);
     } else {
       carried.push_back(record);

@@ -24,11 +24,13 @@ struct TamrixLibrary {
   explicit TamrixLibrary(platform::Clock& clock) : link(clock) {}
 
   DriveLink link;
-  RegisterMap registers{link};
+  // What the drive's logic makes of the current limits and DeadBand, as last found out.
+  VariableLayouts layouts;
+  RegisterMap registers{link, layouts};
   VariableCatalogue catalogue;
   UnitScaling scaling{registers, catalogue.configuration()};
-  VariableAccess variables{scaling, catalogue};
-  OnlineAccess online{link, registers, catalogue, variables};
+  VariableAccess variables{scaling, catalogue, layouts};
+  OnlineAccess online{link, registers, catalogue, layouts, variables};
   OfflineValues offline{*this};
   feedback::FeedbackDevice feedback{link, registers, online};
   LogicUpdate logicUpdate{link, online};

@@ -30,8 +30,7 @@ void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
   } else {
     version = library_.configuration().Node(node).logicVersion;
   }
-  library_.catalogue.find(name)->conversionCode =
-      version < 3 ? kCodeOldCurrentLimit : NewCurrentLimitCode(name);
+  library_.layouts.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
 }
 
 int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& value) {
@@ -57,14 +56,14 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
   UnitScaling& scaling = library_.scaling;
 
   if (IsCurrentLimit(name)) {
-    VariableDefinition* definition = library_.catalogue.find(name);
+    const CurrentLimit limit = *CurrentLimitNamed(name);
     const int32_t newCode = NewCurrentLimitCode(name);
     if (node == 0) {
       int32_t version = 0;
       if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
       registers.SetILmtPlusLayout(version);
       registers.SetILmtMinusLayout(version);
-      definition->conversionCode = version < 3 ? kCodeOldCurrentLimit : newCode;
+      library_.layouts.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
       int32_t min = 0, max = 0, cached = 0;
       if (!registers.GetRegisterRange(name, units, min, max, cached)) return status::kInvalidParameter;
       if (version < 3) {
@@ -84,10 +83,10 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     registers.SetILmtPlusLayout(version);
     registers.SetILmtMinusLayout(version);
     if (version < 3) {
-      definition->conversionCode = kCodeOldCurrentLimit;
+      library_.layouts.SetConversionLayout(limit, CurrentLimitLayout::kOld);
       p = {kCodeOldCurrentLimit, 0.0, 3.0, 3.0};
     } else {
-      definition->conversionCode = newCode;
+      library_.layouts.SetConversionLayout(limit, CurrentLimitLayout::kNew);
       p = {newCode, 0.0, 100.0, 100.0};
     }
     return status::kOk;

@@ -26,7 +26,6 @@ constexpr uint32_t kLetterVersionByte = 509;
 constexpr uint32_t kFactoryTestPassCell = 42;
 constexpr uint32_t kFactoryTestFailCell = 43;
 
-constexpr int32_t kCodeOldCurrentLimit = 1;
 constexpr int32_t kTooLongSerialNumber = 12;
 
 bool IsText(std::string_view name) { return name == "SerialNum" || name == "VerLW"; }
@@ -34,9 +33,8 @@ bool IsText(std::string_view name) { return name == "SerialNum" || name == "VerL
 }  // namespace
 
 int32_t OnlineAccess::RefreshCurrentLimitCode(std::string_view name, bool setLayout) {
-  const bool minus = name == "ILmtMinus";
-  if (!minus && name != "ILmtPlus") return status::kOk;
-  VariableDefinition* definition = catalogue_.find(name);
+  const auto limit = CurrentLimitNamed(name);
+  if (!limit) return status::kOk;
   int32_t version = 0;
   if (setLayout) {
     if (registers_.ReadRegister("LogicVer", version) != status::kOk) return status::kOk;
@@ -45,15 +43,8 @@ int32_t OnlineAccess::RefreshCurrentLimitCode(std::string_view name, bool setLay
     if (ReadVariableOnline("LogicVer", value) != status::kOk) return status::kOk;
     version = TruncToInt(value);
   }
-  const int32_t newCode = minus ? kFormatCurrentLimitMinus : kFormatCurrentLimitPlus;
-  definition->conversionCode = version < 3 ? kCodeOldCurrentLimit : newCode;
-  if (setLayout) {
-    if (minus) {
-      registers_.SetILmtMinusLayout(version);
-    } else {
-      registers_.SetILmtPlusLayout(version);
-    }
-  }
+  layouts_.SetConversionLayout(*limit, CurrentLimitLayoutFor(version));
+  if (setLayout) layouts_.SetRegisterLayout(*limit, CurrentLimitLayoutFor(version));
   return status::kOk;
 }
 

@@ -13,6 +13,7 @@ class RegisterMap;
 class VariableCatalogue;
 class UnitScaling;
 class VariableAccess;
+class VariableLayouts;
 class LiveRegisters;
 
 // Handed control once per sample while a value is being sampled, so that a user interface stays
@@ -27,8 +28,12 @@ struct Sampled {
 class OnlineAccess {
  public:
   OnlineAccess(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
-               VariableAccess& variables)
-      : link_(link), registers_(registers), catalogue_(catalogue), variables_(variables) {}
+               VariableLayouts& layouts, VariableAccess& variables)
+      : link_(link),
+        registers_(registers),
+        catalogue_(catalogue),
+        layouts_(layouts),
+        variables_(variables) {}
 
   int32_t ReadVariableOnline(std::string_view name, double& value);
   int32_t WriteVariableOnline(std::string_view name, double value);
@@ -60,6 +65,7 @@ class OnlineAccess {
   DriveLink& link_;
   RegisterMap& registers_;
   VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
   VariableAccess& variables_;
   uint8_t lastMajorVersionByte_ = 0;
   SampleHook sampleHook_ = nullptr;

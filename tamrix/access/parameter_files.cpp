@@ -352,7 +352,7 @@ int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* 
       }
       value = v;
     }
-    const int32_t code = record->conversionCode;
+    const int32_t code = library.layouts.ConversionCodeOf(*record);
     const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
     if (!rule) return status::kWrongDataType;
     if (!rule->written) continue;

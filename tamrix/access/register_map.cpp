@@ -28,6 +28,12 @@ constexpr CurrentLimitRow kILmtPlusNew{85, 45, 1, 7, 8, kFormatCurrentLimitPlus,
 constexpr CurrentLimitRow kILmtMinusOld{13, 12, 1, 1, 2, kFormatOldCurrentLimit, 0, 3};
 constexpr CurrentLimitRow kILmtMinusNew{84, 44, 1, 7, 8, kFormatCurrentLimitMinus, 256, 105};
 
+const CurrentLimitRow& RowOf(CurrentLimit limit, CurrentLimitLayout layout) {
+  const bool minus = limit == CurrentLimit::kMinus;
+  if (layout == CurrentLimitLayout::kOld) return minus ? kILmtMinusOld : kILmtPlusOld;
+  return minus ? kILmtMinusNew : kILmtPlusNew;
+}
+
 void ApplyRow(RegisterEntry& entry, const CurrentLimitRow& row) {
   entry.fpgaAddress = row.fpgaAddress;
   entry.eepromAddress = row.eepromAddress;
@@ -63,11 +69,35 @@ bool SameFolded(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-RegisterMap::RegisterMap(DriveLink& link) : link_(link), entries_(RegisterTable()) {
+RegisterMap::RegisterMap(DriveLink& link, VariableLayouts& layouts)
+    : link_(link), layouts_(layouts), entries_(RegisterTable()) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     index_[Key(entries_[i].name)] = &entries_[i];
     if (entries_[i].name == kFirstBiquad) firstBiquad_ = i;
   }
+  iLmtPlus_ = FindRegister("ILmtPlus");
+  iLmtMinus_ = FindRegister("ILmtMinus");
+  deadBand_ = FindRegister("DeadBand");
+}
+
+RegisterEntry RegisterMap::InForce(const RegisterEntry& entry) const {
+  RegisterEntry laid = entry;
+  if (&entry == iLmtPlus_ || &entry == iLmtMinus_) {
+    const CurrentLimit limit = &entry == iLmtMinus_ ? CurrentLimit::kMinus : CurrentLimit::kPlus;
+    ApplyRow(laid, RowOf(limit, layouts_.RegisterLayout(limit)));
+  } else if (&entry == deadBand_) {
+    const bool wide = layouts_.DeadBandLayout() == kDeadBandWide;
+    laid.msbPosition = wide ? 5 : 4;
+    laid.bitWidth = layouts_.DeadBandWidth();
+    laid.maxA = laid.maxB = wide ? 63 : 31;
+  }
+  return laid;
+}
+
+std::optional<RegisterLayout> RegisterMap::LayoutNow(std::string_view name) const {
+  const RegisterEntry* entry = FindRegister(name);
+  if (entry == nullptr) return std::nullopt;
+  return InForce(*entry).Layout();
 }
 
 std::string RegisterMap::Key(std::string_view name) {
@@ -124,33 +154,30 @@ std::optional<int32_t> RegisterMap::LiveLogicVersion() {
 
 // Follows the connected drive's logic version. If it cannot be read the entry keeps the layout it
 // has. `restoreNew` false: only the old layout is ever put in (the range check before a write).
-void RegisterMap::AdaptCurrentLimit(RegisterEntry& entry, std::string_view name,
-                                    bool restoreNew) {
-  const bool minus = name == "ILmtMinus";
-  if (!minus && name != "ILmtPlus") return;
+void RegisterMap::AdaptCurrentLimit(std::string_view name, bool restoreNew) {
+  const auto limit = CurrentLimitNamed(name);
+  if (!limit) return;
   const auto version = LiveLogicVersion();
   if (!version) return;
-  if (*version < 3) {
-    ApplyRow(entry, minus ? kILmtMinusOld : kILmtPlusOld);
-  } else if (restoreNew) {
-    ApplyRow(entry, minus ? kILmtMinusNew : kILmtPlusNew);
-  }
+  const CurrentLimitLayout layout = CurrentLimitLayoutFor(*version);
+  if (layout == CurrentLimitLayout::kOld || restoreNew) layouts_.SetRegisterLayout(*limit, layout);
 }
 
 std::optional<RegisterLayout> RegisterMap::GetRegisterLayout(std::string_view name) {
-  RegisterEntry* entry = FindRegister(name);
+  const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return std::nullopt;
-  AdaptCurrentLimit(*entry, name, true);
-  return entry->Layout();
+  AdaptCurrentLimit(name, true);
+  return InForce(*entry).Layout();
 }
 
 bool RegisterMap::GetRegisterRange(std::string_view name, int32_t selector, int32_t& min,
                                    int32_t& max, int32_t& node0Value) const {
-  const RegisterEntry* entry = FindRegister(name);
-  if (entry == nullptr) return false;
-  min = selector != 0 ? entry->minA : entry->minB;
-  max = selector != 0 ? entry->maxA : entry->maxB;
-  node0Value = entry->nodeValue[0];
+  const RegisterEntry* found = FindRegister(name);
+  if (found == nullptr) return false;
+  const RegisterEntry entry = InForce(*found);
+  min = selector != 0 ? entry.minA : entry.minB;
+  max = selector != 0 ? entry.maxA : entry.maxB;
+  node0Value = entry.nodeValue[0];
   return true;
 }
 
@@ -183,7 +210,8 @@ int32_t RegisterMap::GetNodeRaw(std::string_view name, int node, int32_t& value)
 int32_t RegisterMap::SetNodeRaw(std::string_view name, int32_t value, int32_t selector, int node) {
   RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
-  const int32_t inRange = CheckRange(*entry, value, selector, SameFolded(name, "FBDivisor"), false);
+  const int32_t inRange =
+      CheckRange(InForce(*entry), value, selector, SameFolded(name, "FBDivisor"), false);
   if (inRange != status::kOk) return inRange;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   entry->nodeValue[node] = value;
@@ -303,10 +331,10 @@ int32_t RegisterMap::WriteRegisterUnchecked(std::string_view name, int32_t value
 }
 
 int32_t RegisterMap::WriteRegister(std::string_view name, int32_t value, int32_t selector) {
-  RegisterEntry* entry = FindRegister(name);
+  const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
-  AdaptCurrentLimit(*entry, name, false);
-  const int32_t inRange = CheckRange(*entry, value, selector, name == "FBDivisor", true);
+  AdaptCurrentLimit(name, false);
+  const int32_t inRange = CheckRange(InForce(*entry), value, selector, name == "FBDivisor", true);
   if (inRange != status::kOk) return inRange;
   return WriteRegisterUnchecked(name, value);
 }
@@ -441,11 +469,11 @@ int32_t RegisterMap::StoreNodeToFPGA(std::string_view name, int node) {
 }
 
 int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
-  RegisterEntry* entry = FindRegister(name);
+  const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
   int32_t v = entry->nodeValue[NodeSlot(node)];
   const bool minus = name == "ILmtMinus";
-  if ((minus || name == "ILmtPlus") && entry->formatCode != kFormatOldCurrentLimit) {
+  if ((minus || name == "ILmtPlus") && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
     if (const auto version = LiveLogicVersion(); version && *version < 3) {
       v = OldCurrentLimitCode(minus, v);
     }
@@ -456,22 +484,14 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
 // ---- Layouts ----------------------------------------------------------------------------------
 
 void RegisterMap::SetILmtPlusLayout(int32_t logicVersion) {
-  ApplyRow(*FindRegister("ILmtPlus"), logicVersion < 3 ? kILmtPlusOld : kILmtPlusNew);
+  layouts_.SetRegisterLayout(CurrentLimit::kPlus, CurrentLimitLayoutFor(logicVersion));
 }
 
 void RegisterMap::SetILmtMinusLayout(int32_t logicVersion) {
-  ApplyRow(*FindRegister("ILmtMinus"), logicVersion < 3 ? kILmtMinusOld : kILmtMinusNew);
+  layouts_.SetRegisterLayout(CurrentLimit::kMinus, CurrentLimitLayoutFor(logicVersion));
 }
 
-bool RegisterMap::SetDeadBandLayout(int layout) {
-  if (layout != kDeadBandNarrow && layout != kDeadBandWide) return false;
-  RegisterEntry& entry = *FindRegister("DeadBand");
-  const bool wide = layout == kDeadBandWide;
-  entry.msbPosition = wide ? 5 : 4;
-  entry.bitWidth = wide ? 6 : 5;
-  entry.maxA = entry.maxB = wide ? 63 : 31;
-  return true;
-}
+bool RegisterMap::SetDeadBandLayout(int layout) { return layouts_.SetDeadBandLayout(layout); }
 
 // ---- Motor-data window ------------------------------------------------------------------------
 
@@ -521,7 +541,8 @@ int32_t RegisterMap::ReadMtrByteLow(uint32_t address, uint8_t& byte) {
 
 int32_t RegisterMap::HighestEepromCell() const {
   int32_t highest = -1;
-  for (const auto& entry : entries_) {
+  for (const auto& tableEntry : entries_) {
+    const RegisterEntry entry = InForce(tableEntry);
     if (entry.eepromAddress < 0 || entry.eepromAddress == kSerialNumberCell) continue;
     const int32_t top =
         entry.formatCode == kFormatIndirectCoefficient ? entry.eepromAddress + 3 : entry.eepromAddress;

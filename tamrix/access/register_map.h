@@ -12,24 +12,21 @@
 #include <unordered_map>
 
 #include "tamrix/access/register_entry.h"
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 
-// Layouts of the two current limits: logic versions below 3 keep both as two-bit fields in
-// register 13.
-enum class CurrentLimitLayout { kOld, kNew };
-// DeadBand is five bits wide in the narrow layout, six in the wide one.
-inline constexpr int kDeadBandNarrow = 1;
-inline constexpr int kDeadBandWide = 2;
 
 class RegisterMap {
  public:
-  explicit RegisterMap(DriveLink& link);
+  RegisterMap(DriveLink& link, VariableLayouts& layouts);
   RegisterMap(const RegisterMap&) = delete;
   RegisterMap& operator=(const RegisterMap&) = delete;
 
-  // Hash lookup of the name in any letter case.
+  // Hash lookup of the name in any letter case. The entry's layout fields are the table's; the
+  // current limits and DeadBand have the layout the layouts in force give them (LayoutNow). Its
+  // node values are the node caches.
   RegisterEntry* FindRegister(std::string_view name);
   const RegisterEntry* FindRegister(std::string_view name) const;
   size_t size() const { return entries_.size(); }
@@ -38,6 +35,8 @@ class RegisterMap {
   // The layout, after adapting the current limits to the connected drive's logic version when
   // the name is written exactly "ILmtMinus" or "ILmtPlus".
   std::optional<RegisterLayout> GetRegisterLayout(std::string_view name);
+  // The layout in force, without asking the drive.
+  std::optional<RegisterLayout> LayoutNow(std::string_view name) const;
   // Range A (selector non-zero) or B, and node 0's cached value. False for an unknown name.
   bool GetRegisterRange(std::string_view name, int32_t selector, int32_t& min, int32_t& max,
                         int32_t& node0Value) const;
@@ -77,7 +76,9 @@ class RegisterMap {
   static std::string Key(std::string_view name);
   static int NodeSlot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
   std::optional<int32_t> LiveLogicVersion();
-  void AdaptCurrentLimit(RegisterEntry& entry, std::string_view name, bool restoreNew);
+  void AdaptCurrentLimit(std::string_view name, bool restoreNew);
+  // The entry with the layout in force: the table's, or the current limit's or DeadBand's.
+  RegisterEntry InForce(const RegisterEntry& entry) const;
   static int32_t CheckRange(const RegisterEntry& entry, int32_t value, int32_t selector,
                             bool fbDivisorRule, bool acceptZeroCurrentLimit);
 
@@ -96,9 +97,13 @@ class RegisterMap {
   int32_t ReadWindowByte(uint32_t address, bool keepBank, uint8_t& byte);
 
   DriveLink& link_;
+  VariableLayouts& layouts_;
   std::array<RegisterEntry, kRegisterEntryCount> entries_;
   std::unordered_map<std::string, RegisterEntry*> index_;
   size_t firstBiquad_ = 0;
+  const RegisterEntry* iLmtPlus_ = nullptr;
+  const RegisterEntry* iLmtMinus_ = nullptr;
+  const RegisterEntry* deadBand_ = nullptr;
 };
 
 }  // namespace tamrix

@@ -215,7 +215,7 @@ int UnitScaling::DeadBandWidth() {
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
   const bool wide = versionByte >= 3 && versionByte <= 127;
   registers_.SetDeadBandLayout(wide ? kDeadBandWide : kDeadBandNarrow);
-  return registers_.FindRegister("DeadBand")->bitWidth;
+  return registers_.LayoutNow("DeadBand")->bitWidth;
 }
 
 int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& scale,

@@ -5,6 +5,7 @@
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 
@@ -57,7 +58,8 @@ int32_t NodeCopy::WriteModel(std::string_view, int32_t model) {
 
 int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double& value) {
-  const ConversionRule* rule = FindConversion(definition.conversionCode);
+  const int32_t code = layouts_.ConversionCodeOf(definition);
+  const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   int32_t raw = 0;
   switch (rule->shape) {
@@ -72,7 +74,7 @@ int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_vi
     case Shape::kScaled:
     case Shape::kPwmRegister:
       if (const int32_t r = store.Read(name, raw); r != status::kOk) return r;
-      return scaling_.RawToEng(definition.conversionCode, store.Units(), store.Model(), raw,
+      return scaling_.RawToEng(code, store.Units(), store.Model(), raw,
                                store.Node(), value);
     case Shape::kCommandPair:
       return GetCommandPair(rule->code, store, value);
@@ -91,7 +93,8 @@ int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_vi
 
 int32_t VariableAccess::Put(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double value) {
-  const ConversionRule* rule = FindConversion(definition.conversionCode);
+  const int32_t code = layouts_.ConversionCodeOf(definition);
+  const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   switch (rule->shape) {
     case Shape::kRegister:
@@ -107,7 +110,7 @@ int32_t VariableAccess::Put(const VariableDefinition& definition, std::string_vi
       int32_t raw = 0;
       // Live, a gain or filter value in the format of the wrong logic would be written and
       // reported set: a drive that does not tell its version gets nothing.
-      if (const int32_t r = scaling_.EngToRaw(definition.conversionCode, store.Units(),
+      if (const int32_t r = scaling_.EngToRaw(code, store.Units(),
                                               store.Model(), value, store.Node(), raw,
                                               store.Live());
           r != status::kOk) {

@@ -14,6 +14,7 @@ namespace tamrix {
 class RegisterMap;
 class UnitScaling;
 class VariableCatalogue;
+class VariableLayouts;
 struct NodeConfiguration;
 struct VariableDefinition;
 
@@ -77,8 +78,9 @@ class NodeCopy final : public RawStore {
 
 class VariableAccess {
  public:
-  VariableAccess(UnitScaling& scaling, const VariableCatalogue& catalogue)
-      : scaling_(scaling), catalogue_(catalogue) {}
+  VariableAccess(UnitScaling& scaling, const VariableCatalogue& catalogue,
+                 const VariableLayouts& layouts)
+      : scaling_(scaling), catalogue_(catalogue), layouts_(layouts) {}
 
   // The value of the variable named `name` (as given) with this definition. Status 21 for a
   // variable without a value of its own in the store, or the reads' and conversion's status.
@@ -99,6 +101,7 @@ class VariableAccess {
 
   UnitScaling& scaling_;
   const VariableCatalogue& catalogue_;
+  const VariableLayouts& layouts_;
 };
 
 }  // namespace tamrix

@@ -58,22 +58,22 @@ TEST_F(ConnectionTest, SetNodeAdaptsTheCurrentLimitsToTheNodesLogic) {
   ASSERT_EQ(UsePort(1, 19200, 1, 0, 0, nullptr), 1);
   standard.logic().SetVersion(2);
   ASSERT_EQ(SetNode_Tamrix(0), 1);
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 13);
-  EXPECT_EQ(registers().FindRegister("ILmtMinus")->bitWidth, 2);
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 13);
+  EXPECT_EQ(registers().LayoutNow("ILmtMinus")->bitWidth, 2);
   standard.logic().SetVersion(3);
   ASSERT_EQ(SetNode_Tamrix(0), 1);
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 85);
-  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 84);
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 85);
+  EXPECT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 84);
 
   ASSERT_EQ(ClosePort(), 1);
   ASSERT_EQ(SetNode_Tamrix(0), 1) << "without a drive: old logic";
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 13);
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 13);
   ASSERT_EQ(SetNode_Tamrix(4), 1);
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 13) << "node 4's version is 0";
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 13) << "node 4's version is 0";
   ASSERT_EQ(SetupOfflineNode_Tamrix(4), 1);
   EXPECT_EQ(configuration().CurrentNode(), 4);
   ASSERT_EQ(SetNode_Tamrix(4), 1);
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 85);
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 85);
   EXPECT_EQ(SetupOfflineNode_Tamrix(7), 23);
 }
 

@@ -167,8 +167,8 @@ TEST_F(OfflineValuesTest, PropertiesOfAnOfflineNode) {
   ASSERT_EQ(GetProp_Tamrix("ILmtMinus", &datatype, &min, &max, &def, nullptr), 1);
   EXPECT_EQ(datatype, 1);
   EXPECT_DOUBLE_EQ(max, 3.0);
-  EXPECT_EQ(catalogue().find("ILmtMinus")->conversionCode, 1);
-  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 13);
+  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtMinus")), 1);
+  EXPECT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 13);
   EXPECT_TRUE(Frames().empty());
 }
 

@@ -166,11 +166,11 @@ TEST_F(OnlineAccessTest, CurrentLimitsFollowTheLogicVersion) {
   standard.logic().SetVersion(2);
   drive().SetRegister(13, 0x0B);  // ILmtPlus bits 3-2: 2, ILmtMinus bits 1-0: 3
   EXPECT_DOUBLE_EQ(Get("ILmtPlus"), 2);
-  EXPECT_EQ(catalogue().find("ILmtPlus")->conversionCode, 1);
+  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtPlus")), 1);
   EXPECT_DOUBLE_EQ(Get("ILmtMinus"), 3);
   standard.logic().SetVersion(4);
   EXPECT_DOUBLE_EQ(Get("ILmtPlus"), 100);
-  EXPECT_EQ(catalogue().find("ILmtPlus")->conversionCode, 44);
+  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtPlus")), 44);
   // A write checks its range in the layout the entry has; a read puts the new layout back.
   EXPECT_EQ(PutVariableOnline_Tamrix("ILmtMinus", 50), 23);
   EXPECT_DOUBLE_EQ(Get("ILmtMinus"), 100);
@@ -248,7 +248,7 @@ TEST_F(OnlineAccessTest, LogicVersionTextLeavesTheWindowAddressAlone) {
     EXPECT_EQ(catalogue().firmwareVersion, c.text);
     EXPECT_EQ(drive().Register(43), 0x00);
     EXPECT_EQ(drive().Register(42), 0x21);
-    EXPECT_EQ(registers().FindRegister("DeadBand")->bitWidth, c.deadBandWidth);
+    EXPECT_EQ(registers().LayoutNow("DeadBand")->bitWidth, c.deadBandWidth);
   }
 }
 

@@ -806,7 +806,7 @@ TEST_F(ParameterFileTest, UserFileVersions) {
     // 57) and the current limits as steps ("67" is step 2).
     EXPECT_EQ(Raw("KVP", 3), c.stored <= 2 ? 57 : 73);
     EXPECT_EQ(Raw("ILmtPlus", 3), c.stored < 3 ? 2 : 101);
-    EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, c.stored < 3 ? 13 : 85)
+    EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, c.stored < 3 ? 13 : 85)
         << "the current limits take the file's layout";
   }
   // A manufacturer file goes with the node's own logic, whatever it states.
@@ -912,14 +912,14 @@ TEST_F(ParameterFileTest, PutNodeTextByConversion) {
   // Node 0 takes the logic version from the drive; without an answer the limits are steps, and
   // the register is laid out for steps whatever layout it had.
   Fresh();
-  ASSERT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 84);
+  ASSERT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 84);
   EXPECT_EQ(Files().PutNodeText("ILmtMinus", 0, 31, "100.000000", 0), 1);
   EXPECT_EQ(Raw("ILmtMinus", 0), 3);
-  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 13);
+  EXPECT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 13);
   OpenLink();  // logic 4
   EXPECT_EQ(Files().PutNodeText("ILmtMinus", 0, 31, "100.000000", 0), 1);
   EXPECT_EQ(Raw("ILmtMinus", 0), 105);
-  EXPECT_EQ(registers().FindRegister("ILmtMinus")->fpgaAddress, 84);
+  EXPECT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 84);
 }
 
 TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {

@@ -118,12 +118,14 @@ class ParameterSetTest : public SimulatedDriveTest {
 
   // The raw range a register takes for torque units, as the register map checks it.
   std::pair<int64_t, int64_t> RangeOf(const char* name) {
-    const tamrix::RegisterEntry& entry = *registers().FindRegister(name);
+    const tamrix::RegisterLayout layout = *registers().LayoutNow(name);
+    int32_t minB = 0, maxB = 0, cached = 0;
+    EXPECT_TRUE(registers().GetRegisterRange(name, 0, minB, maxB, cached));
     if (std::string(name) == "FBDivisor") return {1, 0x7FFFFFFF};
     // ILmtMinus counts down from 256, which its byte holds as 0; keep clear of that end.
-    if (entry.formatCode == tamrix::kFormatCurrentLimitMinus) return {105, 255};
-    if (entry.maxB < entry.minB) return {entry.minB, 0x7FFFFFFF};
-    return {entry.minB, entry.maxB};
+    if (layout.formatCode == tamrix::kFormatCurrentLimitMinus) return {105, 255};
+    if (maxB < minB) return {minB, 0x7FFFFFFF};
+    return {minB, maxB};
   }
 
   // A raw value of its own for each variable of the list that the drive has, written to the

@@ -321,7 +321,7 @@ TEST_F(RegisterMapTest, WindowStepsAreTriedTwice) {
 TEST_F(RegisterMapTest, CurrentLimitsFollowTheDrivesLogicVersion) {
   standard.logic().SetVersion(2);
   ASSERT_TRUE(registers().GetRegisterLayout("ilmtplus"));
-  EXPECT_EQ(registers().FindRegister("ILmtPlus")->fpgaAddress, 85) << "only the exact name adapts";
+  EXPECT_EQ(registers().LayoutNow("ILmtPlus")->fpgaAddress, 85) << "only the exact name adapts";
   const auto old = registers().GetRegisterLayout("ILmtPlus");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->fpgaAddress, 13);
@@ -353,7 +353,7 @@ TEST_F(RegisterMapTest, OldLogicGetsTwoBitCurrentLimitsInEeprom) {
     registers().SetILmtMinusLayout(4);
     registers().FindRegister(c.name)->nodeValue[2] = c.cached;
     ASSERT_EQ(registers().StoreNodeToNV(c.name, 2), 1);
-    const tamrix::RegisterEntry& entry = *registers().FindRegister(c.name);
+    const tamrix::RegisterLayout entry = *registers().LayoutNow(c.name);
     EXPECT_EQ(entry.eepromAddress, 12);
     const int shift = entry.msbPosition - 1;
     EXPECT_EQ((eeprom().Word(12) >> shift) & 3, c.code);
@@ -365,15 +365,22 @@ TEST_F(RegisterMapTest, OldLogicGetsTwoBitCurrentLimitsInEeprom) {
 }
 
 TEST_F(RegisterMapTest, DeadBandLayouts) {
+  const auto range = [&](int32_t selector) {
+    int32_t min = 0, max = 0, cached = 0;
+    EXPECT_TRUE(registers().GetRegisterRange("DeadBand", selector, min, max, cached));
+    return max;
+  };
   EXPECT_TRUE(registers().SetDeadBandLayout(2));
-  const tamrix::RegisterEntry& wide = *registers().FindRegister("DeadBand");
-  EXPECT_EQ(wide.bitWidth, 6);
-  EXPECT_EQ(wide.maxA, 63);
+  EXPECT_EQ(registers().LayoutNow("DeadBand")->bitWidth, 6);
+  EXPECT_EQ(range(1), 63);
   EXPECT_FALSE(registers().SetDeadBandLayout(3));
-  EXPECT_EQ(wide.bitWidth, 6);
+  EXPECT_EQ(registers().LayoutNow("DeadBand")->bitWidth, 6);
   EXPECT_TRUE(registers().SetDeadBandLayout(1));
-  EXPECT_EQ(wide.msbPosition, 4);
-  EXPECT_EQ(wide.maxB, 31);
+  EXPECT_EQ(registers().LayoutNow("DeadBand")->msbPosition, 4);
+  EXPECT_EQ(range(0), 31);
+  // The table itself keeps the narrow field, whatever the layout in force.
+  EXPECT_TRUE(registers().SetDeadBandLayout(2));
+  EXPECT_EQ(registers().FindRegister("DeadBand")->bitWidth, 5);
 }
 
 }  // namespace

@@ -331,7 +331,7 @@ class UnitScalingTest : public SimulatedDriveTest {
   static constexpr int kOfflineNode = 1;
 
   tamrix::UnitScaling Scaling() { return tamrix::UnitScaling(registers(), configuration()); }
-  int DeadBandWidth() { return registers().FindRegister("DeadBand")->bitWidth; }
+  int DeadBandWidth() { return registers().LayoutNow("DeadBand")->bitWidth; }
 };
 
 // The codes whose result does not depend on the logic version or the DeadBand layout. The unit
