@@ -16,7 +16,7 @@ tamrix::Link CurrentLink() {
   return Library().link.IsNetwork() ? tamrix::Link::kNetwork : tamrix::Link::kSerial;
 }
 
-VariableDefinition* Find(const char* name) {
+const VariableDefinition* Find(const char* name) {
   return name == nullptr ? nullptr : Library().catalogue.find(name);
 }
 
@@ -65,7 +65,7 @@ bool GetStdVarName_Tamrix(const char* vname, char* varname) {
 bool ReadOnly_Tamrix(const char* name, bool* readonly) {
   return Guarded(
       [&] {
-        VariableDefinition* definition = Find(name);
+        const VariableDefinition* definition = Find(name);
         if (definition == nullptr || readonly == nullptr) return false;
         *readonly = Library().catalogue.ReadOnly(*definition, name, CurrentLink());
         return true;

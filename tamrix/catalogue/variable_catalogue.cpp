@@ -25,9 +25,10 @@ bool Matches(const VariableDefinition& d, Selection selection) {
 
 VariableCatalogue::VariableCatalogue() : records_(VariableTable()) {
   entryCount_ = static_cast<int32_t>(kCatalogueEntryCount);
-  for (auto& record : records_) {
+  for (const auto& record : records_) {
     if (record.name != nullptr) index_[Key(record.name)] = &record;
   }
+  command_ = find("Command");
 }
 
 std::string VariableCatalogue::Key(std::string_view name) {
@@ -38,19 +39,9 @@ std::string VariableCatalogue::Key(std::string_view name) {
   return key;
 }
 
-VariableDefinition* VariableCatalogue::find(std::string_view name) {
-  const auto it = index_.find(Key(name));
-  return it == index_.end() ? nullptr : it->second;
-}
-
 const VariableDefinition* VariableCatalogue::find(std::string_view name) const {
   const auto it = index_.find(Key(name));
   return it == index_.end() ? nullptr : it->second;
-}
-
-VariableDefinition* VariableCatalogue::at(int position) {
-  if (position < 1 || position > entryCount_) return nullptr;
-  return &records_[static_cast<size_t>(position - 1)];
 }
 
 const VariableDefinition* VariableCatalogue::at(int position) const {
@@ -76,10 +67,10 @@ const char* VariableCatalogue::unitText(const VariableDefinition& definition,
   return definition.unitTexts[static_cast<size_t>(index)];
 }
 
-bool VariableCatalogue::ReadOnly(VariableDefinition& definition, std::string_view nameAsGiven,
-                                 Link link) const {
-  // The rewrite is kept: a later query in another spelling reports it as last set.
-  if (nameAsGiven == "Command") definition.Set(Flag::kReadOnly, link == Link::kNetwork);
+bool VariableCatalogue::ReadOnly(const VariableDefinition& definition, std::string_view nameAsGiven,
+                                 Link link) {
+  if (nameAsGiven == "Command") commandReadOnly_ = link == Link::kNetwork;
+  if (&definition == command_ && commandReadOnly_) return *commandReadOnly_;
   return definition.Has(Flag::kReadOnly);
 }
 

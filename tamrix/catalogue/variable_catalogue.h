@@ -35,10 +35,8 @@ class VariableCatalogue {
   VariableCatalogue& operator=(const VariableCatalogue&) = delete;
 
   // The definition for a name in any letter case; no trimming, aliases or prefixes.
-  VariableDefinition* find(std::string_view name);
   const VariableDefinition* find(std::string_view name) const;
   // 1-based position, 1 to 160 (160 is the terminator); null outside.
-  VariableDefinition* at(int position);
   const VariableDefinition* at(int position) const;
   int32_t count() const { return entryCount_; }
   int32_t VariableCount() const { return entryCount_ - 1; }
@@ -51,7 +49,9 @@ class VariableCatalogue {
                               bool activeUnitsAreTorque);
 
   // The read-only flag, with the one of "Command" following the link (writable only on serial).
-  bool ReadOnly(VariableDefinition& definition, std::string_view nameAsGiven, Link link) const;
+  // Asked as "Command", spelt exactly, the answer is kept: a later query in another spelling
+  // reports it as last set.
+  bool ReadOnly(const VariableDefinition& definition, std::string_view nameAsGiven, Link link);
   static bool ForUser(const VariableDefinition& definition, Link link);
   // A user or manufacturer parameter set member that the drive's logic version has.
   static bool UserNVPara(const VariableDefinition& definition, int32_t logicVersion);
@@ -68,9 +68,12 @@ class VariableCatalogue {
  private:
   static std::string Key(std::string_view name);
 
-  std::array<VariableDefinition, kCatalogueEntryCount> records_;
-  std::unordered_map<std::string, VariableDefinition*> index_;
+  const std::array<VariableDefinition, kCatalogueEntryCount>& records_;
+  std::unordered_map<std::string, const VariableDefinition*> index_;
   int32_t entryCount_ = 0;
+  // Command's read-only flag as last asked for by its exact name; the table's until then.
+  std::optional<bool> commandReadOnly_;
+  const VariableDefinition* command_ = nullptr;
   DriveConfiguration configuration_;
 };
 

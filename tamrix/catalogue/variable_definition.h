@@ -42,9 +42,6 @@ struct VariableDefinition {
   const char* description;
 
   bool Has(Flag flag) const { return (flags & Bit(flag)) != 0; }
-  void Set(Flag flag, bool on) {
-    flags = on ? static_cast<uint16_t>(flags | Bit(flag)) : static_cast<uint16_t>(flags & ~Bit(flag));
-  }
 };
 
 inline constexpr size_t kVariableCount = 159;
