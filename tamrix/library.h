@@ -9,6 +9,7 @@
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/library_facts.h"
 #include "tamrix/access/online_access.h"
+#include "tamrix/access/parameter_files.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
@@ -35,6 +36,7 @@ struct TamrixLibrary {
   feedback::FeedbackDevice feedback{link, registers, online};
   LogicUpdate logicUpdate{link, online};
   LibraryFacts facts{*this};
+  PendingCommand pendingCommand;
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {

@@ -592,11 +592,11 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
 
   // The pending command gain, offset and source become the PWM pair.
   if (name == kEndStep) {
-    const int32_t source = TruncToInt(catalogue.pendingCommandSource);
+    const int32_t source = TruncToInt(library_.pendingCommand.source);
     int32_t plus = 0;
     int32_t minus = 0;
-    if (const int32_t r = PWMPairFromCmd(catalogue.pendingCommandGain,
-                                         catalogue.pendingCommandOffset, source, units, model,
+    if (const int32_t r = PWMPairFromCmd(library_.pendingCommand.gain,
+                                         library_.pendingCommand.offset, source, units, model,
                                          plus, minus);
         r != status::kOk) {
       return r;
@@ -617,7 +617,7 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
     if (registers.SetNodeRaw(name, raw, units, node) != status::kOk) {
       return status::kInvalidParameter;
     }
-    if (name == kCommandSource) catalogue.pendingCommandSource = raw;
+    if (name == kCommandSource) library_.pendingCommand.source = raw;
     return status::kOk;
   };
   const auto putScaled = [&](int32_t code) -> int32_t {
@@ -685,11 +685,11 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   }
   // Gain and offset wait for the end step, which turns them into the PWM pair together.
   if (code == kCodeCommandGain) {
-    catalogue.pendingCommandGain = LeadingNumber(text);
+    library_.pendingCommand.gain = LeadingNumber(text);
     return status::kOk;
   }
   if (code == kCodeCommandOffset) {
-    catalogue.pendingCommandOffset = LeadingNumber(text);
+    library_.pendingCommand.offset = LeadingNumber(text);
     return status::kOk;
   }
   return status::kInvalidParameter;

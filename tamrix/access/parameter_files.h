@@ -30,6 +30,15 @@ inline constexpr int32_t kWriteDone = 10000;
 inline constexpr int32_t kReadDone = 10099;
 inline constexpr int32_t kEndStepFailed = 9900;
 
+// What the file reader keeps between the lines it sets: the command gain, offset and source wait
+// for the end step, which turns them into the PWM pair together. They stay from one file, or
+// default table, to the next.
+struct PendingCommand {
+  double gain = 0.0;
+  double offset = 0.0;
+  double source = 1.0;
+};
+
 class ParameterFiles {
  public:
   explicit ParameterFiles(TamrixLibrary& library) : library_(library) {}

@@ -1,7 +1,6 @@
 // The catalogue of the drive's variables: the definitions with their name index, the selections
 // the set transfers and files draw from it, the flag rules, the unit-text rule, and the shared
-// state that goes with the variables (per-node configuration, the last firmware version text, the
-// command values pending while a parameter file is read).
+// state that goes with the variables (per-node configuration, the last firmware version text).
 #pragma once
 
 #include <array>
@@ -61,9 +60,6 @@ class VariableCatalogue {
   const DriveConfiguration& configuration() const { return configuration_; }
 
   std::string firmwareVersion;
-  double pendingCommandGain = 0.0;
-  double pendingCommandOffset = 0.0;
-  double pendingCommandSource = 1.0;
 
  private:
   static std::string Key(std::string_view name);

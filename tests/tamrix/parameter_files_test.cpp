@@ -924,9 +924,9 @@ TEST_F(ParameterFileTest, PutNodeTextByConversion) {
 
 TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {
   UseOfflineNode(3);
-  EXPECT_EQ(catalogue().pendingCommandGain, 0.0);
-  EXPECT_EQ(catalogue().pendingCommandOffset, 0.0);
-  EXPECT_EQ(catalogue().pendingCommandSource, 1.0);
+  EXPECT_EQ(library().pendingCommand.gain, 0.0);
+  EXPECT_EQ(library().pendingCommand.offset, 0.0);
+  EXPECT_EQ(library().pendingCommand.source, 1.0);
   struct {
     const char* source;
     double gain, offset;
@@ -954,7 +954,7 @@ TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {
       EXPECT_EQ(Raw("PWMPlus", 3), 1);
       continue;
     }
-    const int32_t source = tamrix::TruncToInt(catalogue().pendingCommandSource);
+    const int32_t source = tamrix::TruncToInt(library().pendingCommand.source);
     int32_t plus = 0, minus = 0;
     ASSERT_EQ(tamrix::PWMPlusFromCmd(c.gain, c.offset, source, c.units, c.model, plus), 1);
     ASSERT_EQ(tamrix::PWMMinusFromCmd(c.gain, c.offset, source, c.units, c.model, minus), 1);

@@ -990,7 +990,7 @@ TEST_F(ParameterSetDefaultsTest, ManufacturerDefaultsKeepTheCommandScaling) {
     SCOPED_TRACE(gain);
     ASSERT_EQ(PutVariable_Tamrix("CmdGain", 1.7), 1);
     ASSERT_EQ(PutVariable_Tamrix("CmdOffset", 0.5), 1);
-    catalogue().pendingCommandGain = gain;
+    library().pendingCommand.gain = gain;
     const int32_t plus = Cached("PWMPlus", 2);
     const int32_t minus = Cached("PWMMinus", 2);
     ASSERT_EQ(SetDefaultMfg_Tamrix(), 1);
