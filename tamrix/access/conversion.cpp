@@ -22,9 +22,6 @@ int32_t ToInt(double x, double (*integral)(double)) {
 
 double RoundHalfUp(double x) { return Round(x, 0); }
 
-// Old logic stores gains and filters in the narrower formats.
-bool IsOld(const ScaleInputs& in) { return in.logicVersion <= 2; }
-
 using Value = std::optional<double>;
 using Raw = std::optional<int32_t>;
 
@@ -110,47 +107,47 @@ constexpr ConversionRule kRules[] = {
      4, 4},
     {Conversion::kVelocityIntegral, Shape::kScaled, kNeedsLogicVersion,
      [](const ScaleInputs& in, int32_t raw) -> Value {
-       const bool old = IsOld(in);
+       const bool old = in.oldFormat;
        const double decoded = DecodeMantExp(4, raw, old ? 2 : 4);
        // The format's smallest number stands for no integral action.
        if (decoded == 1.0) return 0.0;
        return decoded * (old ? 0.095 : 0.0118);
      },
      [](const ScaleInputs& in, double v) -> Raw {
-       const bool old = IsOld(in);
+       const bool old = in.oldFormat;
        const double factor = old ? 0.095 : 0.0118;
        const double x = v >= 0.0 && v < factor ? factor : v;
        return old ? EncodeMantExp(4, Round(x / 0.095, 4), 2)
                   : EncodeMantExp(4, Round(x / 0.0118, 6), 0);
      },
-     3, 3},
+     3, 3, 2},
     {Conversion::kVelocityGain, Shape::kScaled, kNeedsLogicVersion,
      [](const ScaleInputs& in, int32_t raw) -> Value {
-       return IsOld(in) ? in.peakCurrent * 0.000442 * DecodeMantExp(4, raw, 2)
+       return in.oldFormat ? in.peakCurrent * 0.000442 * DecodeMantExp(4, raw, 2)
                         : in.peakCurrent * 0.000221 * DecodeMantExp(4, raw, 4);
      },
      [](const ScaleInputs& in, double v) -> Raw {
-       return IsOld(in) ? EncodeMantExp(4, Round(v / (in.peakCurrent * 0.000442), 6), 2)
+       return in.oldFormat ? EncodeMantExp(4, Round(v / (in.peakCurrent * 0.000442), 6), 2)
                         : EncodeMantExp(4, Round(v / (in.peakCurrent * 0.000221), 6), 0);
      },
-     3, 3},
+     3, 3, 2},
     {Conversion::kFilterFrequency, Shape::kScaled, kNeedsLogicVersion,
      [](const ScaleInputs& in, int32_t raw) -> Value {
-       return IsOld(in) ? DecodeMantExp(4, raw, 1) * 24.29 : DecodeMantExp(4, raw, 4) * 1.518;
+       return in.oldFormat ? DecodeMantExp(4, raw, 1) * 24.29 : DecodeMantExp(4, raw, 4) * 1.518;
      },
      [](const ScaleInputs& in, double v) -> Raw {
-       return IsOld(in) ? EncodeMantExp(4, Round(v / 24.29, 3), 1)
+       return in.oldFormat ? EncodeMantExp(4, Round(v / 24.29, 3), 1)
                         : EncodeMantExp(4, Round(v / 1.518, 6), 0);
      },
-     8, 2},
+     8, 2, 2},
     {Conversion::kI2TFilter, Shape::kScaled, kNeedsLogicVersion,
      [](const ScaleInputs& in, int32_t raw) -> Value {
-       return DecodeMantExp(4, raw, in.logicVersion <= 1 ? 2 : 4) * 0.00002316;
+       return DecodeMantExp(4, raw, in.oldFormat ? 2 : 4) * 0.00002316;
      },
      [](const ScaleInputs& in, double v) -> Raw {
-       return EncodeMantExp(4, Round(v / 0.00002316, 4), in.logicVersion <= 1 ? 2 : 0);
+       return EncodeMantExp(4, Round(v / 0.00002316, 4), in.oldFormat ? 2 : 0);
      },
-     8, 8},
+     8, 8, 1},
     {Conversion::kCurrentFilter, Shape::kScaled, kNeedsNothing,
      [](const ScaleInputs&, int32_t raw) -> Value { return DecodeMantExp(4, raw, 2) * 0.00296; },
      [](const ScaleInputs&, double v) -> Raw { return EncodeMantExp(4, Round(v / 0.00296, 6), 2); },
@@ -161,13 +158,13 @@ constexpr ConversionRule kRules[] = {
      2, 2},
     {Conversion::kCommandFilter, Shape::kScaled, kNeedsLogicVersion,
      [](const ScaleInputs& in, int32_t raw) -> Value {
-       return IsOld(in) ? DecodeMantExp(4, raw, 3) * 24.29 : DecodeMantExp(4, raw, 5) * 1.518;
+       return in.oldFormat ? DecodeMantExp(4, raw, 3) * 24.29 : DecodeMantExp(4, raw, 5) * 1.518;
      },
      [](const ScaleInputs& in, double v) -> Raw {
-       return IsOld(in) ? EncodeMantExp(4, Round(v / 24.29, 3), 3)
+       return in.oldFormat ? EncodeMantExp(4, Round(v / 24.29, 3), 3)
                         : EncodeMantExp(4, Round(v / 1.518, 6), 4);
      },
-     8, 2},
+     8, 2, 2},
     {Conversion::kText, Shape::kScaled, kNeedsNothing,
      [](const ScaleInputs&, int32_t raw) -> Value { return raw; }, nullptr, kUnrounded,
      kUnrounded},
@@ -276,6 +273,12 @@ constexpr bool InCodeOrder() {
 static_assert(InCodeOrder(), "one rule per code, in code order");
 
 }  // namespace
+
+std::optional<bool> OldFormat(int32_t code, int32_t version) {
+  const ConversionRule* rule = FindConversion(code);
+  if (rule == nullptr || rule->oldFormatThrough == kNoOldFormat) return std::nullopt;
+  return version <= rule->oldFormatThrough;
+}
 
 const ConversionRule* FindConversion(int32_t code) {
   const auto* found = std::lower_bound(

@@ -80,6 +80,7 @@ struct ScaleInputs {
   double voltageScale = 1.0;  // of the drive model
   int32_t unitMode = 0;
   int32_t logicVersion = 0;   // the node's, where the rule follows it
+  bool oldFormat = false;     // the node's logic keeps the value in the rule's narrower format
   int deadBandWidth = 0;      // DeadBand's field width, where the rule follows it
 };
 
@@ -87,6 +88,8 @@ struct ScaleInputs {
 enum Needs : uint8_t { kNeedsNothing = 0, kNeedsLogicVersion = 1, kNeedsDeadBandWidth = 2 };
 
 inline constexpr int kUnrounded = -1;
+// The format is the same in every logic generation.
+inline constexpr int32_t kNoOldFormat = -1;
 
 // Velocity counts per rpm, the counts of the model's peak current, and the velocity register's
 // full scale (2^30).
@@ -103,11 +106,17 @@ struct ConversionRule {
   // The raw number of a value; none when the unit mode has no formula. Null: not writable.
   std::optional<int32_t> (*toRaw)(const ScaleInputs& in, double value);
   int decimals;           // kUnrounded: the value as computed
-  int oldLogicDecimals;   // the same, for the narrower formats of logic 2 and below
+  int oldLogicDecimals;   // the same, for the narrower format
+  // Logic versions up to this one keep the value in a narrower format (gains and filters).
+  int32_t oldFormatThrough = kNoOldFormat;
 };
 
 // The rule of a code; null for a code no variable uses.
 const ConversionRule* FindConversion(int32_t code);
+
+// Whether logic `version` keeps a value of `code` in the narrower format; none for a code whose
+// format is the same in every logic generation.
+std::optional<bool> OldFormat(int32_t code, int32_t version);
 
 // Rounds to `decimals` decimals, halves toward plus infinity.
 double Round(double x, int decimals);

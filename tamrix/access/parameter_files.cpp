@@ -18,6 +18,8 @@
 
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_access.h"
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/library.h"
@@ -66,24 +68,6 @@ constexpr std::string_view kEndStep = "END";
 constexpr int32_t kCantOpenFile = 31;
 constexpr int32_t kWrongFileFormat = 32;
 constexpr int32_t kTooManyLines = 12;
-
-// Conversion codes with a rule of their own here. Codes 0-2 (two-state values, enumerations and
-// the model) are filed by their choice texts.
-constexpr int32_t kCodeFirstChoice = 0;
-constexpr int32_t kCodeLastChoice = 2;
-constexpr int32_t kCodeAuxFBType = 3;
-constexpr int32_t kCodeFirstUnwritable = 4;
-constexpr int32_t kCodeLastUnwritable = 9;
-constexpr int32_t kCodeGearOut = 34;
-constexpr int32_t kCodeGearIn = 242;
-constexpr int32_t kCodeAuxFBDivisor = 243;
-constexpr int32_t kCodeFirstScaled = 10;
-constexpr int32_t kCodeLastScaled = 599;
-constexpr int32_t kCodeBiquad = 752;
-constexpr int32_t kCodeCommandGain = 601;
-constexpr int32_t kCodeCommandOffset = 602;
-constexpr int32_t kCodeCurrentLimitMinus = 43;
-constexpr int32_t kCodeCurrentLimitPlus = 44;
 
 constexpr std::string_view kFeedbackDivisor = "FBDivisor";
 constexpr std::string_view kEncoderLineCount = "EncOutPPR";
@@ -269,20 +253,22 @@ std::optional<int> CommandUnitIndex(int32_t commandSource, int32_t units) {
 // writer then stops with "Wrong data type").
 std::optional<LineRule> RuleOf(const VariableDefinition& record, int32_t code, int32_t driveType,
                                int32_t commandSource, int32_t units) {
-  if (code >= kCodeFirstChoice && code <= kCodeLastChoice)
+  const ConversionRule* rule = FindConversion(code);
+  if (rule == nullptr) return std::nullopt;
+  if (rule->shape == Shape::kRegister || rule->shape == Shape::kModel) {
     return LineRule{true, ValueForm::kChoiceText, 0};
+  }
   // The electronic gearing exists on the serial variant, the auxiliary encoder on the network one.
-  if (code == kCodeGearOut || code == kCodeGearIn) {
+  if (rule->code == Conversion::kGearOut || rule->code == Conversion::kGearIn) {
     return LineRule{driveType == kDriveTypeSerial, ValueForm::kFixedPoint, 0};
   }
-  if (code == kCodeAuxFBDivisor) {
+  if (rule->code == Conversion::kAuxDivisor) {
     return LineRule{driveType == kDriveTypeNetwork, ValueForm::kFixedPoint, 0};
   }
   if (record.name == kFeedbackDivisor) return LineRule{true, ValueForm::kWholeNumber, 0};
-  if (code == kCodeAuxFBType) {
+  if (rule->shape == Shape::kAuxFBType) {
     return LineRule{driveType == kDriveTypeNetwork, ValueForm::kChoiceText, 0};
   }
-  if (code >= kCodeFirstUnwritable && code <= kCodeLastUnwritable) return std::nullopt;
   const std::optional<int> index = CommandUnitIndex(commandSource, units);
   return LineRule{index.has_value(), ValueForm::kFixedPoint, index.value_or(0)};
 }
@@ -652,7 +638,8 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
       registers.SetILmtPlusLayout(version);
     }
     if (version >= kFirstPercentCurrentLimitLogic) {
-      return putScaled(name == "ILmtMinus" ? kCodeCurrentLimitMinus : kCodeCurrentLimitPlus);
+      return putScaled(static_cast<int32_t>(VariableLayouts::ConversionFor(
+          *CurrentLimitNamed(name), CurrentLimitLayout::kNew)));
     }
     // A percentage such as 100.000000 names the step "100".
     return putChoice(std::to_string(TruncToInt(LeadingNumber(text))));
@@ -660,37 +647,32 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
 
   const VariableDefinition* definition = catalogue.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  const int32_t code = definition->conversionCode;
-  if (code >= kCodeFirstChoice && code <= kCodeLastChoice) return putChoice(text);
-  if ((code >= kCodeFirstScaled && code <= kCodeLastScaled) || code == kCodeBiquad) {
-    return putScaled(code);
-  }
-  if (code == kCodeAuxFBType) {
-    const int32_t type = strings.ValueOfFileText(name, text, node);
-    if (type == kNotEnumerated) return status::kInvalidParameter;
-    if (type == kNoSuchEntry) return status::kOutOfRange;
-    AuxFBBits bits{};
-    if (const int32_t r = AuxFBTypeToBits(type, bits); r != status::kOk) return r;
-    const int32_t selector = library_.configuration().Node(node).activeUnits;
-    for (auto [bit, raw] : {std::pair{"AFBMitEn", bits.mitEn},
-                            {"AFBHallsDis", bits.hallsDis},
-                            {"AFBDivisorSrc", bits.divisorSrc},
-                            {"AFBEnDatEnb", bits.enDatEnb},
-                            {"AFBSrc", bits.src}}) {
-      if (const int32_t r = registers.SetNodeRaw(bit, raw, selector, node); r != status::kOk) {
-        return r;
-      }
+  const int32_t code = library_.layouts.ConversionCodeOf(*definition);
+  const ConversionRule* rule = FindConversion(code);
+  if (rule == nullptr) return status::kInvalidParameter;
+  switch (rule->shape) {
+    case Shape::kRegister:
+    case Shape::kModel:
+      return putChoice(text);
+    case Shape::kScaled:
+      return putScaled(code);
+    case Shape::kAuxFBType: {
+      const int32_t type = strings.ValueOfFileText(name, text, node);
+      if (type == kNotEnumerated) return status::kInvalidParameter;
+      if (type == kNoSuchEntry) return status::kOutOfRange;
+      NodeCopy copy(registers, library_.configuration().Node(node), node);
+      return library_.variables.Put(*definition, name, copy, type);
     }
-    return status::kOk;
-  }
-  // Gain and offset wait for the end step, which turns them into the PWM pair together.
-  if (code == kCodeCommandGain) {
-    library_.pendingCommand.gain = LeadingNumber(text);
-    return status::kOk;
-  }
-  if (code == kCodeCommandOffset) {
-    library_.pendingCommand.offset = LeadingNumber(text);
-    return status::kOk;
+    case Shape::kCommandPair:
+      // Gain and offset wait for the end step, which turns them into the PWM pair together.
+      (rule->code == Conversion::kCommandGain ? library_.pendingCommand.gain
+                                              : library_.pendingCommand.offset) =
+          LeadingNumber(text);
+      return status::kOk;
+    case Shape::kPwmRegister:
+    case Shape::kExtFaults:
+    case Shape::kHeatSinkTrip:
+      return status::kInvalidParameter;
   }
   return status::kInvalidParameter;
 }

@@ -21,32 +21,10 @@ constexpr std::string_view kILmtMinus = "ILmtMinus";
 // own; older logic keeps a two-bit code of four steps.
 constexpr int32_t kCurrentLimitPercentLogic = 3;
 constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100.0};
-constexpr int32_t kConversionILmtMinus = 43;
-constexpr int32_t kConversionILmtPlus = 44;
-// Conversion codes of scaled values, the ones whose formats follow the logic version among them.
-constexpr int32_t kFirstScaledCode = 10;
-constexpr int32_t kLastScaledCode = 599;
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
 
 bool IsCurrentLimit(std::string_view name) { return name == kILmtPlus || name == kILmtMinus; }
-
-// Whether logic `version` keeps a value of conversion `code` in the old (narrower) format; none
-// for the codes whose format is the same in every logic generation. The I2T filter changed one
-// generation earlier than the other gains and filters.
-std::optional<bool> OldFormat(int32_t code, int32_t version) {
-  switch (code) {
-    case 26:  // KVI
-    case 27:  // KVP
-    case 28:  // ARF0, ARF1
-    case 32:  // CmdF0
-      return version <= 2;
-    case 29:  // I2TF0
-      return version <= 1;
-    default:
-      return std::nullopt;
-  }
-}
 
 // The two-bit code old logic uses for a current limit kept as a new-layout raw value. ILmtMinus
 // counts down from 256 (0 %), which the byte register holds as 0; both stand for the 0 % step.
@@ -220,7 +198,6 @@ int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int
   // Node 0 is the drive on the link: its values are in the drive's formats already.
   if (node == 0) return status::kOk;
   const int32_t code = variable.conversionCode;
-  if (code < kFirstScaledCode || code > kLastScaledCode) return status::kOk;
   const auto nodeFormat = OldFormat(code, nodeVersion);
   const auto driveFormat = OldFormat(code, driveVersion);
   // A round trip through the engineering value would only add rounding.
@@ -280,7 +257,7 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
     // The code becomes its step's percentage on the new raw scale.
     const NodeConfiguration& configuration = library_.configuration().Node(node);
     if (const int32_t r = library_.scaling.EngToRaw(
-            minus ? kConversionILmtMinus : kConversionILmtPlus, configuration.activeUnits,
+            static_cast<int32_t>(minus ? Conversion::kCurrentLimitMinus : Conversion::kCurrentLimitPlus), configuration.activeUnits,
             configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
             translated);
         r != status::kOk) {

@@ -229,6 +229,7 @@ int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& sca
         r != status::kOk) {
       return r;
     }
+    in.oldFormat = in.logicVersion <= rule.oldFormatThrough;
   }
   if ((rule.needs & kNeedsDeadBandWidth) != 0) in.deadBandWidth = DeadBandWidth();
   return status::kOk;
@@ -246,8 +247,7 @@ int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int
   }
   const std::optional<double> converted = rule->toValue(in, raw);
   if (!converted) return status::kWrongOpMode;
-  const bool old = (rule->needs & kNeedsLogicVersion) != 0 && in.logicVersion <= 2;
-  const int decimals = old ? rule->oldLogicDecimals : rule->decimals;
+  const int decimals = in.oldFormat ? rule->oldLogicDecimals : rule->decimals;
   value = decimals == kUnrounded ? *converted : Round(*converted, decimals);
   return status::kOk;
 }
