@@ -48,141 +48,174 @@ int32_t OfflineValues::PutOfflineValue(std::string_view name, double value, int 
   return library_.variables.Put(*definition, name, copy, value);
 }
 
-int32_t OfflineValues::GetProperties(std::string_view name, int node, VariableProperties& p) {
-  RegisterMap& registers = library_.registers;
+// The unit mode and model a node's properties are converted in: the drive's for node 0.
+OfflineValues::PropertyScale OfflineValues::ScaleOf(int node) {
   DriveConfiguration& configuration = library_.configuration();
-  const int32_t model = node == 0 ? configuration.onlineModel : configuration.Node(node).model;
-  const int32_t units = node == 0 ? configuration.onlineUnits : configuration.Node(node).activeUnits;
-  UnitScaling& scaling = library_.scaling;
+  if (node == 0) return {node, configuration.onlineUnits, configuration.onlineModel};
+  return {node, configuration.Node(node).activeUnits, configuration.Node(node).model};
+}
 
-  if (IsCurrentLimit(name)) {
-    const CurrentLimit limit = *CurrentLimitNamed(name);
-    const int32_t newCode = NewCurrentLimitCode(name);
-    if (node == 0) {
-      int32_t version = 0;
-      if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-      registers.SetILmtPlusLayout(version);
-      registers.SetILmtMinusLayout(version);
-      library_.layouts.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
-      int32_t min = 0, max = 0, cached = 0;
-      if (!registers.GetRegisterRange(name, units, min, max, cached)) return status::kInvalidParameter;
-      if (version < 3) {
-        p = {kCodeOldCurrentLimit, 0.0, 3.0, static_cast<double>(cached > 3 ? 3 : cached)};
-        return status::kOk;
-      }
-      p.datatype = newCode;
-      for (auto [raw, out] : {std::pair{min, &p.min}, {max, &p.max}, {cached, &p.def}}) {
-        if (const int32_t r = scaling.RawToEng(newCode, units, model, raw, 0, *out);
-            r != status::kOk) {
-          return r;
-        }
-      }
-      return status::kOk;
-    }
-    const int32_t version = configuration.Node(node).logicVersion;
-    registers.SetILmtPlusLayout(version);
-    registers.SetILmtMinusLayout(version);
-    if (version < 3) {
-      library_.layouts.SetConversionLayout(limit, CurrentLimitLayout::kOld);
-      p = {kCodeOldCurrentLimit, 0.0, 3.0, 3.0};
-    } else {
-      library_.layouts.SetConversionLayout(limit, CurrentLimitLayout::kNew);
-      p = {newCode, 0.0, 100.0, 100.0};
-    }
-    return status::kOk;
+int32_t OfflineValues::GetProperties(std::string_view name, int node, VariableProperties& p) {
+  const PropertyScale scale = ScaleOf(node);
+  if (const auto limit = CurrentLimitNamed(name)) {
+    return CurrentLimitProperties(*limit, name, scale, p);
   }
-
   const VariableDefinition* definition = library_.catalogue.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  OnlineAccess& online = library_.online;
-
+  // A drive left on the command source 3 (no longer offered) is put on the command variable.
   if (node == 0 && name == "CmdSrc") {
-    double source = 0.0;
-    if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
-    if (source == 3.0) {
-      if (const int32_t r = online.WriteVariableOnline("CmdSrc", 2.0); r != status::kOk) return r;
-    }
+    if (const int32_t r = LeaveRetiredCommandSource(); r != status::kOk) return r;
   }
-  int32_t commandSource = 0;
-  double gain = 0.0;
-  double offset = 0.0;
+  CommandScaling command;
   if (name == "CmdGain" || name == "CmdOffset") {
-    if (node == 0) {
-      double source = 0.0;
-      if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
-      commandSource = TruncToInt(source);
-      if (const int32_t r = online.ReadVariableOnline("CmdGain", gain); r != status::kOk) return r;
-      if (const int32_t r = online.ReadVariableOnline("CmdOffset", offset); r != status::kOk) {
-        return r;
-      }
-    } else {
-      if (const int32_t r = registers.GetNodeRaw("CmdSrc", node, commandSource); r != status::kOk) {
-        return r;
-      }
-      if (const int32_t r = GetOfflineValue("CmdGain", node, gain); r != status::kOk) return r;
-      if (const int32_t r = GetOfflineValue("CmdOffset", node, offset); r != status::kOk) return r;
-    }
+    if (const int32_t r = ReadCommandScaling(node, command); r != status::kOk) return r;
   }
 
   const int32_t code = definition->conversionCode;
-  int32_t min = 0, max = 0, cached = 0;
-  const auto convertRange = [&](int32_t rule, std::string_view entry) {
-    if (!registers.GetRegisterRange(entry, units, min, max, cached)) return status::kInvalidParameter;
-    for (auto [raw, out] : {std::pair{min, &p.min}, {max, &p.max}, {cached, &p.def}}) {
-      if (const int32_t r = scaling.RawToEng(rule, units, model, raw, node, *out); r != status::kOk) {
-        return r;
-      }
-    }
-    p.datatype = rule;
-    return status::kOk;
-  };
-
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   switch (rule->shape) {
     case Shape::kRegister:
-    case Shape::kModel:
-      if (!registers.GetRegisterRange(name, units, min, max, cached)) return status::kInvalidParameter;
+    case Shape::kModel: {
+      int32_t min = 0, max = 0, cached = 0;
+      if (!library_.registers.GetRegisterRange(name, scale.units, min, max, cached)) {
+        return status::kInvalidParameter;
+      }
       p = {code, static_cast<double>(min), static_cast<double>(max), static_cast<double>(cached)};
       return status::kOk;
+    }
     case Shape::kAuxFBType:
       p = {code, 0.0, 6.0, 1.0};
       return status::kOk;
-    case Shape::kCommandPair: {
-      int32_t minusMin = 0, minusMax = 0, minusCached = 0;
-      int32_t plusMin = 0, plusMax = 0, plusCached = 0;
-      if (!registers.GetRegisterRange("PWMMinus", units, minusMin, minusMax, minusCached) ||
-          !registers.GetRegisterRange("PWMPlus", units, plusMin, plusMax, plusCached)) {
-        return status::kInvalidParameter;
-      }
-      p.datatype = code;
-      if (rule->code == Conversion::kCommandGain) {
-        double limit = 0.0;
-        if (const int32_t r = CmdGainLimit(offset, plusMax, commandSource, units, model, limit);
-            r != status::kOk) {
-          return r;
-        }
-        p.max = limit;
-        p.min = -limit;
-        return CmdGainFromPWM(plusCached, minusCached, commandSource, units, model, p.def);
-      }
-      if (const int32_t r =
-              CmdOffsetLimits(gain, plusMax, commandSource, units, model, p.min, p.max);
-          r != status::kOk) {
-        return r;
-      }
-      return CmdOffsetFromPWM(plusCached, minusCached, commandSource, model, p.def);
-    }
+    case Shape::kCommandPair:
+      return CommandPairProperties(rule->code, command, scale, p);
     case Shape::kExtFaults:
       p = {1, 0.0, 31.0, 0.0};
       return status::kOk;
     case Shape::kHeatSinkTrip:
-      return convertRange(static_cast<int32_t>(Conversion::kHeatSinkTrip), "HstSet");
+      return ConvertedRange(static_cast<int32_t>(Conversion::kHeatSinkTrip), "HstSet", scale, p);
     case Shape::kScaled:
     case Shape::kPwmRegister:
-      return convertRange(code, name);
+      return ConvertedRange(code, name, scale, p);
   }
   return status::kWrongDataType;
+}
+
+// The limits follow the node's logic: a step 0-3 before logic 3, a percentage from it on. Both
+// limits take the layout; the one asked for also its conversion.
+int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_view name,
+                                              const PropertyScale& scale, VariableProperties& p) {
+  RegisterMap& registers = library_.registers;
+  const int32_t newCode = NewCurrentLimitCode(name);
+  int32_t version = 0;
+  if (scale.node == 0) {
+    if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
+  } else {
+    version = library_.configuration().Node(scale.node).logicVersion;
+  }
+  registers.SetILmtPlusLayout(version);
+  registers.SetILmtMinusLayout(version);
+  library_.layouts.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+  const bool old = CurrentLimitLayoutFor(version) == CurrentLimitLayout::kOld;
+  if (scale.node != 0) {
+    p = old ? VariableProperties{kCodeOldCurrentLimit, 0.0, 3.0, 3.0}
+            : VariableProperties{newCode, 0.0, 100.0, 100.0};
+    return status::kOk;
+  }
+  int32_t min = 0, max = 0, cached = 0;
+  if (!registers.GetRegisterRange(name, scale.units, min, max, cached)) {
+    return status::kInvalidParameter;
+  }
+  if (old) {
+    p = {kCodeOldCurrentLimit, 0.0, 3.0, static_cast<double>(cached > 3 ? 3 : cached)};
+    return status::kOk;
+  }
+  p.datatype = newCode;
+  return ConvertRaws(newCode, {min, max, cached}, PropertyScale{0, scale.units, scale.model}, p);
+}
+
+int32_t OfflineValues::LeaveRetiredCommandSource() {
+  OnlineAccess& online = library_.online;
+  double source = 0.0;
+  if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
+  if (source != 3.0) return status::kOk;
+  return online.WriteVariableOnline("CmdSrc", 2.0);
+}
+
+int32_t OfflineValues::ReadCommandScaling(int node, CommandScaling& command) {
+  if (node == 0) {
+    OnlineAccess& online = library_.online;
+    double source = 0.0;
+    if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
+    command.source = TruncToInt(source);
+    if (const int32_t r = online.ReadVariableOnline("CmdGain", command.gain); r != status::kOk) {
+      return r;
+    }
+    return online.ReadVariableOnline("CmdOffset", command.offset);
+  }
+  if (const int32_t r = library_.registers.GetNodeRaw("CmdSrc", node, command.source);
+      r != status::kOk) {
+    return r;
+  }
+  if (const int32_t r = GetOfflineValue("CmdGain", node, command.gain); r != status::kOk) return r;
+  return GetOfflineValue("CmdOffset", node, command.offset);
+}
+
+// The gain's limits leave room for the offset, the offset's for the gain, within the largest raw
+// magnitude of the pair; the default is the pair's cached value.
+int32_t OfflineValues::CommandPairProperties(Conversion code, const CommandScaling& command,
+                                             const PropertyScale& scale, VariableProperties& p) {
+  RegisterMap& registers = library_.registers;
+  int32_t minusMin = 0, minusMax = 0, minusCached = 0;
+  int32_t plusMin = 0, plusMax = 0, plusCached = 0;
+  if (!registers.GetRegisterRange("PWMMinus", scale.units, minusMin, minusMax, minusCached) ||
+      !registers.GetRegisterRange("PWMPlus", scale.units, plusMin, plusMax, plusCached)) {
+    return status::kInvalidParameter;
+  }
+  p.datatype = static_cast<int32_t>(code);
+  if (code == Conversion::kCommandGain) {
+    double limit = 0.0;
+    if (const int32_t r = CmdGainLimit(command.offset, plusMax, command.source, scale.units,
+                                       scale.model, limit);
+        r != status::kOk) {
+      return r;
+    }
+    p.max = limit;
+    p.min = -limit;
+    return CmdGainFromPWM(plusCached, minusCached, command.source, scale.units, scale.model,
+                          p.def);
+  }
+  if (const int32_t r = CmdOffsetLimits(command.gain, plusMax, command.source, scale.units,
+                                        scale.model, p.min, p.max);
+      r != status::kOk) {
+    return r;
+  }
+  return CmdOffsetFromPWM(plusCached, minusCached, command.source, scale.model, p.def);
+}
+
+// The register's range and its node-0 value through the conversion.
+int32_t OfflineValues::ConvertedRange(int32_t code, std::string_view entry,
+                                      const PropertyScale& scale, VariableProperties& p) {
+  int32_t min = 0, max = 0, cached = 0;
+  if (!library_.registers.GetRegisterRange(entry, scale.units, min, max, cached)) {
+    return status::kInvalidParameter;
+  }
+  if (const int32_t r = ConvertRaws(code, {min, max, cached}, scale, p); r != status::kOk) return r;
+  p.datatype = code;
+  return status::kOk;
+}
+
+int32_t OfflineValues::ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+                                   const PropertyScale& scale, VariableProperties& p) {
+  const std::array<double*, 3> outputs = {&p.min, &p.max, &p.def};
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (const int32_t r = library_.scaling.RawToEng(code, scale.units, scale.model,
+                                                    minMaxDefault[i], scale.node, *outputs[i]);
+        r != status::kOk) {
+      return r;
+    }
+  }
+  return status::kOk;
 }
 
 std::optional<std::string> OfflineValues::UnitTextFor(std::string_view name, int node) {

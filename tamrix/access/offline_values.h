@@ -3,11 +3,14 @@
 // the per-model default tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tamrix/access/conversion.h"
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/default_tables.h"
 
 namespace tamrix {
@@ -43,7 +46,29 @@ class OfflineValues {
   int32_t SelectDefaultTable(DefaultSet set, int node, const DefaultTable*& table, int& column);
 
  private:
+  struct PropertyScale {
+    int node;
+    int32_t units;
+    int32_t model;
+  };
+  struct CommandScaling {
+    int32_t source = 0;
+    double gain = 0.0;
+    double offset = 0.0;
+  };
+
   void ApplyCurrentLimitRule(std::string_view name, int node);
+  PropertyScale ScaleOf(int node);
+  int32_t CurrentLimitProperties(CurrentLimit limit, std::string_view name,
+                                 const PropertyScale& scale, VariableProperties& p);
+  int32_t LeaveRetiredCommandSource();
+  int32_t ReadCommandScaling(int node, CommandScaling& command);
+  int32_t CommandPairProperties(Conversion code, const CommandScaling& command,
+                                const PropertyScale& scale, VariableProperties& p);
+  int32_t ConvertedRange(int32_t code, std::string_view entry, const PropertyScale& scale,
+                         VariableProperties& p);
+  int32_t ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+                      const PropertyScale& scale, VariableProperties& p);
   TamrixLibrary& library_;
 };
 
