@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.Node(node).model = model;
     config.Node(node).programmableOutput = programmable;
   }
-  tamrix::ValueStrings strings(library);
+  tamrix::ValueStrings strings(library.facts);
 
   while (!input.Empty()) {
     const std::string line = input.Line();
