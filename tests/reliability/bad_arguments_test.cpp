@@ -25,12 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "reliability/sim_world.h"
+#include "commtamrix.h"
+#include "reliability/work_registers.h"
+#include "support/sim_world.h"
+#include "tamrix.h"
+#include "tamrix/library.h"
 #include "tamrixcom/automation_support.h"
 
 namespace {
 
-using reliability::SimWorld;
+using testing_support::SimWorld;
 
 // Longer than any name, text or buffer the headers state.
 const std::string& LongText() {

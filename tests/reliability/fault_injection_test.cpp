@@ -25,13 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "reliability/sim_world.h"
+#include "commtamrix.h"
+#include "reliability/work_registers.h"
 #include "support/logic_files.h"
+#include "support/sim_world.h"
+#include "tamrix.h"
+#include "tamrix/library.h"
 
 namespace {
 
 using reliability::IsWorkRegister;
-using reliability::SimWorld;
+using testing_support::SimWorld;
 using sim::FaultKind;
 
 // The longest a single exchange may take: the 300 ms reply wait and the last read request of the

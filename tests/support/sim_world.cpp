@@ -4,7 +4,6 @@
 
 #include "commtamrix.h"
 #include "tamrix.h"
-#include "tamrix/library.h"
 
 namespace testing_support {
 
@@ -52,7 +51,7 @@ void SimWorld::ForgetTraffic() {
 
 std::vector<int32_t> SimWorld::OfflineCopy() {
   std::vector<int32_t> values;
-  const tamrix::RegisterMap& map = tamrix::Library().registers;
+  const tamrix::RegisterMap& map = library().registers;
   for (size_t i = 0; i < map.size(); ++i) {
     for (const int32_t v : map.at(i).nodeValue) values.push_back(v);
   }

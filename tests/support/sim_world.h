@@ -20,6 +20,7 @@
 #include "sim/standard_drive.h"
 #include "sim/virtual_clock.h"
 #include "support/network_node.h"
+#include "tamrix/library.h"
 
 namespace testing_support {
 
@@ -100,6 +101,7 @@ class SimWorld {
   sim::SimulatedLine& line() { return line_; }
   sim::SimulatedPortOpener& ports() { return ports_; }
   NetworkNode& network() { return network_; }
+  tamrix::TamrixLibrary& library() { return tamrix::Library(); }
   uint64_t NowMs() const { return clock_.NowUs() / 1000; }
 
   // Every entry's cached value on every node: the parameter library's offline copies.
