@@ -3,9 +3,9 @@
 // Each operation runs through the whole stack (libtamrix's and libcommtamrix's code) against the
 // simulated drive on virtual time, in this process. The drive's frame log says how many register
 // exchanges the library made; the rules in drive_rules.cpp say, from the protocol and the
-// documented algorithms alone, how many they need. Where the drive paces a poll loop (the EEPROM's
-// ready bit, the feedback device's flash status) the extra reads are the drive's, not the
-// library's, and are shown apart.
+// algorithms the operations follow alone, how many they need. Where the drive paces a poll loop
+// (the EEPROM's ready bit, the feedback device's flash status) the extra reads are the drive's,
+// not the library's, and are shown apart.
 //
 // Then the same counts, with the fixed waits, become the time each operation takes on a real line
 // at 19200 and at 115200 baud, and as the library runs it (its own fast phases at 115200).
@@ -293,7 +293,7 @@ void PrintPerVariable() {
 
 void PrintBudget(const std::vector<Row>& rows) {
   std::printf("Exchange budget: register exchanges the simulated drive logged, against the number\n"
-              "the protocol and the documented algorithms require (drive-paced: poll reads beyond\n"
+              "the protocol and the algorithms require (drive-paced: poll reads beyond\n"
               "the first that the drive's EEPROM or flash asked for by staying busy)\n\n");
   std::printf("%-40s %9s %8s %9s %9s %7s %10s %10s  %s\n", "operation", "measured", "paced",
               "library", "required", "excess", "bytes", "required", "");

@@ -61,10 +61,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 enum class Traffic {
   kNone,              // nothing reaches the drive, the offline copies stay as they were
   kReads,             // it may read (a logic version, the model, a switch) but writes nothing
-  kReadsIntoOffline,  // as documented, it reads into the node's offline copy before it fails
+  kReadsIntoOffline,  // it reads into the node's offline copy before it fails, as its header says
 };
 
-// The answer the header documents: a value, or any failure of the export's kind.
+// The answer the header states: a value, or any failure of the export's kind.
 struct Expect {
   enum class Kind { kExactly, kNotOne, kFailed, kNotZero } kind;
   int64_t value = 0;
@@ -172,7 +172,7 @@ DriveState Observe(SimWorld& world) {
 
 class BadArgument : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BadArgument, IsRefusedAsDocumentedAndChangesNothing) {
+TEST_P(BadArgument, IsRefusedAsItsHeaderSaysAndChangesNothing) {
   const Case& c = GetParam();
   sim::StandardDriveOptions options;
   options.completeFactoryImage = true;
@@ -1214,7 +1214,7 @@ std::string FileText(const std::string& path) {
 
 class RuntimeBadArgument : public ::testing::TestWithParam<RuntimeCase> {};
 
-TEST_P(RuntimeBadArgument, IsRefusedAsDocumentedAndChangesNothing) {
+TEST_P(RuntimeBadArgument, IsRefusedAsItsHeaderSaysAndChangesNothing) {
   const RuntimeCase& c = GetParam();
   automation_testing::TemporaryRegistry registry;
   // Something in the registry, so that a refusal that rewrote it would show.

@@ -67,7 +67,7 @@ struct Row {
   const char* units[4];
 };
 
-TEST_F(CatalogueTest, RowsMatchTheDriveDocumentation) {
+TEST_F(CatalogueTest, RowsMatchTheDrivesVariables) {
   // Bit k of the flags is flag k, spelt by number here as the drive numbers them.
   constexpr auto F = [](int flag) { return static_cast<uint16_t>(1u << flag); };
   const Row rows[] = {
