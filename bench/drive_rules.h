@@ -1,3 +1,4 @@
+// An independent copy on purpose: these rules and their variable table are not the library's.
 // What the main commissioning operations need from the serial line, counted from the drive's
 // protocol and the algorithms the library follows, not from the library's code: how many
 // register exchanges (two bytes out, one back), how many bare bytes on the logic-programming
@@ -37,6 +38,7 @@ struct DriveVariable {
   int formatCode;   // 752: a biquad coefficient behind the indirect registers 42/108
 };
 
+// The hand-written table's own count (drive_variables.cpp), apart from the library's.
 inline constexpr size_t kDriveVariables = 159;
 extern const std::array<DriveVariable, kDriveVariables> kVariables;
 

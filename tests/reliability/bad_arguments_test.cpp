@@ -29,6 +29,7 @@
 #include "reliability/work_registers.h"
 #include "support/sim_world.h"
 #include "tamrix.h"
+#include "tamrix/catalogue/variable_definition.h"
 #include "tamrix/library.h"
 #include "tamrixcom/automation_support.h"
 
@@ -399,7 +400,8 @@ std::vector<BadName> BadNames() {
 
 std::vector<Case> CatalogueCases() {
   Table t;
-  for (const int32_t idx : {0, 160, -1, INT_MIN, INT_MAX}) {
+  const auto pastTheLast = static_cast<int32_t>(tamrix::kVariableCount) + 1;
+  for (const int32_t idx : {0, pastTheLast, -1, INT_MIN, INT_MAX}) {
     t.Add("GetVarName_Tamrix " + std::to_string(idx), Is(kFalse), [idx](SimWorld&) {
       Buffer name(24);
       const bool r = GetVarName_Tamrix(idx, name.data());
