@@ -3,9 +3,9 @@
 // Each operation runs through the whole stack (libtamrix's and libcommtamrix's code) against the
 // simulated drive on virtual time, in this process. The drive's frame log says how many register
 // exchanges the library made; the rules in drive_rules.cpp say, from the protocol and the
-// documented algorithms alone, how many they need. Where the drive paces a poll loop (the EEPROM's
-// ready bit, the feedback device's flash status) the extra reads are the drive's, not the
-// library's, and are shown apart.
+// algorithms the operations follow alone, how many they need. Where the drive paces a poll loop
+// (the EEPROM's ready bit, the feedback device's flash status) the extra reads are the drive's,
+// not the library's, and are shown apart.
 //
 // Then the same counts, with the fixed waits, become the time each operation takes on a real line
 // at 19200 and at 115200 baud, and as the library runs it (its own fast phases at 115200).
@@ -24,78 +24,22 @@
 #include <vector>
 
 #include "bench/drive_rules.h"
-#include "commtamrix/comm_tamrix.h"
-#include "platform/exchange_priority.h"
-#include "sim/simulated_line.h"
 #include "sim/standard_drive.h"
-#include "sim/virtual_clock.h"
 #include "support/logic_files.h"
+#include "support/sim_world.h"
 #include "tamrix/library.h"
 
 namespace {
 
-constexpr uint32_t kComPort = 1;
+using testing_support::SimWorld;
 
-class NoBoost final : public platform::ExchangePriority {
- public:
-  void Raise() override {}
-  void Restore() override {}
-};
-
-// The virtual clock, adding up what the library sleeps and busy-waits.
-class WaitCountingClock final : public platform::Clock {
- public:
-  explicit WaitCountingClock(sim::VirtualClock& clock) : clock_(clock) {}
-  uint32_t TickMs() override { return clock_.TickMs(); }
-  void SleepMs(uint32_t ms) override {
-    waitedMs += ms;
-    clock_.SleepMs(ms);
-  }
-  void WaitMs(uint32_t ms) override {
-    waitedMs += ms;
-    clock_.WaitMs(ms);
-  }
-  uint64_t waitedMs = 0;
-
- private:
-  sim::VirtualClock& clock_;
-};
-
-// The stack freshly loaded on a factory-fresh simulated drive at COM1, on virtual time.
-class Rig {
- public:
-  explicit Rig(sim::StandardDriveOptions options)
-      : standard_(clock_, WithCompleteImage(options)), line_(standard_.drive(), clock_) {
-    ports_.Connect(kComPort, line_);
-    commtamrix::ReloadCommTamrix(commtamrix::Platform{&waits_, &ports_, &priority_});
-    tamrix::ReloadLibrary(waits_);
-  }
-  ~Rig() {
-    tamrix::ReloadLibrary(platform::TheSystemClock());
-    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
-  }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
-
-  sim::StandardDrive& standard() { return standard_; }
-  sim::Drive& drive() { return standard_.drive(); }
-  sim::VirtualClock& clock() { return clock_; }
-  size_t BytesWritten() const { return line_.Written().size(); }
-  uint64_t WaitedMs() const { return waits_.waitedMs; }
-
- private:
-  static sim::StandardDriveOptions WithCompleteImage(sim::StandardDriveOptions options) {
-    options.completeFactoryImage = true;  // as m7q-sim and a drive from the factory
-    return options;
-  }
-
-  sim::VirtualClock clock_;
-  WaitCountingClock waits_{clock_};
-  sim::StandardDrive standard_;
-  sim::SimulatedLine line_;
-  sim::SimulatedPortOpener ports_;
-  NoBoost priority_;
-};
+// A factory-fresh drive with every setting's cell programmed, as m7q-sim and a drive from the
+// factory have it.
+sim::StandardDriveOptions FactoryDrive() {
+  sim::StandardDriveOptions options;
+  options.completeFactoryImage = true;
+  return options;
+}
 
 // What the drive saw during one operation.
 struct Observed {
@@ -159,25 +103,25 @@ uint64_t DrivePacedReads(const std::vector<sim::FrameRecord>& log) {
   return paced;
 }
 
-Observed Observe(Rig& rig, const std::function<int32_t()>& operation) {
+Observed Observe(SimWorld& rig, const std::function<int32_t()>& operation) {
   rig.drive().ClearFrameLog();
-  const size_t bytes0 = rig.BytesWritten();
+  const size_t bytes0 = rig.line().Written().size();
   const uint64_t us0 = rig.clock().NowUs();
-  const uint64_t waited0 = rig.WaitedMs();
+  const uint64_t waited0 = rig.observedClock().waitedMs;
   Observed seen;
   seen.status = operation();
   const auto& log = rig.drive().FrameLog();
   seen.exchanges = log.size();
   seen.drivePaced = DrivePacedReads(log);
-  seen.bareBytes = rig.BytesWritten() - bytes0 - 2 * log.size();
+  seen.bareBytes = rig.line().Written().size() - bytes0 - 2 * log.size();
   seen.virtualMs = double(rig.clock().NowUs() - us0) / 1000;
-  seen.waitedMs = rig.WaitedMs() - waited0;
+  seen.waitedMs = rig.observedClock().waitedMs - waited0;
   return seen;
 }
 
 // Opening the port and finding out which drive it is, as the tamrix tool does on connecting.
 int32_t Identify() {
-  int32_t status = UsePort(kComPort, 19200, 1, 0, 0, nullptr);
+  int32_t status = UsePort(SimWorld::kComPort, 19200, 1, 0, 0, nullptr);
   if (status == 1) status = SetNode_Tamrix(0);
   int32_t model = 0, units = 0;
   if (status == 1) status = GetModelOnline_Tamrix(&model) == 1 ? 1 : 2;
@@ -240,14 +184,14 @@ size_t ProgrammedPages(const std::vector<uint8_t>& image) {
 std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch) {
   std::vector<Row> rows;
   bench::ProtocolRules rules{bench::DriveFacts{}};
-  const sim::StandardDriveOptions standard;
+  const sim::StandardDriveOptions standard = FactoryDrive();
 
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     rows.push_back({"identify a drive", Observe(rig, Identify), rules.Identify(), ""});
   }
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     Identify();
     rows.push_back({"read the user set from the registers", Observe(rig, RDFromDriveUser_Tamrix),
                     rules.ReadUserSetFromRegisters(), ""});
@@ -255,7 +199,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
                     rules.WriteUserSetToNv(), ""});
   }
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     Identify();
     const std::string file = scratch.Write("user.txt", "");
     rows.push_back({"parameter file from the drive's NV",
@@ -263,7 +207,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
                     rules.WriteParameterFileFromNv(), ""});
   }
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     Identify();
     std::vector<int32_t> values(sim::qrv::kMotorDatabaseSize);
     rows.push_back({"read the motor database", Observe(rig, [&] { return Read_QRVMDB(values.data()); }),
@@ -272,7 +216,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
   for (const auto generation : {sim::QrvGeneration::kFirst, sim::QrvGeneration::kSecond}) {
     sim::StandardDriveOptions options = standard;
     options.feedback.generation = generation;
-    Rig rig(options);
+    SimWorld rig(options);
     Identify();
     const std::vector<int32_t> values = ChangedDatabase(rig.standard(), 4);
     const int32_t aux = 0, rdsin = 40;
@@ -292,7 +236,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
     }
   }
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     Identify();
     const testing_support::IscFile isc(
         testing_support::PatternImage(testing_support::kIscImage, 7));
@@ -302,7 +246,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
                     rules.ProgramIsc(), ""});
   }
   {
-    Rig rig(standard);
+    SimWorld rig(standard);
     Identify();
     testing_support::I00File i00;
     i00.segments.push_back({0, testing_support::PatternImage(testing_support::kI00Image, 9)});
@@ -317,7 +261,7 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
 // Each variable of the parameter sets moved on its own, for finding which one a set operation's
 // mismatch comes from.
 void PrintPerVariable() {
-  Rig rig(sim::StandardDriveOptions{});
+  SimWorld rig(FactoryDrive());
   Identify();
   (void)RDFromDriveUser_Tamrix();
   bench::ProtocolRules rules{bench::DriveFacts{}};
@@ -349,7 +293,7 @@ void PrintPerVariable() {
 
 void PrintBudget(const std::vector<Row>& rows) {
   std::printf("Exchange budget: register exchanges the simulated drive logged, against the number\n"
-              "the protocol and the documented algorithms require (drive-paced: poll reads beyond\n"
+              "the protocol and the algorithms require (drive-paced: poll reads beyond\n"
               "the first that the drive's EEPROM or flash asked for by staying busy)\n\n");
   std::printf("%-40s %9s %8s %9s %9s %7s %10s %10s  %s\n", "operation", "measured", "paced",
               "library", "required", "excess", "bytes", "required", "");

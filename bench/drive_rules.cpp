@@ -19,24 +19,24 @@ bool VersionDependent(int code) { return (code >= 26 && code <= 29) || code == 3
 // Biquad coefficients, indirect through registers 42 and 108.
 constexpr int kIndirect = 752;
 
-int FpgaBytes(const DocumentedVariable& v) { return v.bytes == 12 ? 2 : v.bytes; }
+int FpgaBytes(const DriveVariable& v) { return v.bytes == 12 ? 2 : v.bytes; }
 
 }  // namespace
 
-const DocumentedVariable& Variable(std::string_view name) {
+const DriveVariable& Variable(std::string_view name) {
   for (const auto& v : kVariables) {
     if (name == v.name) return v;
   }
-  throw std::invalid_argument("no documented variable " + std::string(name));
+  throw std::invalid_argument("no drive variable " + std::string(name));
 }
 
-bool InTransferSet(const DocumentedVariable& v) {
+bool InTransferSet(const DriveVariable& v) {
   return (v.flags & kNv) && (v.flags & kTransferred);
 }
-bool InUserWriteSet(const DocumentedVariable& v) {
+bool InUserWriteSet(const DriveVariable& v) {
   return (v.flags & kListed) && (v.flags & kNv) && (v.flags & kUser) && (v.flags & kTransferred);
 }
-bool InUserFileSet(const DocumentedVariable& v) {
+bool InUserFileSet(const DriveVariable& v) {
   return (v.flags & kListed) && (v.flags & kNv) && (v.flags & kUser) && (v.flags & kPresented);
 }
 
@@ -76,7 +76,7 @@ void ProtocolRules::PutEeprom() {
 
 // ---- Register map ---------------------------------------------------------------------------
 
-void ProtocolRules::ReadRegister(const DocumentedVariable& v) {
+void ProtocolRules::ReadRegister(const DriveVariable& v) {
   // The current limits' layout follows the drive's logic version, read with every access.
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
   if (v.formatCode == kIndirect) {
@@ -88,7 +88,7 @@ void ProtocolRules::ReadRegister(const DocumentedVariable& v) {
 
 void ProtocolRules::ReadRegister(std::string_view name) { ReadRegister(Variable(name)); }
 
-void ProtocolRules::ReadRegisterNv(const DocumentedVariable& v) {
+void ProtocolRules::ReadRegisterNv(const DriveVariable& v) {
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
   if (v.formatCode == kIndirect) {
     PutEeprom();
@@ -103,7 +103,7 @@ void ProtocolRules::ReadRegisterNv(const DocumentedVariable& v) {
   }
 }
 
-void ProtocolRules::WriteRegisterUnchecked(const DocumentedVariable& v) {
+void ProtocolRules::WriteRegisterUnchecked(const DriveVariable& v) {
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
   if (v.formatCode == kIndirect) {
     Exchange(16 * 4);  // the whole block of sixteen coefficients
@@ -117,7 +117,7 @@ void ProtocolRules::WriteRegisterUnchecked(const DocumentedVariable& v) {
   }
 }
 
-void ProtocolRules::WriteRegisterNv(const DocumentedVariable& v) {
+void ProtocolRules::WriteRegisterNv(const DriveVariable& v) {
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
   if (v.formatCode == kIndirect) {
     for (int cell = 0; cell < 4; ++cell) PutEeprom();
@@ -129,22 +129,22 @@ void ProtocolRules::WriteRegisterNv(const DocumentedVariable& v) {
   for (int cell = 0; cell < cells; ++cell) GetEeprom();  // read back
 }
 
-void ProtocolRules::StoreNodeToNv(const DocumentedVariable& v) {
+void ProtocolRules::StoreNodeToNv(const DriveVariable& v) {
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");  // old logic keeps a two-bit code
   WriteRegisterNv(v);
 }
 
-Cost ProtocolRules::StoreToNv(const DocumentedVariable& v) {
+Cost ProtocolRules::StoreToNv(const DriveVariable& v) {
   StoreNodeToNv(v);
   return Take();
 }
 
-Cost ProtocolRules::LoadFromNv(const DocumentedVariable& v) {
+Cost ProtocolRules::LoadFromNv(const DriveVariable& v) {
   ReadRegisterNv(v);
   return Take();
 }
 
-Cost ProtocolRules::LoadFromRegisters(const DocumentedVariable& v) {
+Cost ProtocolRules::LoadFromRegisters(const DriveVariable& v) {
   ReadRegister(v);
   return Take();
 }
@@ -157,7 +157,7 @@ void ProtocolRules::ConversionReads(int code) {
 // ---- Online access --------------------------------------------------------------------------
 
 void ProtocolRules::ReadVariableOnline(std::string_view name) {
-  const DocumentedVariable& v = Variable(name);
+  const DriveVariable& v = Variable(name);
   if (IsCurrentLimit(name)) ReadRegister("LogicVer");
   switch (v.conversionCode) {
     case 3:
@@ -178,7 +178,7 @@ void ProtocolRules::ReadVariableOnline(std::string_view name) {
 }
 
 void ProtocolRules::WriteVariableOnline(std::string_view name) {
-  const DocumentedVariable& v = Variable(name);
+  const DriveVariable& v = Variable(name);
   if (v.conversionCode >= 10) ConversionReads(v.conversionCode);
   if (IsCurrentLimit(name)) ReadRegister("LogicVer");
   WriteRegisterUnchecked(v);
@@ -206,7 +206,7 @@ void ProtocolRules::GetSerialNumber() {
 
 // The offline value of node 0: only the current-limit rule and the conversions that consult the
 // drive touch the line.
-void ProtocolRules::OfflineGet(const DocumentedVariable& v) {
+void ProtocolRules::OfflineGet(const DriveVariable& v) {
   if (IsCurrentLimit(v.name)) ReadRegister("LogicVer");
   if (v.conversionCode >= 10 && v.conversionCode <= 599) ConversionReads(v.conversionCode);
 }
@@ -253,7 +253,7 @@ Cost ProtocolRules::WriteParameterFileFromNv() {
   ReadRegister("LogicVer");  // the firmware narrowing of the user-file set
   // The file lists the transfer set and then the user-file set; each written line takes the
   // variable's offline value. Values of the other drive variant are left out.
-  const auto writeLine = [this](const DocumentedVariable& v) {
+  const auto writeLine = [this](const DriveVariable& v) {
     const int code = v.conversionCode;
     if (code == 243 && facts_.driveType != 2) return;
     if ((code == 34 || code == 242) && facts_.driveType != 1) return;

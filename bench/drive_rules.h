@@ -1,5 +1,6 @@
+// An independent copy on purpose: these rules and their variable table are not the library's.
 // What the main commissioning operations need from the serial line, counted from the drive's
-// protocol and the documented algorithms of the library, not from the library's code: how many
+// protocol and the algorithms the library follows, not from the library's code: how many
 // register exchanges (two bytes out, one back), how many bare bytes on the logic-programming
 // channel, which fixed waits, and where the drive itself paces the client (the EEPROM's ready bit,
 // the feedback device's flash status). The budget benchmark sets these against what the simulated
@@ -25,7 +26,7 @@ enum VariableFlag : uint32_t {
   kTransferred = 1u << 13,
 };
 
-struct DocumentedVariable {
+struct DriveVariable {
   const char* name;
   uint32_t flags;
   int minLogicVersion;
@@ -37,8 +38,9 @@ struct DocumentedVariable {
   int formatCode;   // 752: a biquad coefficient behind the indirect registers 42/108
 };
 
-inline constexpr size_t kDocumentedVariables = 159;
-extern const std::array<DocumentedVariable, kDocumentedVariables> kVariables;
+// The hand-written table's own count (drive_variables.cpp), apart from the library's.
+inline constexpr size_t kDriveVariables = 159;
+extern const std::array<DriveVariable, kDriveVariables> kVariables;
 
 // The line traffic and waits of one operation.
 struct Cost {
@@ -95,9 +97,9 @@ class ProtocolRules {
 
   // One variable of a parameter set on its own, node 0: into the drive's NV, from it, and from
   // the drive's registers.
-  Cost StoreToNv(const DocumentedVariable& v);
-  Cost LoadFromNv(const DocumentedVariable& v);
-  Cost LoadFromRegisters(const DocumentedVariable& v);
+  Cost StoreToNv(const DriveVariable& v);
+  Cost LoadFromNv(const DriveVariable& v);
+  Cost LoadFromRegisters(const DriveVariable& v);
 
  private:
   void Exchange(uint64_t n);
@@ -109,12 +111,12 @@ class ProtocolRules {
   void GetEeprom();
   void PutEeprom();
   // Register map.
-  void ReadRegister(const DocumentedVariable& v);
+  void ReadRegister(const DriveVariable& v);
   void ReadRegister(std::string_view name);
-  void ReadRegisterNv(const DocumentedVariable& v);
-  void WriteRegisterUnchecked(const DocumentedVariable& v);
-  void WriteRegisterNv(const DocumentedVariable& v);
-  void StoreNodeToNv(const DocumentedVariable& v);
+  void ReadRegisterNv(const DriveVariable& v);
+  void WriteRegisterUnchecked(const DriveVariable& v);
+  void WriteRegisterNv(const DriveVariable& v);
+  void StoreNodeToNv(const DriveVariable& v);
   void ConversionReads(int conversionCode);
   void ReadMtrByte() { Exchange(5); }
   void ReadMtrByteLow() { Exchange(3); }
@@ -125,7 +127,7 @@ class ProtocolRules {
   void GetModeOnline();
   void GetVersionText();
   void GetSerialNumber();
-  void OfflineGet(const DocumentedVariable& v);
+  void OfflineGet(const DriveVariable& v);
   // Feedback device.
   void EnterDiagnostics();
   void LeaveDiagnostics();
@@ -148,10 +150,10 @@ class ProtocolRules {
   bool fast_ = false;
 };
 
-const DocumentedVariable& Variable(std::string_view name);
-bool InTransferSet(const DocumentedVariable& v);
-bool InUserWriteSet(const DocumentedVariable& v);
-bool InUserFileSet(const DocumentedVariable& v);
+const DriveVariable& Variable(std::string_view name);
+bool InTransferSet(const DriveVariable& v);
+bool InUserWriteSet(const DriveVariable& v);
+bool InUserFileSet(const DriveVariable& v);
 
 // Wire time of one register exchange (three characters of 11 bits) at `baud`, in milliseconds.
 double ExchangeMs(double baud);

@@ -1,14 +1,15 @@
-// The drive's 159 variables as its documentation lists them, in catalogue order: the catalogue
-// flags the parameter sets are drawn by, the lowest logic version that has the variable, its
-// conversion code, and where the register map places it (FPGA register of the top byte, EEPROM
-// cell, bytes, whether the drive changes it by itself, format code). Kept apart from the library's
-// own tables on purpose: the exchange budget is computed from these rows, so a library table that
-// drifted from the documentation shows up as a budget mismatch instead of hiding in both.
+// An independent copy of the drive's variables, written out by hand and kept apart from the
+// library's own tables on purpose. In catalogue order: the catalogue flags the parameter sets are
+// drawn by, the lowest logic version that has the variable, its conversion code, and where the
+// register map places it (FPGA register of the top byte, EEPROM cell, bytes, whether the drive
+// changes it by itself, format code). The exchange budget is computed from these rows, so a
+// library table that drifted from the drive shows up as a budget mismatch instead of hiding in
+// both.
 #include "bench/drive_rules.h"
 
 namespace bench {
 
-const std::array<DocumentedVariable, kDocumentedVariables> kVariables = {{
+const std::array<DriveVariable, kDriveVariables> kVariables = {{
     {"AFBDivisorSrc", kUser | kNv | kNetworkWritable | kListed | kTransferred, 3, 0, 121, 48, 1, false, 0},
     {"AFBEnDatEnb", kUser | kNv | kNetworkWritable | kListed | kTransferred, 3, 0, 121, 48, 1, false, 0},
     {"AFBHallsDis", kUser | kNv | kNetworkWritable | kListed | kTransferred, 3, 0, 121, 48, 1, false, 0},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tamrix/access/parameter_files.h"
+#include "tamrix/catalogue/variable_definition.h"
 #include "tamrix/library.h"
 
 namespace {
@@ -231,7 +232,7 @@ void ParameterFileRead(benchmark::State& state) {
 }
 
 void AllVariables(benchmark::internal::Benchmark* b) {
-  for (int n : {1, 10, 40, 80, 159}) b->Arg(n);
+  for (int n : {1, 10, 40, 80, static_cast<int>(tamrix::kVariableCount)}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
 }
 

@@ -53,12 +53,10 @@ void Check(int32_t result, int node) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::MemoryFile file;
   file.Set(data, size);
-  fuzz::SimulatedDrive& drive = fuzz::SimulatedDrive::Instance();
-
-  drive.Fresh(4);
+  fuzz::FreshLibrary(4);
   Check(ReadInto(file), 0);
 
-  drive.Fresh(4);
+  fuzz::FreshLibrary(4);
   if (SetupOfflineNode_Tamrix(kOfflineNode) != 1 || SetNode_Tamrix(kOfflineNode) != 1) std::abort();
   Check(ReadInto(file), kOfflineNode);
   return 0;

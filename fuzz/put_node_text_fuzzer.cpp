@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int node = static_cast<int>(setup.node & 7);  // 7 is no node
   const int32_t logic = Clamp(setup.logic);
 
-  tamrix::TamrixLibrary& library =
-      fuzz::SimulatedDrive::Instance().Fresh(static_cast<uint8_t>(logic));
+  tamrix::TamrixLibrary& library = fuzz::FreshLibrary(static_cast<uint8_t>(logic));
   if (node >= 1 && node <= 6) {
     if (SetupOfflineNode_Tamrix(node) != 1) std::abort();
     library.configuration().Node(node).logicVersion = logic;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t logicVersion = input.Byte();
   const uint8_t programmable = input.Byte() & 1;
 
-  tamrix::TamrixLibrary& library = fuzz::SimulatedDrive::Instance().Fresh(4);
+  tamrix::TamrixLibrary& library = fuzz::FreshLibrary(4);
   library.catalogue.firmwareVersion = input.Line();
   tamrix::DriveConfiguration& config = library.configuration();
   config.onlineUnits = units;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.Node(node).model = model;
     config.Node(node).programmableOutput = programmable;
   }
-  tamrix::ValueStrings strings(library);
+  tamrix::ValueStrings strings(library.facts);
 
   while (!input.Empty()) {
     const std::string line = input.Line();

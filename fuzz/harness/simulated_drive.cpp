@@ -6,19 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commtamrix.h"
-#include "commtamrix/comm_tamrix.h"
-#include "platform/exchange_priority.h"
-
 namespace fuzz {
 namespace {
-
-// Exchanges run at whatever priority the fuzzer has.
-class NoPriority final : public platform::ExchangePriority {
- public:
-  void Raise() override {}
-  void Restore() override {}
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
@@ -27,24 +16,23 @@ class NoPriority final : public platform::ExchangePriority {
 
 }  // namespace
 
-SimulatedDrive& SimulatedDrive::Instance() {
-  static SimulatedDrive drive;
-  return drive;
+testing_support::SimWorld& SimulatedDrive() {
+  // Never destroyed: putting the libraries back at exit would run after their own statics.
+  static testing_support::SimWorld* const world = [] {
+    auto* made = new testing_support::SimWorld({}, testing_support::SimWorld::Load::kLink);
+    if (made->OpenPort(19200) != 1) Fail("opening the simulated drive's COM1");
+    return made;
+  }();
+  return *world;
 }
 
-SimulatedDrive::SimulatedDrive() {
-  static NoPriority priority;
-  ports_.Connect(1, line_);
-  commtamrix::ReloadCommTamrix(commtamrix::Platform{&clock_, &ports_, &priority});
-  if (InitComPort(1, 19200) != 1) Fail("opening the simulated drive's COM1");
-}
-
-tamrix::TamrixLibrary& SimulatedDrive::Fresh(uint8_t logicVersion) {
-  standard_.logic().SetVersion(logicVersion & 0x0F);
-  // The drive keeps a log of every frame; an input's frames are of no interest to the next.
-  standard_.drive().ClearFrameLog();
-  tamrix::ReloadLibrary(clock_);
-  return tamrix::Library();
+tamrix::TamrixLibrary& FreshLibrary(uint8_t logicVersion) {
+  testing_support::SimWorld& world = SimulatedDrive();
+  world.standard().logic().SetVersion(logicVersion & 0x0F);
+  // The simulator records every frame and byte; an input's traffic is of no interest to the next.
+  world.ForgetTraffic();
+  world.LoadLibrary();
+  return world.library();
 }
 
 MemoryFile::MemoryFile() {

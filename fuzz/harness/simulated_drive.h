@@ -1,5 +1,5 @@
 // What the fuzz targets share: the parameter library freshly loaded for every input, its link on
-// COM1 of an in-process simulated M7Q-B on virtual time (no device, no real waiting), and an
+// COM1 of the in-process simulated M7Q-B on virtual time (no device, no real waiting), and an
 // in-memory file with a path for the readers that are given a file name.
 #pragma once
 
@@ -7,32 +7,18 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/simulated_line.h"
-#include "sim/standard_drive.h"
-#include "sim/virtual_clock.h"
+#include "support/sim_world.h"
 #include "tamrix/library.h"
 
 namespace fuzz {
 
-// The stack for one input. Made once per process; Fresh() puts it back to its starting state.
-class SimulatedDrive {
- public:
-  static SimulatedDrive& Instance();
+// The simulated drive every input runs on: made on first use with the link library loaded onto
+// it and its port open at 19200 baud, and kept for the life of the process.
+testing_support::SimWorld& SimulatedDrive();
 
-  // The library as just loaded, the link open at 19200 baud, and the drive's logic of the given
-  // version (its low four bits, as register 30 reports it).
-  tamrix::TamrixLibrary& Fresh(uint8_t logicVersion);
-
-  sim::StandardDrive& drive() { return standard_; }
-
- private:
-  SimulatedDrive();
-
-  sim::VirtualClock clock_;
-  sim::StandardDrive standard_{clock_};
-  sim::SimulatedLine line_{standard_.drive(), clock_};
-  sim::SimulatedPortOpener ports_;
-};
+// The library as just loaded on that drive, and the drive's logic of the given version (its low
+// four bits, as register 30 reports it).
+tamrix::TamrixLibrary& FreshLibrary(uint8_t logicVersion);
 
 // A file that lives in memory (a memfd), named by a path that fopen takes.
 class MemoryFile {

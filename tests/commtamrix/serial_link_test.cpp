@@ -190,7 +190,7 @@ TEST_F(SerialLinkTest, HungUpLineFailsAtOnceAndStaysConsistent) {
 TEST_F(SerialLinkTest, UnloadingGivesTheLastBytes100MsThenClosesThePort) {
   OpenLink();
   const uint32_t start = NowMs();
-  commtamrix::ReloadCommTamrix(commtamrix::Platform{&observed, &ports, &priority});
+  world.LoadLink();  // the library unloaded and loaded again on the same drive
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(NowMs() - start, 100u);
   EXPECT_EQ(GetComport(), 0) << "a freshly loaded link has no port";

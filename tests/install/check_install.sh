@@ -28,11 +28,12 @@ pkg-config --exists tamrixcom tamrixrt
 # The installed Python client creates the registered object from the installed tree.
 if command -v python3 >/dev/null; then
   TAMRIX_REGISTRY="$scratch/registry" python3 -c "
-import sys
+import ctypes, sys
 sys.path.insert(0, '$scratch/prefix/share/tamrix/python')
 import tamrixcom
+count = ctypes.CDLL('$scratch/prefix/lib/libtamrix.so').GetVarNum_Tamrix()
 with tamrixcom.Dispatch('TamrixCom.Tamrix') as t:
-    assert t.GetVarNum() == 159, t.GetVarNum()
+    assert t.GetVarNum() == count, (t.GetVarNum(), count)
 "
 fi
 echo "installed tree serves clients through CMake and pkg-config"

@@ -14,8 +14,8 @@
 #include "commtamrix.h"
 #include "commtamrix/comm_tamrix.h"
 #include "support/logic_files.h"
+#include "support/scoped_env.h"
 #include "support/sim_process.h"
-#include "support/simulated_link.h"
 #include "tamrix.h"
 #include "tamrix/library.h"
 

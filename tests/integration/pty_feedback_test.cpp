@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/sim_process.h"
-#include "support/simulated_link.h"
 #include "tamrix.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "commtamrix.h"
 #include "platform/clock.h"
 #include "platform/linux_serial_port.h"
+#include "support/scoped_env.h"
 #include "support/sim_process.h"
-#include "support/simulated_link.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "commtamrix.h"
 #include "platform/logic_programming.h"
+#include "support/scoped_env.h"
 #include "support/sim_process.h"
-#include "support/simulated_link.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
+#include "tamrix/catalogue/variable_definition.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
 TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   const Outcome list = Tamrix("--json list");
   ASSERT_EQ(list.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(list.out)["variables"].size(), 159u);
+  EXPECT_EQ(nlohmann::json::parse(list.out)["variables"].size(), tamrix::kVariableCount);
   const Outcome faults = Tamrix("--json faults");
   ASSERT_EQ(faults.status, 0);
   const auto history = nlohmann::json::parse(faults.out)["faults"];

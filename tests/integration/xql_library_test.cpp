@@ -16,7 +16,7 @@
 
 #include "sim/xql/ringlink_wire.h"
 #include "support/ringlink_server_thread.h"
-#include "support/simulated_link.h"
+#include "support/scoped_env.h"
 #include "xql.h"
 
 namespace {

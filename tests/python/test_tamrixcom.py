@@ -4,11 +4,13 @@ Each run registers the server in a registry of its own, starts m7q-sim on a pseu
 COM7 and opens it through the server, then reads, writes and explains through late-bound calls.
 
     test_tamrixcom.py --sim build/bin/m7q-sim --register build/bin/tamrixcom-register \
-        --server build/lib/libtamrixcom.so --runtime build/lib/libtamrixrt.so [unittest options]
+        --server build/lib/libtamrixcom.so --runtime build/lib/libtamrixrt.so \
+        --library build/lib/libtamrix.so [unittest options]
 """
 
 import argparse
 import ctypes
+import functools
 import gc
 import os
 import shutil
@@ -31,6 +33,12 @@ paths = None  # the programs and libraries under test, from the command line
 drive = {}    # the registry directory and the simulator process of this run
 
 
+@functools.lru_cache(maxsize=None)
+def variable_count():
+    """The number of variables the parameter library itself reports, through its C export."""
+    return ctypes.CDLL(paths.library).GetVarNum_Tamrix()
+
+
 def parse_paths(argv):
     build = os.path.join(SOURCE, "build")
     parser = argparse.ArgumentParser(add_help=False)
@@ -38,6 +46,7 @@ def parse_paths(argv):
     parser.add_argument("--register", default=os.path.join(build, "bin", "tamrixcom-register"))
     parser.add_argument("--server", default=os.path.join(build, "lib", "libtamrixcom.so"))
     parser.add_argument("--runtime", default=os.path.join(build, "lib", "libtamrixrt.so"))
+    parser.add_argument("--library", default=os.path.join(build, "lib", "libtamrix.so"))
     return parser.parse_known_args(argv)
 
 
@@ -133,7 +142,7 @@ class OnTheSimulatedDrive(unittest.TestCase):
 
     def test_names_and_texts(self):
         self.assertEqual(self.firmware, "4.2A", "the simulated drive's logic version")
-        self.assertEqual(self.drive.GetVarNum(), 159)
+        self.assertEqual(self.drive.GetVarNum(), variable_count())
         stat, first = self.drive.GetVarName(1)
         self.assertEqual(stat, 1)
         self.assertTrue(first)
@@ -243,7 +252,7 @@ class Lifetime(unittest.TestCase):
 
     def test_close_with_and_collection_release_the_object(self):
         obj = tamrixcom.Dispatch("TamrixCom.Tamrix")
-        self.assertEqual(obj.GetVarNum(), 159)
+        self.assertEqual(obj.GetVarNum(), variable_count())
         self.assertTrue(self.alive())
         obj.close()
         self.assertFalse(self.alive())
@@ -252,13 +261,13 @@ class Lifetime(unittest.TestCase):
             obj.GetVarNum()
 
         with tamrixcom.Dispatch("TamrixCom.Tamrix") as obj:
-            self.assertEqual(obj.GetVarNum(), 159)
+            self.assertEqual(obj.GetVarNum(), variable_count())
             self.assertTrue(self.alive())
         self.assertFalse(self.alive())
 
         obj = tamrixcom.Dispatch("TamrixCom.Tamrix")
         method = obj.GetVarNum
-        self.assertEqual(method(), 159)
+        self.assertEqual(method(), variable_count())
         del obj, method
         gc.collect()
         self.assertFalse(self.alive())

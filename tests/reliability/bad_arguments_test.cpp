@@ -25,12 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "reliability/sim_world.h"
+#include "commtamrix.h"
+#include "reliability/work_registers.h"
+#include "support/sim_world.h"
+#include "tamrix.h"
+#include "tamrix/catalogue/variable_definition.h"
+#include "tamrix/library.h"
 #include "tamrixcom/automation_support.h"
 
 namespace {
 
-using reliability::SimWorld;
+using testing_support::SimWorld;
 
 // Longer than any name, text or buffer the headers state.
 const std::string& LongText() {
@@ -57,10 +62,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 enum class Traffic {
   kNone,              // nothing reaches the drive, the offline copies stay as they were
   kReads,             // it may read (a logic version, the model, a switch) but writes nothing
-  kReadsIntoOffline,  // as documented, it reads into the node's offline copy before it fails
+  kReadsIntoOffline,  // it reads into the node's offline copy before it fails, as its header says
 };
 
-// The answer the header documents: a value, or any failure of the export's kind.
+// The answer the header states: a value, or any failure of the export's kind.
 struct Expect {
   enum class Kind { kExactly, kNotOne, kFailed, kNotZero } kind;
   int64_t value = 0;
@@ -168,7 +173,7 @@ DriveState Observe(SimWorld& world) {
 
 class BadArgument : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BadArgument, IsRefusedAsDocumentedAndChangesNothing) {
+TEST_P(BadArgument, IsRefusedAsItsHeaderSaysAndChangesNothing) {
   const Case& c = GetParam();
   sim::StandardDriveOptions options;
   options.completeFactoryImage = true;
@@ -395,7 +400,8 @@ std::vector<BadName> BadNames() {
 
 std::vector<Case> CatalogueCases() {
   Table t;
-  for (const int32_t idx : {0, 160, -1, INT_MIN, INT_MAX}) {
+  const auto pastTheLast = static_cast<int32_t>(tamrix::kVariableCount) + 1;
+  for (const int32_t idx : {0, pastTheLast, -1, INT_MIN, INT_MAX}) {
     t.Add("GetVarName_Tamrix " + std::to_string(idx), Is(kFalse), [idx](SimWorld&) {
       Buffer name(24);
       const bool r = GetVarName_Tamrix(idx, name.data());
@@ -1210,7 +1216,7 @@ std::string FileText(const std::string& path) {
 
 class RuntimeBadArgument : public ::testing::TestWithParam<RuntimeCase> {};
 
-TEST_P(RuntimeBadArgument, IsRefusedAsDocumentedAndChangesNothing) {
+TEST_P(RuntimeBadArgument, IsRefusedAsItsHeaderSaysAndChangesNothing) {
   const RuntimeCase& c = GetParam();
   automation_testing::TemporaryRegistry registry;
   // Something in the registry, so that a refusal that rewrote it would show.

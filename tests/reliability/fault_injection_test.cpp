@@ -5,8 +5,8 @@
 // late for the reply wait, an inverted reply, a garbage byte behind the reply, a write the drive
 // acknowledges but drops, an EEPROM that never reports ready, the line going dead.
 //
-// Every run must come back within the waits the link documents (at most 401 ms for each exchange
-// made, besides the operation's own pauses), and leave a state a user can trust: a success means
+// Every run must come back within the link's own waits (at most 401 ms for each exchange made,
+// besides the operation's own pauses), and leave a state a user can trust: a success means
 // exactly what the clean run did; a failure leaves the offline copy, the drive's NV, the QRV
 // device and the file on disk holding, value by value, either what they held before or what the
 // clean run put there. The table of named cases then pins the exact status of each family's
@@ -25,13 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "reliability/sim_world.h"
+#include "commtamrix.h"
+#include "reliability/work_registers.h"
 #include "support/logic_files.h"
+#include "support/sim_world.h"
+#include "tamrix.h"
+#include "tamrix/library.h"
 
 namespace {
 
 using reliability::IsWorkRegister;
-using reliability::SimWorld;
+using testing_support::SimWorld;
 using sim::FaultKind;
 
 // The longest a single exchange may take: the 300 ms reply wait and the last read request of the

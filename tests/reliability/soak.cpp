@@ -19,7 +19,8 @@
 #include <filesystem>
 #include <string>
 
-#include "reliability/sim_world.h"
+#include "support/sim_world.h"
+#include "tamrix.h"
 
 namespace {
 
@@ -90,15 +91,8 @@ bool Failed(const char* call, int32_t status, uint64_t at) {
   return true;
 }
 
-// The simulator's records of the traffic (the drive's frame log, the bytes written on the line)
-// are its own, not the libraries', and would otherwise grow with the run.
-void ForgetTraffic(reliability::SimWorld& world) {
-  world.drive().ClearFrameLog();
-  world.line().ClearWritten();
-}
-
 // Register exchanges until the drive has handled `target` frames in all.
-bool Exchanges(reliability::SimWorld& world, uint64_t target, uint64_t& done) {
+bool Exchanges(testing_support::SimWorld& world, uint64_t target, uint64_t& done) {
   const uint64_t base = world.drive().ExchangeCount() - done;
   const uint8_t kvpRegister = 16;
   for (uint64_t step = 0; done < target; ++step) {
@@ -129,19 +123,19 @@ bool Exchanges(reliability::SimWorld& world, uint64_t target, uint64_t& done) {
         break;
     }
     done = world.drive().ExchangeCount() - base;
-    if (step % 256 == 0) ForgetTraffic(world);
+    if (step % 256 == 0) world.ForgetTraffic();
   }
-  ForgetTraffic(world);
+  world.ForgetTraffic();
   return true;
 }
 
-bool RoundTrip(reliability::SimWorld& world, const std::string& file, uint64_t at) {
+bool RoundTrip(testing_support::SimWorld& world, const std::string& file, uint64_t at) {
   const bool ok = !Failed("RDFromDriveUser_Tamrix", RDFromDriveUser_Tamrix(), at) &&
                   !Failed("WRToNVUser_Tamrix", WRToNVUser_Tamrix(), at) &&
                   !Failed("RDFromNVUser_Tamrix", RDFromNVUser_Tamrix(), at) &&
                   !Failed("WRToFileUser_Tamrix", WRToFileUser_Tamrix(file.c_str()), at) &&
                   !Failed("RDFromFileUser_Tamrix", RDFromFileUser_Tamrix(file.c_str()), at);
-  ForgetTraffic(world);
+  world.ForgetTraffic();
   return ok;
 }
 
@@ -158,7 +152,7 @@ int main(int argc, char** argv) {
   {
     sim::StandardDriveOptions drive;
     drive.completeFactoryImage = true;  // an NV that holds every cell of both sets
-    reliability::SimWorld world(drive);
+    testing_support::SimWorld world(drive);
     if (!world.OpenSerial()) {
       std::fprintf(stderr, "soak: the simulated drive did not answer\n");
       return 1;

@@ -228,7 +228,7 @@ TEST_F(DriveTest, DroppedWriteIsAcknowledgedButNotApplied) {
   EXPECT_EQ(drive.Register(5), 0xA5);
 }
 
-TEST(FaultSpec, ReadsKindDelayStartAndCount) {
+TEST(InjectedFaultText, ReadsKindDelayStartAndCount) {
   struct Case {
     const char* text;
     bool valid;

@@ -12,11 +12,7 @@ class SimulatedDriveTest : public SimulatedLinkTest {
  protected:
   void SetUp() override {
     SimulatedLinkTest::SetUp();
-    tamrix::ReloadLibrary(observed);
-  }
-  void TearDown() override {
-    tamrix::ReloadLibrary(platform::TheSystemClock());
-    SimulatedLinkTest::TearDown();
+    world.LoadLibrary();
   }
 
   tamrix::TamrixLibrary& library() { return tamrix::Library(); }

@@ -273,7 +273,7 @@ TEST_F(OfflineValuesTest, DefaultTablesNameCatalogueVariablesInOrder) {
   }
   EXPECT_GT(enumerated, 100);
 
-  // Irregular spellings stand as documented.
+  // The tables keep the drive's own irregular spellings, untidied.
   EXPECT_STREQ(tamrix::UserNetworkDefaults().entries[33].texts[7], "6.0200000");
   EXPECT_STREQ(tamrix::MfgSerialDefaults().entries[8].texts[5], "8.22000");
   EXPECT_STREQ(tamrix::UserSerialDefaults().entries[34].name, "Kip");

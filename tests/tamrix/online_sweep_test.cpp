@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/simulated_drive.h"
+#include "tamrix/catalogue/variable_definition.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(OnlineSweepTest, EveryVariableReadsAndWritesBackWhatTheDriveHolds) {
     EXPECT_EQ(again, value);
     ++checked;
   }
-  EXPECT_EQ(checked, 159 - static_cast<int>(refused.size()));
+  EXPECT_EQ(checked, static_cast<int>(tamrix::kVariableCount - refused.size()));
 }
 
 }  // namespace

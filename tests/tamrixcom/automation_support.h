@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "include/tamrixcom.h"
-#include "support/simulated_link.h"
+#include "support/scoped_env.h"
 
 namespace automation_testing {
 

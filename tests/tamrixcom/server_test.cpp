@@ -150,7 +150,7 @@ TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) {
     ASSERT_TRUE(object);
     int num = 0;
     EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    EXPECT_EQ(num, 159);
+    EXPECT_EQ(num, GetVarNum_Tamrix());
   }
   CLSID none{};
   EXPECT_EQ(CLSIDFromProgID(u"TamrixCom.Nothing", &none), CO_E_CLASSSTRING);
@@ -249,7 +249,7 @@ TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
   static_cast<IUnknown*>(identity)->Release();
   int num = 0;
   EXPECT_EQ(t->GetVarNum(&num), S_OK);
-  EXPECT_EQ(num, 159);
+  EXPECT_EQ(num, GetVarNum_Tamrix());
   t->Release();
   EXPECT_EQ(outer.refs, 1u);
   EXPECT_EQ(outer.inner->Release(), 0u);
@@ -655,7 +655,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
          EXPECT_EQ(stat(r), 1);
          EXPECT_EQ(r.outs.size(), 1u);
        }},
-      {"GetVarNum", none, [&](const LateBoundResult& r) { EXPECT_EQ(stat(r), 159); }},
+      {"GetVarNum", none, [&](const LateBoundResult& r) { EXPECT_EQ(stat(r), GetVarNum_Tamrix()); }},
       {"GetVarName", [] { return Inputs{IntArg(2)}; },
        [&](const LateBoundResult& r) {
          char name[24];
