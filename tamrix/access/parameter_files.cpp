@@ -72,8 +72,6 @@ constexpr int32_t kTooManyLines = 12;
 constexpr std::string_view kFeedbackDivisor = "FBDivisor";
 constexpr std::string_view kEncoderLineCount = "EncOutPPR";
 constexpr std::string_view kCommandSource = "CmdSrc";
-// Logic older than this keeps the current limits as four steps of a two-bit field.
-constexpr int32_t kFirstPercentCurrentLimitLogic = 3;
 // Logic versions from here on are told the firmware version text when a user file is narrowed.
 constexpr int32_t kFirstFirmwareTextLogic = 3;
 
@@ -572,80 +570,10 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
 int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_t model,
                                     std::string_view text, int node) {
   if (node < 0 || node >= kNodeCount) return status::kInvalidParameter;
-  VariableCatalogue& catalogue = library_.catalogue;
-  RegisterMap& registers = library_.registers;
-  ValueStrings strings(library_.facts);
-
-  // The pending command gain, offset and source become the PWM pair.
-  if (name == kEndStep) {
-    const int32_t source = TruncToInt(library_.pendingCommand.source);
-    int32_t plus = 0;
-    int32_t minus = 0;
-    if (const int32_t r = PWMPairFromCmd(library_.pendingCommand.gain,
-                                         library_.pendingCommand.offset, source, units, model,
-                                         plus, minus);
-        r != status::kOk) {
-      return r;
-    }
-    if (registers.SetNodeRaw("PWMMinus", minus, units, node) != status::kOk) {
-      return status::kInvalidParameter;
-    }
-    if (registers.SetNodeRaw("PWMPlus", plus, units, node) != status::kOk) {
-      return status::kInvalidParameter;
-    }
-    return status::kOk;
-  }
-
-  const auto putChoice = [&](std::string_view choice) -> int32_t {
-    const int32_t raw = strings.ValueOfFileText(name, choice, node);
-    if (raw == kNotEnumerated) return status::kInvalidParameter;
-    if (raw == kNoSuchEntry) return status::kOutOfRange;
-    if (registers.SetNodeRaw(name, raw, units, node) != status::kOk) {
-      return status::kInvalidParameter;
-    }
-    if (name == kCommandSource) library_.pendingCommand.source = raw;
-    return status::kOk;
-  };
-  const auto putScaled = [&](int32_t code) -> int32_t {
-    int32_t raw = 0;
-    if (const int32_t r =
-            library_.scaling.EngToRaw(code, units, model, LeadingNumber(text), node, raw);
-        r != status::kOk) {
-      return r;
-    }
-    if (registers.SetNodeRaw(name, raw, units, node) != status::kOk) {
-      return status::kInvalidParameter;
-    }
-    return status::kOk;
-  };
-
-  // The current limits are percentages from logic 3 on and four steps before it.
-  if (IsCurrentLimit(name)) {
-    int32_t version = 0;
-    if (node == 0) {
-      double value = 0.0;
-      if (library_.online.ReadVariableOnline("LogicVer", value) == status::kOk) {
-        version = TruncToInt(value);
-      }
-    } else {
-      version = library_.configuration().Node(node).logicVersion;
-    }
-    // The register is laid out for the same logic, so that its range is that of the form the
-    // value is taken in (a step 0-3, or the percentage's raw byte).
-    if (name == "ILmtMinus") {
-      registers.SetILmtMinusLayout(version);
-    } else {
-      registers.SetILmtPlusLayout(version);
-    }
-    if (version >= kFirstPercentCurrentLimitLogic) {
-      return putScaled(static_cast<int32_t>(VariableLayouts::ConversionFor(
-          *CurrentLimitNamed(name), CurrentLimitLayout::kNew)));
-    }
-    // A percentage such as 100.000000 names the step "100".
-    return putChoice(std::to_string(TruncToInt(LeadingNumber(text))));
-  }
-
-  const VariableDefinition* definition = catalogue.find(name);
+  const TextPut put{name, units, model, text, node};
+  if (name == kEndStep) return PutEndStep(put);
+  if (const auto limit = CurrentLimitNamed(name)) return PutCurrentLimit(put, *limit);
+  const VariableDefinition* definition = library_.catalogue.find(put.name);
   if (definition == nullptr) return status::kInvalidParameter;
   const int32_t code = library_.layouts.ConversionCodeOf(*definition);
   const ConversionRule* rule = FindConversion(code);
@@ -653,21 +581,21 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   switch (rule->shape) {
     case Shape::kRegister:
     case Shape::kModel:
-      return putChoice(text);
+      return PutChoice(put, put.text);
     case Shape::kScaled:
-      return putScaled(code);
+      return PutScaled(put, code);
     case Shape::kAuxFBType: {
-      const int32_t type = strings.ValueOfFileText(name, text, node);
+      const int32_t type = ValueStrings(library_.facts).ValueOfFileText(put.name, put.text, put.node);
       if (type == kNotEnumerated) return status::kInvalidParameter;
       if (type == kNoSuchEntry) return status::kOutOfRange;
-      NodeCopy copy(registers, library_.configuration().Node(node), node);
-      return library_.variables.Put(*definition, name, copy, type);
+      NodeCopy copy(library_.registers, library_.configuration().Node(put.node), put.node);
+      return library_.variables.Put(*definition, put.name, copy, type);
     }
     case Shape::kCommandPair:
       // Gain and offset wait for the end step, which turns them into the PWM pair together.
       (rule->code == Conversion::kCommandGain ? library_.pendingCommand.gain
                                               : library_.pendingCommand.offset) =
-          LeadingNumber(text);
+          LeadingNumber(put.text);
       return status::kOk;
     case Shape::kPwmRegister:
     case Shape::kExtFaults:
@@ -675,6 +603,72 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
       return status::kInvalidParameter;
   }
   return status::kInvalidParameter;
+}
+
+// The pending command gain, offset and source become the PWM pair.
+int32_t ParameterFiles::PutEndStep(const TextPut& put) {
+  const PendingCommand& pending = library_.pendingCommand;
+  int32_t plus = 0;
+  int32_t minus = 0;
+  if (const int32_t r = PWMPairFromCmd(pending.gain, pending.offset, TruncToInt(pending.source),
+                                       put.units, put.model, plus, minus);
+      r != status::kOk) {
+    return r;
+  }
+  RegisterMap& registers = library_.registers;
+  if (registers.SetNodeRaw("PWMMinus", minus, put.units, put.node) != status::kOk) {
+    return status::kInvalidParameter;
+  }
+  if (registers.SetNodeRaw("PWMPlus", plus, put.units, put.node) != status::kOk) {
+    return status::kInvalidParameter;
+  }
+  return status::kOk;
+}
+
+int32_t ParameterFiles::PutChoice(const TextPut& put, std::string_view choice) {
+  const int32_t raw = ValueStrings(library_.facts).ValueOfFileText(put.name, choice, put.node);
+  if (raw == kNotEnumerated) return status::kInvalidParameter;
+  if (raw == kNoSuchEntry) return status::kOutOfRange;
+  if (library_.registers.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
+    return status::kInvalidParameter;
+  }
+  if (put.name == kCommandSource) library_.pendingCommand.source = raw;
+  return status::kOk;
+}
+
+int32_t ParameterFiles::PutScaled(const TextPut& put, int32_t code) {
+  int32_t raw = 0;
+  if (const int32_t r = library_.scaling.EngToRaw(code, put.units, put.model,
+                                                  LeadingNumber(put.text), put.node, raw);
+      r != status::kOk) {
+    return r;
+  }
+  if (library_.registers.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
+    return status::kInvalidParameter;
+  }
+  return status::kOk;
+}
+
+// The current limits are percentages from logic 3 on and four steps before it.
+int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) {
+  int32_t version = 0;
+  if (put.node == 0) {
+    double value = 0.0;
+    if (library_.online.ReadVariableOnline("LogicVer", value) == status::kOk) {
+      version = TruncToInt(value);
+    }
+  } else {
+    version = library_.configuration().Node(put.node).logicVersion;
+  }
+  // The register is laid out for the same logic, so that its range is that of the form the
+  // value is taken in (a step 0-3, or the percentage's raw byte).
+  const CurrentLimitLayout layout = CurrentLimitLayoutFor(version);
+  library_.layouts.SetRegisterLayout(limit, layout);
+  if (layout == CurrentLimitLayout::kNew) {
+    return PutScaled(put, static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout)));
+  }
+  // A percentage such as 100.000000 names the step "100".
+  return PutChoice(put, std::to_string(TruncToInt(LeadingNumber(put.text))));
 }
 
 std::vector<const VariableDefinition*> ParameterFiles::UserFileList(int node) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tamrix/access/variable_layouts.h"
+
 namespace tamrix {
 
 struct TamrixLibrary;
@@ -60,6 +62,19 @@ class ParameterFiles {
   std::vector<const VariableDefinition*> MfgFileList(int node);
 
  private:
+  // One variable's file text, for the node it goes to, in its command units and model.
+  struct TextPut {
+    std::string_view name;
+    int32_t units;
+    int32_t model;
+    std::string_view text;
+    int node;
+  };
+  int32_t PutEndStep(const TextPut& put);
+  int32_t PutChoice(const TextPut& put, std::string_view choice);
+  int32_t PutScaled(const TextPut& put, int32_t code);
+  int32_t PutCurrentLimit(const TextPut& put, CurrentLimit limit);
+
   TamrixLibrary& library_;
 };
 
