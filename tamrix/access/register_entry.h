@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "tamrix/access/conversion.h"
 #include "tamrix/catalogue/drive_configuration.h"
 
 namespace tamrix {
@@ -14,12 +15,17 @@ namespace tamrix {
 inline constexpr int32_t kTwoBytesNoReadBack = 12;  // written to the FPGA without reading back
 inline constexpr int32_t kSerialNumberBlock = 24;   // EEPROM cells only; not a register value
 
-// Format codes with rules of their own.
-inline constexpr int32_t kFormatIndirectCoefficient = 752;  // biquad coefficient, indirect
-inline constexpr int32_t kFormatOldCurrentLimit = 1;
-inline constexpr int32_t kFormatCurrentLimitMinus = 43;     // scale runs downward, 256 is 0
-inline constexpr int32_t kFormatCurrentLimitPlus = 44;
-inline constexpr int32_t kFormatUnsignedTwoBytes = 201;     // and above
+// Format codes with rules of their own in the register map: a register's format code is the
+// conversion its value follows.
+constexpr int32_t FormatOf(Conversion conversion) { return static_cast<int32_t>(conversion); }
+// A biquad coefficient, reached through the indirect registers.
+inline constexpr int32_t kFormatIndirectCoefficient = FormatOf(Conversion::kBiquadCoefficient);
+inline constexpr int32_t kFormatOldCurrentLimit = FormatOf(Conversion::kChoice);
+// The scale runs downward, and the byte holds 256 as 0.
+inline constexpr int32_t kFormatCurrentLimitMinus = FormatOf(Conversion::kCurrentLimitMinus);
+inline constexpr int32_t kFormatCurrentLimitPlus = FormatOf(Conversion::kCurrentLimitPlus);
+// Format codes from this one on read their bytes as unsigned.
+inline constexpr int32_t kFormatUnsignedTwoBytes = 201;
 
 struct RegisterLayout {
   int32_t fpgaAddress;
