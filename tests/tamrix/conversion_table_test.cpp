@@ -3,7 +3,11 @@
 // scaled row without its formula, fails here rather than as "Wrong data type" on a drive.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "tamrix/access/conversion.h"
+#include "tamrix/access/register_entry.h"
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 
@@ -57,6 +61,34 @@ TEST(ConversionTableTest, OldFormatsFollowTheLogicVersion) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tamrix::OldFormat(c.code, c.version), c.old) << c.code << " at logic " << c.version;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A variable read from a register of its own name needs a row in the register table; the texts
+// and the factory test results are read from EEPROM cells by rules of their own.
+TEST(ConversionTableTest, EveryRegisterShapedVariableHasARegister) {
+  tamrix::VariableCatalogue catalogue;
+  const auto& registers = tamrix::RegisterTable();
+  const auto hasRegister = [&](std::string_view name) {
+    for (const auto& entry : registers) {
+      if (name == entry.name) return true;
+    }
+    return false;
+  };
+  const std::set<std::string_view> readByOwnRules = {"SerialNum", "VerLW", "FTPass", "FTFail"};
+  for (int position = 1; position < catalogue.count(); ++position) {
+    const tamrix::VariableDefinition& definition = *catalogue.at(position);
+    const Shape shape = FindConversion(definition.conversionCode)->shape;
+    if (shape != Shape::kRegister && shape != Shape::kModel && shape != Shape::kScaled &&
+        shape != Shape::kPwmRegister) {
+      continue;
+    }
+    if (readByOwnRules.contains(definition.name)) continue;
+    EXPECT_TRUE(hasRegister(definition.name)) << definition.name;
   }
 }
 
