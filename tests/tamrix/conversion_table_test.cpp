@@ -3,7 +3,6 @@
 // scaled row without its formula, fails here rather than as "Wrong data type" on a drive.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string_view>
 
 #include "tamrix/access/conversion.h"
@@ -68,8 +67,7 @@ TEST(ConversionTableTest, OldFormatsFollowTheLogicVersion) {
 
 namespace {
 
-// A variable read from a register of its own name needs a row in the register table; the texts
-// and the factory test results are read from EEPROM cells by rules of their own.
+// A variable read from a register of its own name needs a row in the register table.
 TEST(ConversionTableTest, EveryRegisterShapedVariableHasARegister) {
   tamrix::VariableCatalogue catalogue;
   const auto& registers = tamrix::RegisterTable();
@@ -79,7 +77,6 @@ TEST(ConversionTableTest, EveryRegisterShapedVariableHasARegister) {
     }
     return false;
   };
-  const std::set<std::string_view> readByOwnRules = {"SerialNum", "VerLW", "FTPass", "FTFail"};
   for (int position = 1; position < catalogue.count(); ++position) {
     const tamrix::VariableDefinition& definition = *catalogue.at(position);
     const Shape shape = FindConversion(definition.conversionCode)->shape;
@@ -87,7 +84,6 @@ TEST(ConversionTableTest, EveryRegisterShapedVariableHasARegister) {
         shape != Shape::kPwmRegister) {
       continue;
     }
-    if (readByOwnRules.contains(definition.name)) continue;
     EXPECT_TRUE(hasRegister(definition.name)) << definition.name;
   }
 }
