@@ -11,9 +11,10 @@
 //    null or empty for loopback) at address->port;
 //  - as local controller n (type XQL_CONTROL_LOCAL): the endpoint in the environment variable
 //    XQL_CONTROLLER<n>, "host:port", ":port" or "port" (the host defaulting to loopback).
-// Connecting gives up after two seconds, and so does every exchange; a node command whose reply
-// has not come by then fails, and a reply that comes later is dropped by its sequence number. A
-// lost connection or a reply that cannot be read leaves the controller unconnected for good.
+// Connecting gives up after two seconds, and so does every exchange, however many old replies
+// come meanwhile; a node command whose reply has not come by then fails, and a reply that comes
+// later is dropped by its sequence number. A lost connection or a reply that cannot be read
+// leaves the controller unconnected for good.
 //
 // Handles are objects of this library, kept in a table: a handle that is null, deleted or of
 // another kind is refused with kBadHandle rather than followed, and a node or network whose
@@ -354,6 +355,9 @@ int32_t Exchange(Handle& control, int32_t node, const int32_t* words, uint32_t& 
       Disconnect(control);
       return kGarbledReply;
     }
+    // Old replies that keep coming must not hold the command past its deadline: the reads above
+    // wait only when nothing has come yet. The stream is still in step, so the connection stays.
+    if (SteadyClock::now() >= deadline) return kTimedOut;
   }
 }
 
