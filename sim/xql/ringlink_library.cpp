@@ -409,20 +409,20 @@ int32_t DeleteHandle(void* handle, Kind kind) {
 
 }  // namespace
 
-XQL_EXPORT int32_t xqlControlValidate(void* control) {
+XQL_EXPORT int32_t XQL_CALL xqlControlValidate(void* control) {
   std::lock_guard lock(gLock);
   Handle* handle = gRegistry.Find(control, Kind::kControl);
   if (handle == nullptr) return kBadHandle;
   return StillConnected(*handle) ? kOk : kNotConnected;
 }
 
-XQL_EXPORT int32_t xqlControlDelete(void* control) {
+XQL_EXPORT int32_t XQL_CALL xqlControlDelete(void* control) {
   return DeleteHandle(control, Kind::kControl);
 }
 
 // Writes the text for `code` into `text` (at least 64 bytes); 0 for a code of this library,
 // non-zero for any other, which still gets a text naming the number.
-XQL_EXPORT int32_t xqlMessage(int32_t code, char* text) {
+XQL_EXPORT int32_t XQL_CALL xqlMessage(int32_t code, char* text) {
   for (const Message& message : kMessages) {
     if (message.code == code) {
       if (text != nullptr) std::snprintf(text, 64, "%s", message.text);
@@ -435,13 +435,13 @@ XQL_EXPORT int32_t xqlMessage(int32_t code, char* text) {
 
 #if XQL_GENERATION == 3
 
-XQL_EXPORT void* xqlControlCreate(int32_t type, XqlControlAddress* address) {
+XQL_EXPORT void* XQL_CALL xqlControlCreate(int32_t type, XqlControlAddress* address) {
   std::lock_guard lock(gLock);
   Handle* control = nullptr;
   return OpenController(type, address, control) == kOk ? control : nullptr;
 }
 
-XQL_EXPORT int32_t xqlControlInitMethod(void* control, const char* method) {
+XQL_EXPORT int32_t XQL_CALL xqlControlInitMethod(void* control, const char* method) {
   std::lock_guard lock(gLock);
   Handle* handle = gRegistry.Find(control, Kind::kControl);
   if (handle == nullptr) return kBadHandle;
@@ -451,7 +451,7 @@ XQL_EXPORT int32_t xqlControlInitMethod(void* control, const char* method) {
   return kOk;
 }
 
-XQL_EXPORT void* vrnRlNodeCreate(void* control, int32_t node) {
+XQL_EXPORT void* XQL_CALL vrnRlNodeCreate(void* control, int32_t node) {
   std::lock_guard lock(gLock);
   Handle* parent = gRegistry.Find(control, Kind::kControl);
   if (parent == nullptr || parent->fd == kNoSocket || node < 0 || node > kMaxNode) return nullptr;
@@ -460,13 +460,13 @@ XQL_EXPORT void* vrnRlNodeCreate(void* control, int32_t node) {
   return handle;
 }
 
-XQL_EXPORT int32_t vrnRlNodeValidate(void* node) { return NodeValidate(node); }
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeValidate(void* node) { return NodeValidate(node); }
 
-XQL_EXPORT int32_t vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return NodeCommand(node, command, response);
 }
 
-XQL_EXPORT int32_t vrnRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
 
 static_assert(std::is_same_v<decltype(&xqlControlCreate), XqlControlCreateFn>);
 static_assert(std::is_same_v<decltype(&xqlControlInitMethod), XqlControlInitMethodFn>);
@@ -491,7 +491,7 @@ XQL_EXPORT int32_t xqlControlCreateVerify(void** control, int32_t type, XqlContr
   return status;
 }
 
-XQL_EXPORT int32_t xqlRinglinkCreate(void** network, void* control, int32_t /*flags*/) {
+XQL_EXPORT int32_t XQL_CALL xqlRinglinkCreate(void** network, void* control, int32_t /*flags*/) {
   std::lock_guard lock(gLock);
   if (network == nullptr) return kBadArgument;
   *network = nullptr;
@@ -502,7 +502,7 @@ XQL_EXPORT int32_t xqlRinglinkCreate(void** network, void* control, int32_t /*fl
   return kOk;
 }
 
-XQL_EXPORT int32_t xqlRlNodeCreate(void** node, void* network, int32_t number) {
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeCreate(void** node, void* network, int32_t number) {
   std::lock_guard lock(gLock);
   if (node == nullptr) return kBadArgument;
   *node = nullptr;
@@ -515,15 +515,15 @@ XQL_EXPORT int32_t xqlRlNodeCreate(void** node, void* network, int32_t number) {
   return kOk;
 }
 
-XQL_EXPORT int32_t xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return NodeCommand(node, command, response);
 }
 
-XQL_EXPORT int32_t xqlRlNodeValidate(void* node) { return NodeValidate(node); }
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeValidate(void* node) { return NodeValidate(node); }
 
-XQL_EXPORT int32_t xqlRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
 
-XQL_EXPORT int32_t xqlRinglinkDelete(void* network) {
+XQL_EXPORT int32_t XQL_CALL xqlRinglinkDelete(void* network) {
   return DeleteHandle(network, Kind::kNetwork);
 }
 
