@@ -1,29 +1,24 @@
 // Our stand-in for the maker's Ringlink network library, with the functions and arguments of
-// include/xql.h. Built twice from this one source: XQL_GENERATION=3 gives xqlvc60.so, 4 gives
-// xqlvc100.so; each exports only its generation's functions. It is a real client: a controller
-// holds a TCP connection to a node server (m7q-sim --ringlink), nodes are reached through it with
-// the requests of sim/xql/ringlink_wire.h.
+// include/xql.h. Built from this one source per generation: XQL_GENERATION=3 gives xqlvc60.so
+// (xqlvc60.dll on Windows), 4 gives xqlvc100.so (xqlvc100.dll and xqlvc80.dll); each exports only
+// its generation's functions, on Windows as stdcall functions under their decorated names. It is
+// a real client: a controller holds a TCP connection to a node server (m7q-sim --ringlink), nodes
+// are reached through it with the requests of sim/xql/ringlink_wire.h. The sockets are POSIX or
+// Winsock ones behind sim/xql/socket_shim.h.
 //
 // How a controller is reached:
 //  - through a server (type XQL_CONTROL_SERVER): address->text (dotted IPv4 or "localhost";
 //    null or empty for loopback) at address->port;
 //  - as local controller n (type XQL_CONTROL_LOCAL): the endpoint in the environment variable
 //    XQL_CONTROLLER<n>, "host:port", ":port" or "port" (the host defaulting to loopback).
-// Connecting gives up after two seconds, and so does every exchange; a node command whose reply
-// has not come by then fails, and a reply that comes later is dropped by its sequence number. A
-// lost connection or a reply that cannot be read leaves the controller unconnected for good.
+// Connecting gives up after two seconds, and so does every exchange, however many old replies
+// come meanwhile; a node command whose reply has not come by then fails, and a reply that comes
+// later is dropped by its sequence number. A lost connection or a reply that cannot be read
+// leaves the controller unconnected for good.
 //
 // Handles are objects of this library, kept in a table: a handle that is null, deleted or of
 // another kind is refused with kBadHandle rather than followed, and a node or network whose
 // controller has been deleted is refused the same way. One lock serialises every call.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,19 +29,27 @@
 #include <unordered_map>
 
 #include "sim/xql/ringlink_wire.h"
+#include "sim/xql/socket_shim.h"
 #include "xql.h"
 
 #if XQL_GENERATION != 3 && XQL_GENERATION != 4
 #error "XQL_GENERATION must be 3 (xqlvc60) or 4 (xqlvc100)"
 #endif
 
+// On Windows the module definition file the build writes names what is exported, and how.
+#ifdef _WIN32
+#define XQL_EXPORT extern "C"
+#else
 #define XQL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 using ringlink_wire::Reply;
 using ringlink_wire::Request;
+using socket_shim::kNoSocket;
+using socket_shim::Socket;
 
 constexpr auto kTimeout = std::chrono::milliseconds(2000);
 // Generation 3 addresses nodes 0-32, generation 4 nodes 0-64.
@@ -105,7 +108,7 @@ struct Handle {
   // A node's controller (generation 3) or network (generation 4); a network's controller.
   Handle* parent = nullptr;
   uint64_t parentSerial = 0;
-  int fd = -1;  // controller: its connection
+  Socket fd = kNoSocket;  // controller: its connection
   uint32_t sequence = 0;
   bool initialised = false;
   int32_t number = 0;  // node: its number on the network
@@ -116,7 +119,7 @@ class Registry {
  public:
   ~Registry() {
     for (auto& [address, handle] : handles_) {
-      if (handle->fd >= 0) close(handle->fd);
+      if (handle->fd != kNoSocket) socket_shim::Close(handle->fd);
       delete handle;
     }
   }
@@ -141,7 +144,7 @@ class Registry {
   bool Remove(const void* address, Kind kind) {
     Handle* handle = Find(address, kind);
     if (handle == nullptr) return false;
-    if (handle->fd >= 0) close(handle->fd);
+    if (handle->fd != kNoSocket) socket_shim::Close(handle->fd);
     handles_.erase(address);
     delete handle;
     return true;
@@ -161,13 +164,16 @@ int MsLeft(SteadyClock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits for `events` on `fd` until `deadline`: true when they came.
-bool WaitFor(int fd, short events, SteadyClock::time_point deadline) {
+// Waits until `fd` can be read from or written to, or until `deadline`: true when it can. An
+// error or hang-up counts as ready; it shows in the read or write that follows.
+bool WaitFor(Socket fd, socket_shim::Direction direction, SteadyClock::time_point deadline) {
   for (;;) {
-    pollfd pfd{fd, events, 0};
-    const int ready = poll(&pfd, 1, MsLeft(deadline));
-    if (ready > 0) return true;  // an error or hang-up shows in the read or write that follows
-    if (ready == 0 || errno != EINTR) return false;
+    switch (socket_shim::Wait(fd, direction, MsLeft(deadline))) {
+      case socket_shim::Waited::kReady: return true;
+      case socket_shim::Waited::kInterrupted: break;
+      case socket_shim::Waited::kTimedOut:
+      case socket_shim::Waited::kFailed: return false;
+    }
   }
 }
 
@@ -206,24 +212,22 @@ bool EndpointOfController(int32_t number, sockaddr_in& where) {
          MakeAddress(host.c_str(), port, where);
 }
 
-// A connected, non-blocking socket, or -1 with the reason in `status`.
-int Connect(const sockaddr_in& where, int32_t& status) {
+// A connected, non-blocking socket, or kNoSocket with the reason in `status`.
+Socket Connect(const sockaddr_in& where, int32_t& status) {
   status = kCannotConnect;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  const Socket fd = socket_shim::OpenStream();
+  if (fd == kNoSocket) return kNoSocket;
   const auto deadline = SteadyClock::now() + kTimeout;
   bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
-  if (!connected && errno == EINPROGRESS && WaitFor(fd, POLLOUT, deadline)) {
-    int error = 0;
-    socklen_t length = sizeof error;
-    connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (!connected && socket_shim::ConnectPending() &&
+      WaitFor(fd, socket_shim::Direction::kWrite, deadline)) {
+    connected = socket_shim::SocketError(fd) == 0;
   }
   if (!connected) {
-    close(fd);
-    return -1;
+    socket_shim::Close(fd);
+    return kNoSocket;
   }
-  const int on = 1;
-  (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  socket_shim::NoDelay(fd);
   status = kOk;
   return fd;
 }
@@ -243,38 +247,37 @@ int32_t OpenController(int32_t type, const XqlControlAddress* address, Handle*& 
     return kBadArgument;
   }
   int32_t status = kOk;
-  const int fd = Connect(where, status);
-  if (fd < 0) return status;
+  const Socket fd = Connect(where, status);
+  if (fd == kNoSocket) return status;
   control = gRegistry.Add(Kind::kControl, nullptr);
   control->fd = fd;
   return kOk;
 }
 
 void Disconnect(Handle& control) {
-  if (control.fd >= 0) close(control.fd);
-  control.fd = -1;
+  if (control.fd != kNoSocket) socket_shim::Close(control.fd);
+  control.fd = kNoSocket;
 }
 
 // Whether the controller's connection is still up: the server has not closed it.
 bool StillConnected(Handle& control) {
-  if (control.fd < 0) return false;
-  char byte = 0;
-  const ssize_t n = recv(control.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return true;
+  if (control.fd == kNoSocket) return false;
+  const long n = socket_shim::PeekByte(control.fd);
+  if (n > 0 || (n < 0 && socket_shim::WouldBlock())) return true;
   Disconnect(control);
   return false;
 }
 
 enum class Transfer { kDone, kTimedOut, kClosed };
 
-Transfer SendAll(int fd, const uint8_t* data, size_t size, SteadyClock::time_point deadline) {
+Transfer SendAll(Socket fd, const uint8_t* data, size_t size, SteadyClock::time_point deadline) {
   while (size > 0) {
-    const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    const long n = socket_shim::SendSome(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      if (!WaitFor(fd, POLLOUT, deadline)) return Transfer::kTimedOut;
+    } else if (n < 0 && socket_shim::WouldBlock()) {
+      if (!WaitFor(fd, socket_shim::Direction::kWrite, deadline)) return Transfer::kTimedOut;
     } else {
       return Transfer::kClosed;
     }
@@ -283,15 +286,15 @@ Transfer SendAll(int fd, const uint8_t* data, size_t size, SteadyClock::time_poi
 }
 
 // `received` counts what came, so that a reply cut short can be told from none at all.
-Transfer ReceiveAll(int fd, uint8_t* data, size_t size, size_t& received,
+Transfer ReceiveAll(Socket fd, uint8_t* data, size_t size, size_t& received,
                     SteadyClock::time_point deadline) {
   received = 0;
   while (received < size) {
-    const ssize_t n = recv(fd, data + received, size - received, 0);
+    const long n = socket_shim::ReceiveSome(fd, data + received, size - received);
     if (n > 0) {
       received += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      if (!WaitFor(fd, POLLIN, deadline)) return Transfer::kTimedOut;
+    } else if (n < 0 && socket_shim::WouldBlock()) {
+      if (!WaitFor(fd, socket_shim::Direction::kRead, deadline)) return Transfer::kTimedOut;
     } else {
       return Transfer::kClosed;
     }
@@ -352,6 +355,9 @@ int32_t Exchange(Handle& control, int32_t node, const int32_t* words, uint32_t& 
       Disconnect(control);
       return kGarbledReply;
     }
+    // Old replies that keep coming must not hold the command past its deadline: the reads above
+    // wait only when nothing has come yet. The stream is still in step, so the connection stays.
+    if (SteadyClock::now() >= deadline) return kTimedOut;
   }
 }
 
@@ -403,18 +409,20 @@ int32_t DeleteHandle(void* handle, Kind kind) {
 
 }  // namespace
 
-XQL_EXPORT int32_t xqlControlValidate(void* control) {
+XQL_EXPORT int32_t XQL_CALL xqlControlValidate(void* control) {
   std::lock_guard lock(gLock);
   Handle* handle = gRegistry.Find(control, Kind::kControl);
   if (handle == nullptr) return kBadHandle;
   return StillConnected(*handle) ? kOk : kNotConnected;
 }
 
-XQL_EXPORT int32_t xqlControlDelete(void* control) { return DeleteHandle(control, Kind::kControl); }
+XQL_EXPORT int32_t XQL_CALL xqlControlDelete(void* control) {
+  return DeleteHandle(control, Kind::kControl);
+}
 
 // Writes the text for `code` into `text` (at least 64 bytes); 0 for a code of this library,
 // non-zero for any other, which still gets a text naming the number.
-XQL_EXPORT int32_t xqlMessage(int32_t code, char* text) {
+XQL_EXPORT int32_t XQL_CALL xqlMessage(int32_t code, char* text) {
   for (const Message& message : kMessages) {
     if (message.code == code) {
       if (text != nullptr) std::snprintf(text, 64, "%s", message.text);
@@ -427,13 +435,13 @@ XQL_EXPORT int32_t xqlMessage(int32_t code, char* text) {
 
 #if XQL_GENERATION == 3
 
-XQL_EXPORT void* xqlControlCreate(int32_t type, XqlControlAddress* address) {
+XQL_EXPORT void* XQL_CALL xqlControlCreate(int32_t type, XqlControlAddress* address) {
   std::lock_guard lock(gLock);
   Handle* control = nullptr;
   return OpenController(type, address, control) == kOk ? control : nullptr;
 }
 
-XQL_EXPORT int32_t xqlControlInitMethod(void* control, const char* method) {
+XQL_EXPORT int32_t XQL_CALL xqlControlInitMethod(void* control, const char* method) {
   std::lock_guard lock(gLock);
   Handle* handle = gRegistry.Find(control, Kind::kControl);
   if (handle == nullptr) return kBadHandle;
@@ -443,22 +451,22 @@ XQL_EXPORT int32_t xqlControlInitMethod(void* control, const char* method) {
   return kOk;
 }
 
-XQL_EXPORT void* vrnRlNodeCreate(void* control, int32_t node) {
+XQL_EXPORT void* XQL_CALL vrnRlNodeCreate(void* control, int32_t node) {
   std::lock_guard lock(gLock);
   Handle* parent = gRegistry.Find(control, Kind::kControl);
-  if (parent == nullptr || parent->fd < 0 || node < 0 || node > kMaxNode) return nullptr;
+  if (parent == nullptr || parent->fd == kNoSocket || node < 0 || node > kMaxNode) return nullptr;
   Handle* handle = gRegistry.Add(Kind::kNode, parent);
   handle->number = node;
   return handle;
 }
 
-XQL_EXPORT int32_t vrnRlNodeValidate(void* node) { return NodeValidate(node); }
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeValidate(void* node) { return NodeValidate(node); }
 
-XQL_EXPORT int32_t vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return NodeCommand(node, command, response);
 }
 
-XQL_EXPORT int32_t vrnRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
+XQL_EXPORT int32_t XQL_CALL vrnRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
 
 static_assert(std::is_same_v<decltype(&xqlControlCreate), XqlControlCreateFn>);
 static_assert(std::is_same_v<decltype(&xqlControlInitMethod), XqlControlInitMethodFn>);
@@ -483,18 +491,18 @@ XQL_EXPORT int32_t xqlControlCreateVerify(void** control, int32_t type, XqlContr
   return status;
 }
 
-XQL_EXPORT int32_t xqlRinglinkCreate(void** network, void* control, int32_t /*flags*/) {
+XQL_EXPORT int32_t XQL_CALL xqlRinglinkCreate(void** network, void* control, int32_t /*flags*/) {
   std::lock_guard lock(gLock);
   if (network == nullptr) return kBadArgument;
   *network = nullptr;
   Handle* parent = gRegistry.Find(control, Kind::kControl);
   if (parent == nullptr) return kBadHandle;
-  if (parent->fd < 0) return kNotConnected;
+  if (parent->fd == kNoSocket) return kNotConnected;
   *network = gRegistry.Add(Kind::kNetwork, parent);
   return kOk;
 }
 
-XQL_EXPORT int32_t xqlRlNodeCreate(void** node, void* network, int32_t number) {
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeCreate(void** node, void* network, int32_t number) {
   std::lock_guard lock(gLock);
   if (node == nullptr) return kBadArgument;
   *node = nullptr;
@@ -507,15 +515,15 @@ XQL_EXPORT int32_t xqlRlNodeCreate(void** node, void* network, int32_t number) {
   return kOk;
 }
 
-XQL_EXPORT int32_t xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return NodeCommand(node, command, response);
 }
 
-XQL_EXPORT int32_t xqlRlNodeValidate(void* node) { return NodeValidate(node); }
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeValidate(void* node) { return NodeValidate(node); }
 
-XQL_EXPORT int32_t xqlRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
+XQL_EXPORT int32_t XQL_CALL xqlRlNodeDelete(void* node) { return DeleteHandle(node, Kind::kNode); }
 
-XQL_EXPORT int32_t xqlRinglinkDelete(void* network) {
+XQL_EXPORT int32_t XQL_CALL xqlRinglinkDelete(void* network) {
   return DeleteHandle(network, Kind::kNetwork);
 }
 

@@ -1,6 +1,6 @@
-// What our stand-in Ringlink library (xqlvc60.so / xqlvc100.so) and m7q-sim's node server say to
-// each other over TCP. One request, one reply, both fixed length, every field a 32-bit
-// little-endian word:
+// What our stand-in Ringlink library (xqlvc60.so / xqlvc100.so; on Windows xqlvc60.dll /
+// xqlvc100.dll / xqlvc80.dll) and m7q-sim's node server say to each other over TCP. One request,
+// one reply, both fixed length, every field a 32-bit little-endian word:
 //
 //   request, 36 bytes                        reply, 16 bytes
 //     0  magic "RLQ1" (0x31514C52)             0  magic "RLA1" (0x31414C52)

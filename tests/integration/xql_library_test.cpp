@@ -325,12 +325,14 @@ TEST_P(XqlLibraryTest, ServerGoneFailsEverything) {
   EXPECT_NE(late.OpenServer("127.0.0.1", port), 0);
 }
 
-// A server that takes one request and answers it with whatever `reply` makes of it, then keeps the
-// connection open until it is destroyed (or closes it, if `thenClose`).
+// A server that takes one request and answers it with whatever `reply` makes of it. Then it keeps
+// the connection open until it is destroyed, closes it, or sends the same answer over and over
+// for six seconds (three times the library's timeout) before closing it.
 class FakeServer {
  public:
   using Reply = std::function<std::vector<uint8_t>(const ringlink_wire::Request&)>;
-  FakeServer(Reply reply, bool thenClose) {
+  enum class Then { kStayOpen, kClose, kRepeat };
+  FakeServer(Reply reply, Then then) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
     where.sin_family = AF_INET;
@@ -344,7 +346,7 @@ class FakeServer {
       return;
     }
     port_ = ntohs(where.sin_port);
-    thread_ = std::thread([this, reply, thenClose] { Serve(reply, thenClose); });
+    thread_ = std::thread([this, reply, then] { Serve(reply, then); });
   }
   ~FakeServer() {
     const char byte = 0;
@@ -359,17 +361,31 @@ class FakeServer {
   uint16_t Port() const { return port_; }
 
  private:
-  void Serve(const Reply& reply, bool thenClose) {
+  void Serve(const Reply& reply, Then then) {
     pollfd pfd{listener_, POLLIN, 0};
     if (poll(&pfd, 1, 5000) != 1) return;
     const int fd = accept(listener_, nullptr, nullptr);
     uint8_t raw[ringlink_wire::kRequestBytes];
     ringlink_wire::Request request;
+    std::vector<uint8_t> bytes;
     if (ReadFully(fd, raw, sizeof raw) == sizeof raw && ringlink_wire::Decode(raw, request)) {
-      const std::vector<uint8_t> bytes = reply(request);
+      bytes = reply(request);
       (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
-    if (!thenClose) {
+    if (then == Then::kRepeat && !bytes.empty()) {
+      // In batches far larger than the client takes at a time, so that it never runs dry.
+      std::vector<uint8_t> batch;
+      for (int i = 0; i < 4096; ++i) batch.insert(batch.end(), bytes.begin(), bytes.end());
+      const auto until = SteadyClock::now() + std::chrono::seconds(6);
+      while (SteadyClock::now() < until) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {stop_[0], POLLIN, 0}};
+        if (poll(fds, 2, 100) < 0 || fds[1].revents != 0) break;
+        if ((fds[0].revents & POLLOUT) != 0 &&
+            send(fd, batch.data(), batch.size(), MSG_NOSIGNAL) < 0) {
+          break;
+        }
+      }
+    } else if (then == Then::kStayOpen) {
       pollfd stop{stop_[0], POLLIN, 0};
       (void)poll(&stop, 1, 10000);
     }
@@ -389,26 +405,31 @@ std::vector<uint8_t> Encoded(uint32_t sequence, uint32_t status, uint32_t respon
 
 TEST_P(XqlLibraryTest, BadRepliesFailWithinTheTimeout) {
   using Request = ringlink_wire::Request;
+  using Then = FakeServer::Then;
   const struct {
     const char* what;
     FakeServer::Reply reply;
-    bool thenClose;
+    Then then;
     uint32_t expected;  // the response, or 0 for a failure
     bool connectedAfter;
   } cases[] = {
-      {"garbage", [](const Request&) { return std::vector<uint8_t>(16, 0xE7); }, false, 0, false},
+      {"garbage", [](const Request&) { return std::vector<uint8_t>(16, 0xE7); }, Then::kStayOpen, 0,
+       false},
       {"half a reply, then closed",
        [](const Request& r) {
          auto bytes = Encoded(r.sequence, 0, 0x30);
          bytes.resize(7);
          return bytes;
        },
-       true, 0, false},
+       Then::kClose, 0, false},
       {"a reply to a request not yet made",
-       [](const Request& r) { return Encoded(r.sequence + 5, 0, 0x30); }, false, 0, false},
+       [](const Request& r) { return Encoded(r.sequence + 5, 0, 0x30); }, Then::kStayOpen, 0,
+       false},
       {"a status the library does not know",
-       [](const Request& r) { return Encoded(r.sequence, 0xFFFFFFFF, 0x30); }, false, 0, true},
-      {"nothing at all", [](const Request&) { return std::vector<uint8_t>(); }, false, 0, true},
+       [](const Request& r) { return Encoded(r.sequence, 0xFFFFFFFF, 0x30); }, Then::kStayOpen, 0,
+       true},
+      {"nothing at all", [](const Request&) { return std::vector<uint8_t>(); }, Then::kStayOpen, 0,
+       true},
       {"an old reply first, then the right one",
        [](const Request& r) {
          auto bytes = Encoded(r.sequence - 1, 0, 0x11);
@@ -416,11 +437,15 @@ TEST_P(XqlLibraryTest, BadRepliesFailWithinTheTimeout) {
          bytes.insert(bytes.end(), right.begin(), right.end());
          return bytes;
        },
-       false, 0x30, true},
+       Then::kStayOpen, 0x30, true},
+      // Each old reply is dropped, but the wait for the right one still ends at the timeout; the
+      // stream is still in step, so the connection stays.
+      {"old replies without end", [](const Request& r) { return Encoded(r.sequence - 1, 0, 0x11); },
+       Then::kRepeat, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServer fake(c.reply, c.thenClose);
+    FakeServer fake(c.reply, c.then);
     Client client(GetParam());
     ASSERT_EQ(client.OpenServer("127.0.0.1", fake.Port()), 0);
     ASSERT_EQ(client.OpenNode(1), 0);
