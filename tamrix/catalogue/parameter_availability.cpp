@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "status/drive_status.h"
 #include "tamrix/access/status.h"
 #include "tamrix/catalogue/drive_configuration.h"
 
@@ -222,7 +223,7 @@ constexpr int32_t kCmdSrcCommandVariable = 2;
 
 // "SelQRVParam" asked about while no firmware version text has been read from the drive: the
 // error number the front end knows this answer by (error 5 reads "Sending wrong data to FPGA").
-constexpr int32_t kNoFirmwareText = 5;
+constexpr int32_t kNoFirmwareText = drive_status::kNoFirmwareText;
 
 // Operating modes.
 constexpr int32_t kOpModeTorque = 0;
@@ -489,7 +490,7 @@ int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, 
         return answer(opMode == kOpModeVelocity || opMode == kOpModeBySwitchS21 ? kParamEnabled
                                                                                 : kParamDisabled);
       }
-      return status::kNoResponse;  // no such drive variant; `enabled` stays 1
+      return drive_status::kNoSuchVariant;  // `enabled` stays 1
 
     case Rule::kCmdInNullEnb:
       return answer(network ? kParamDisabled : kParamEnabled);
