@@ -126,7 +126,7 @@ int32_t Identify() {
   int32_t model = 0, units = 0;
   if (status == 1) status = GetModelOnline_Tamrix(&model) == 1 ? 1 : 2;
   if (status == 1) status = GetModeOnline_Tamrix(&units) == 1 ? 1 : 3;
-  char text[32] = {};
+  char text[TAMRIX_STRING_SIZE] = {};
   if (status == 1) status = GetStringOnline_Tamrix("VerLW", nullptr, text);
   if (status == 1) status = GetStringOnline_Tamrix("SerialNum", nullptr, text);
   return status;

@@ -28,7 +28,7 @@ constexpr int32_t kTorque = 0;
 std::vector<std::string> AllNames() {
   std::vector<std::string> names;
   for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
-    char name[64] = {};
+    char name[TAMRIX_NAME_SIZE] = {};
     if (GetVarName_Tamrix(position, name)) names.emplace_back(name);
   }
   return names;
@@ -76,7 +76,7 @@ const std::vector<Enumerated>& EnumeratedVariables() {
   static const std::vector<Enumerated> variables = [] {
     std::vector<Enumerated> found;
     for (const std::string& name : AllNames()) {
-      char text[128] = {};
+      char text[TAMRIX_COMBINED_FAULTS_SIZE] = {};
       const int32_t value = GetIdxVal_Tamrix(name.c_str(), 0, nullptr);  // -1: no choices
       if (value >= 0 && GetValStr_Tamrix(name.c_str(), value, text)) {
         found.push_back({name, value});
@@ -94,7 +94,7 @@ size_t Count(const benchmark::State& state, size_t available) {
 void CatalogueLookup(benchmark::State& state) {
   static const std::vector<std::string> names = AllNames();
   const size_t n = Count(state, names.size());
-  char canonical[64] = {};
+  char canonical[TAMRIX_NAME_SIZE] = {};
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) {
       benchmark::DoNotOptimize(GetStdVarName_Tamrix(names[i].c_str(), canonical));
@@ -132,7 +132,7 @@ void EngineeringToRaw(benchmark::State& state) {
 void ValueStrings(benchmark::State& state) {
   const auto& variables = EnumeratedVariables();
   const size_t n = Count(state, variables.size());
-  char text[128] = {};
+  char text[TAMRIX_COMBINED_FAULTS_SIZE] = {};
   int32_t index = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) {

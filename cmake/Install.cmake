@@ -15,6 +15,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/include/tamrixcom.h
   ${PROJECT_SOURCE_DIR}/include/tamrixrt.h
   ${PROJECT_SOURCE_DIR}/include/xql.h
+  ${PROJECT_BINARY_DIR}/include/tamrix_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.

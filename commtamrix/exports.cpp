@@ -23,7 +23,7 @@ int32_t Guarded(Call call) noexcept {
   }
 }
 
-constexpr std::string_view kProductVersion = TAMRIX_PRODUCT_VERSION;
+constexpr std::string_view kProductVersion = TAMRIX_VERSION_STRING;
 // __DATE__ is "Mmm dd yyyy" with a blank-padded day, __TIME__ "hh:mm:ss".
 constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
 

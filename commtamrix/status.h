@@ -1,29 +1,30 @@
-// The link's status numbers. The parameter library composes them with its own contexts, so the
-// numbers are fixed: they are what a drive engineer sees in the message texts.
+// The link's names for its status numbers, as its code has always used them. They come from the
+// shared table, status/drive_status.h: the parameter library composes them with its own contexts,
+// so the numbers are fixed; they are what a drive engineer sees in the message texts.
 #pragma once
 
-#include <cstdint>
+#include "status/drive_status.h"
 
 namespace commtamrix::status {
 
-inline constexpr int32_t kNoResponse = 0;
-inline constexpr int32_t kOk = 1;
-inline constexpr int32_t kNoSuchPort = 2;
-inline constexpr int32_t kOutputError = 3;
-inline constexpr int32_t kWrongAddress = 4;
-inline constexpr int32_t kWrongData = 5;
-inline constexpr int32_t kEepromNotReady = 6;
-inline constexpr int32_t kInvalidParameter = 8;
-inline constexpr int32_t kNodeDeleteFailed = 10;
-inline constexpr int32_t kTransferError = 10;
-inline constexpr int32_t kControllerDeleteFailed = 11;
-inline constexpr int32_t kTransportReadFailed = 15;
-inline constexpr int32_t kTransportWriteFailed = 16;
-inline constexpr int32_t kNoPortOpen = 17;
-inline constexpr int32_t kNothingToFlush = 18;
-inline constexpr int32_t kDrainFailed = 20;
-inline constexpr int32_t kNodeValidateFailed = 27;
-inline constexpr int32_t kControllerValidateFailed = 28;
-inline constexpr int32_t kNoTransport = 29;
+using drive_status::kControllerDeleteFailed;
+using drive_status::kControllerValidateFailed;
+using drive_status::kDrainFailed;
+using drive_status::kEepromNotReady;
+using drive_status::kInvalidParameter;
+using drive_status::kNodeDeleteFailed;
+using drive_status::kNodeValidateFailed;
+using drive_status::kNoPortOpen;
+using drive_status::kNoResponse;
+using drive_status::kNoSuchPort;
+using drive_status::kNothingToFlush;
+using drive_status::kNoTransport;
+using drive_status::kOk;
+using drive_status::kOutputError;
+using drive_status::kTransferError;
+using drive_status::kTransportReadFailed;
+using drive_status::kTransportWriteFailed;
+using drive_status::kWrongAddress;
+using drive_status::kWrongData;
 
 }  // namespace commtamrix::status

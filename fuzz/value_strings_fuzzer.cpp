@@ -5,8 +5,9 @@
 // next line is the firmware version text. Every further line is "name=text": the number the text
 // starts with is looked up as a value and as an index, the text itself as a file text.
 //
-// The display texts are copied into buffers of exactly the size the interface promises (43
-// bytes, 226 for the combined auxiliary-encoder faults), so an overrun stops the run. So does a
+// The display texts are copied into buffers of exactly the size the interface promises
+// (TAMRIX_VALUE_STRING_SIZE, TAMRIX_COMBINED_FAULTS_SIZE for the combined auxiliary-encoder
+// faults), so an overrun stops the run. So does a
 // lookup that contradicts another: an index found for a value must give that value back, and a
 // file text must read back as a value that is filed under the same text.
 #include <algorithm>
@@ -25,8 +26,8 @@
 namespace {
 
 constexpr int32_t kModels[] = {30, 31, 28, 15, 14, 29, 27, 26};
-constexpr size_t kDisplayTextBuffer = 43;
-constexpr size_t kCombinedFaultsBuffer = 226;
+constexpr size_t kDisplayTextBuffer = TAMRIX_VALUE_STRING_SIZE;
+constexpr size_t kCombinedFaultsBuffer = TAMRIX_COMBINED_FAULTS_SIZE;
 
 [[noreturn]] void Contradiction(const std::string& name, const char* what, long a, long b) {
   std::fprintf(stderr, "%s: %s (%ld, %ld)\n", name.c_str(), what, a, b);

@@ -6,7 +6,8 @@
  * register command runs over whichever link is current. Callers issue one operation at a time;
  * nothing here locks.
  *
- * Results are 32-bit status numbers: 1 is success, any other value names the failure:
+ * Results are 32-bit status numbers (named below: COMMTAMRIX_OK, COMMTAMRIX_ERR_*): 1 is success,
+ * any other value names the failure:
  *    0  no response from the drive (no reply byte within the time-out)
  *    2  no such communication port (cannot be opened, or the line settings were refused)
  *    3  output error (the bytes could not be written; output still pending)
@@ -35,6 +36,37 @@
 #else
 #define COMMTAMRIX_API
 #endif
+
+#include "tamrix_version.h"
+
+/* ---- Status numbers ---------------------------------------------------------------------- */
+
+#define COMMTAMRIX_OK 1
+#define COMMTAMRIX_ERR_NO_RESPONSE 0       /* no reply byte within the time-out */
+#define COMMTAMRIX_ERR_NO_SUCH_PORT 2      /* the port cannot be opened, or its settings refused */
+#define COMMTAMRIX_ERR_OUTPUT 3            /* the bytes could not be written */
+#define COMMTAMRIX_ERR_WRONG_ADDRESS 4     /* an FPGA or EEPROM address out of range */
+#define COMMTAMRIX_ERR_WRONG_DATA 5        /* a value above 255; SendISPByte's null reply */
+#define COMMTAMRIX_ERR_EEPROM_NOT_READY 6  /* not ready 128 ms after a write or erase started */
+#define COMMTAMRIX_ERR_INVALID_PARAMETER 8 /* a null output pointer */
+#define COMMTAMRIX_ERR_TRANSFER 10         /* a call ended by an unexpected failure inside it */
+#define COMMTAMRIX_ERR_TRANSPORT_READ 15   /* the network transport failed a read */
+#define COMMTAMRIX_ERR_TRANSPORT_WRITE 16  /* the network transport failed a write */
+#define COMMTAMRIX_ERR_NO_PORT_OPEN 17     /* FlushPort: no port open */
+#define COMMTAMRIX_ERR_NOTHING_TO_FLUSH 18 /* FlushPort: nothing was waiting */
+#define COMMTAMRIX_ERR_DRAIN_FAILED 20     /* FlushPort: waiting for pending output failed */
+#define COMMTAMRIX_ERR_NO_TRANSPORT 29     /* there is no network transport */
+/* KillRinglink, by the step of the disconnection that failed. */
+#define COMMTAMRIX_ERR_NODE_VALIDATE_FAILED 27
+#define COMMTAMRIX_ERR_NODE_DELETE_FAILED 10
+#define COMMTAMRIX_ERR_CONTROLLER_VALIDATE_FAILED 28
+#define COMMTAMRIX_ERR_CONTROLLER_DELETE_FAILED 11
+
+/* ---- Sizes of the text buffers, terminator included ---------------------------------------- */
+
+#define COMMTAMRIX_VERSION_SIZE 16      /* CommTamrixVersion */
+#define COMMTAMRIX_COMPILE_TIME_SIZE 21 /* CommTamrixCompileTime */
+#define COMMTAMRIX_XQL_VERSION_SIZE 8   /* CommXQLVersion */
 
 #ifdef __cplusplus
 extern "C" {
@@ -80,14 +112,16 @@ COMMTAMRIX_API int32_t ChangeGetSleepTime(int32_t ms);
 
 /*
  * Copies the product version ("1.00.0000": three dot-separated numbers, the second two and the
- * last four digits wide) into text, which must hold at least 16 bytes. A null text is ignored.
+ * last four digits wide; TAMRIX_VERSION_STRING) into text, which must hold at least
+ * COMMTAMRIX_VERSION_SIZE (16) bytes. A null text is ignored.
  * Returns 0.
  */
 COMMTAMRIX_API int32_t CommTamrixVersion(char* text);
 
 /*
  * Copies the build date and time ("Mar  5 2020 09:04:11", 20 characters and the terminator) into
- * text, which must hold at least 21 bytes. A null text is ignored. Returns 0.
+ * text, which must hold at least COMMTAMRIX_COMPILE_TIME_SIZE (21) bytes. A null text is ignored.
+ * Returns 0.
  */
 COMMTAMRIX_API int32_t CommTamrixCompileTime(char* text);
 
@@ -164,8 +198,8 @@ COMMTAMRIX_API int32_t KillRinglink(void);
  */
 COMMTAMRIX_API int32_t GetMaxNumRinglinkAxes(int32_t* maxnodes);
 
-/* Copies the current network transport's generation ("V3", "V4") or "None" into text (>= 8
- * bytes). A null text is ignored. Returns 0. */
+/* Copies the current network transport's generation ("V3", "V4") or "None" into text (>=
+ * COMMTAMRIX_XQL_VERSION_SIZE, 8 bytes). A null text is ignored. Returns 0. */
 COMMTAMRIX_API int32_t CommXQLVersion(char* text);
 
 #ifdef __cplusplus

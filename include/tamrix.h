@@ -7,10 +7,12 @@
  * libcommtamrix.
  *
  * Names are NUL-terminated texts, matched without regard to letter case. Text outputs go into
- * caller-owned buffers: variable names need at least 24 bytes, error messages 120.
+ * caller-owned buffers: variable names need at least 24 bytes, error messages 120 (these and the
+ * other sizes are named below: TAMRIX_NAME_SIZE, TAMRIX_MESSAGE_SIZE, ...).
  *
  * Status codes: 1 is success; any other value is context * 10000 + variable * 100 + error, and
- * ErrorMessage_Tamrix turns it into text. Outputs are written only on success unless stated.
+ * ErrorMessage_Tamrix turns it into text (named below: TAMRIX_OK, TAMRIX_ERR_*, TAMRIX_CONTEXT_*,
+ * TAMRIX_STATUS). Outputs are written only on success unless stated.
  * Queries of catalogue flags return "known" (true when the name is in the catalogue) and write
  * one byte holding 0 or 1. No function keeps a pointer it was given; none throws.
  */
@@ -26,6 +28,106 @@
 #define TAMRIX_API
 #endif
 
+#include "tamrix_version.h"
+
+/* ---- Status codes -------------------------------------------------------------------------
+ * TAMRIX_OK, or TAMRIX_STATUS(context, variable, error): the operation's context (0 when the
+ * error has none), the number of the variable concerned (0 when none) and the error number.
+ * Different failures may share an error number; its message text is the same. */
+
+#define TAMRIX_OK 1
+
+/* Errors of the link (libcommtamrix), passed through with the link's numbers. */
+#define TAMRIX_ERR_NO_RESPONSE 0             /* no reply from the drive */
+#define TAMRIX_ERR_NO_SUCH_PORT 2            /* the port cannot be opened */
+#define TAMRIX_ERR_OUTPUT 3                  /* the bytes could not be written */
+#define TAMRIX_ERR_WRONG_ADDRESS 4           /* an FPGA or EEPROM address out of range */
+#define TAMRIX_ERR_WRONG_DATA 5              /* a value the drive cannot take */
+#define TAMRIX_ERR_EEPROM_NOT_READY 6        /* the EEPROM did not report ready */
+#define TAMRIX_ERR_TRANSPORT_READ 15         /* the network transport failed a read */
+#define TAMRIX_ERR_TRANSPORT_WRITE 16        /* the network transport failed a write */
+#define TAMRIX_ERR_NO_TRANSPORT 29           /* no network library is available */
+/* ClosePort on the network link, by the step of the disconnection that failed. */
+#define TAMRIX_ERR_NODE_VALIDATE_FAILED 27
+#define TAMRIX_ERR_NODE_DELETE_FAILED 10
+#define TAMRIX_ERR_CONTROLLER_VALIDATE_FAILED 28
+#define TAMRIX_ERR_CONTROLLER_DELETE_FAILED 11
+
+/* Errors of the parameter library. */
+#define TAMRIX_ERR_NO_SUCH_VARIANT 0         /* "ARF0"/"ARF1" on a variant neither 1 nor 2 */
+#define TAMRIX_ERR_INVALID_LINK_TYPE 3       /* UsePort*: a link type other than 1 and 2 */
+#define TAMRIX_ERR_BLOCK_NOT_ACCEPTED 4      /* logic update: a block not taken, or not finished */
+#define TAMRIX_ERR_WINDOW_ADDRESS 5          /* beyond the drive's memory window */
+#define TAMRIX_ERR_NO_FIRMWARE_TEXT 5        /* "SelQRVParam" asked before "VerLW" was read */
+#define TAMRIX_ERR_ADDRESS_MISMATCH 7        /* an NV cell holds another register */
+#define TAMRIX_ERR_INVALID_PARAMETER 8       /* an unknown name, a null pointer, a bad argument */
+#define TAMRIX_ERR_WRONG_MODEL 9             /* a model without scaling data, or not the drive's */
+#define TAMRIX_ERR_TRANSFER 10               /* readings disagree, a write does not read back */
+#define TAMRIX_ERR_WRONG_LOGIC_VERSION 11    /* the drive's logic is too old */
+#define TAMRIX_ERR_TOO_MANY_LINES 12         /* a parameter file of more than 150 variable lines */
+#define TAMRIX_ERR_SERIAL_NUMBER_TOO_LONG 12 /* PutStringOnline_Tamrix: more than 24 characters */
+#define TAMRIX_ERR_VERIFY_FAILED 13          /* the QRV device still differs after the retries */
+#define TAMRIX_ERR_NO_ISP_STATUS 16          /* logic update: no status byte, or never ready */
+#define TAMRIX_ERR_WRONG_DATA_TYPE 21        /* no value of this kind (offline, online, file) */
+#define TAMRIX_ERR_WRONG_OPMODE 22           /* command units or a mode without a formula */
+#define TAMRIX_ERR_OUT_OF_RANGE 23           /* a value or node outside its range */
+#define TAMRIX_ERR_ERASE_ANSWER 25           /* EraseFlash_Tamrix: an answer other than finished */
+#define TAMRIX_ERR_CANNOT_OPEN_FILE 31
+#define TAMRIX_ERR_WRONG_FILE_FORMAT 32
+#define TAMRIX_ERR_WRONG_FILE_VERSION 33     /* a file for another logic version */
+#define TAMRIX_ERR_WRONG_QRV_DATA 40         /* an MDB value outside 0-255 */
+#define TAMRIX_ERR_WRONG_QRV_CHECKSUM 41     /* a wrong MDB or QRV image checksum */
+#define TAMRIX_ERR_FILE_CRC 41               /* logic update: the ISC file CRC differs */
+#define TAMRIX_ERR_QRV_READ_BACK 42          /* the drive's copy of the MDB differs */
+#define TAMRIX_ERR_DATA_CRC 42               /* logic update: the ISC data CRC differs */
+#define TAMRIX_ERR_BEYOND_IMAGE 43           /* logic update: I00 data at 512 KB or beyond */
+#define TAMRIX_ERR_QRV_NOT_READY 49          /* the QRV device did not answer, or is not writable */
+#define TAMRIX_ERR_QRV_DIAGNOSTICS_ENTER 50  /* QRV diagnostics mode could not be entered */
+#define TAMRIX_ERR_QRV_DIAGNOSTICS_LEAVE 51  /* QRV diagnostics mode could not be left */
+#define TAMRIX_ERR_QRV_EEPROM_NOT_READY 52   /* the QRV EEPROM did not report ready */
+#define TAMRIX_ERR_SYSTEM 99                 /* an internal failure; also no unit text */
+
+/* The operation contexts of a status code. */
+#define TAMRIX_CONTEXT_LOAD_FROM_FPGA 1
+#define TAMRIX_CONTEXT_SEND_TO_FPGA 2
+#define TAMRIX_CONTEXT_LOAD_FROM_EEPROM 3
+#define TAMRIX_CONTEXT_SEND_TO_EEPROM 4
+#define TAMRIX_CONTEXT_READ_FILE 5           /* the variable part is the file's line */
+#define TAMRIX_CONTEXT_WRITE_FILE 6
+#define TAMRIX_CONTEXT_ERASE_EEPROM 7
+#define TAMRIX_CONTEXT_MODE_OR_MODEL 8       /* getting the drive's mode or model */
+#define TAMRIX_CONTEXT_LOGIC_VERSION 9       /* checking the drive's logic version */
+#define TAMRIX_CONTEXT_LOAD_DEFAULTS 10
+
+/* A status code from its parts, and its parts from a status code. */
+#define TAMRIX_CONTEXT_UNIT 10000
+#define TAMRIX_VARIABLE_UNIT 100
+#define TAMRIX_STATUS(context, variable, error) \
+  ((context) * TAMRIX_CONTEXT_UNIT + (variable) * TAMRIX_VARIABLE_UNIT + (error))
+#define TAMRIX_STATUS_CONTEXT(code) ((code) / TAMRIX_CONTEXT_UNIT)
+#define TAMRIX_STATUS_VARIABLE(code) \
+  ((code) / TAMRIX_VARIABLE_UNIT % (TAMRIX_CONTEXT_UNIT / TAMRIX_VARIABLE_UNIT))
+#define TAMRIX_STATUS_ERROR(code) ((code) % TAMRIX_VARIABLE_UNIT)
+
+/* ---- Sizes of the caller's buffers ---------------------------------------------------------
+ * Texts in bytes, terminator included; arrays in 32-bit integers. */
+
+#define TAMRIX_NAME_SIZE 24             /* variable names */
+#define TAMRIX_MESSAGE_SIZE 120         /* ErrorMessage_Tamrix */
+#define TAMRIX_UNIT_SIZE 16             /* unit texts */
+#define TAMRIX_STRING_SIZE 25           /* GetStringOnline_Tamrix */
+#define TAMRIX_SERIAL_NUMBER_LENGTH 24  /* PutStringOnline_Tamrix: the longest, in characters */
+#define TAMRIX_VERSION_TEXT_SIZE 60     /* XQLVersion_Tamrix, DLLVersion_Tamrix, ... */
+#define TAMRIX_VALUE_STRING_SIZE 43     /* GetValStr_Tamrix, GetIdxStr_Tamrix */
+#define TAMRIX_COMBINED_FAULTS_SIZE 226 /* GetValStr_Tamrix for "AuxFBMitFlt" */
+#define TAMRIX_MOTOR_TEXT_SIZE 48       /* GetMotorData_QRVMDB */
+#define TAMRIX_MDB_SIZE 384             /* a motor database (MDB) */
+#define TAMRIX_QRV_IMAGE_SIZE 17152     /* the image of a generation 2 QRV device */
+#define TAMRIX_QRV_INFO_SIZE 3          /* Read_QRVFPGA */
+/* Outputs of Check_QRVMDB and Write_Verify_QRVMDB: not set, and a word that could not be read. */
+#define TAMRIX_QRV_NOT_SET 99999
+#define TAMRIX_QRV_WORD_UNREAD 66000
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -35,12 +137,13 @@ extern "C" {
 /* The number of variables, 159. Not a status code. */
 TAMRIX_API int32_t GetVarNum_Tamrix(void);
 
-/* The canonical name of the variable at 1-based position idx (1-159) into varname (>= 24 bytes).
- * False outside 1-159 or for a null varname. */
+/* The canonical name of the variable at 1-based position idx (1-159) into varname (>=
+ * TAMRIX_NAME_SIZE, 24 bytes). False outside 1-159 or for a null varname. */
 TAMRIX_API bool GetVarName_Tamrix(int32_t idx, char* varname);
 
-/* The canonical spelling of vname (any letter case) into varname (>= 24 bytes). False when the
- * name is unknown (no trimming: a trailing blank makes it unknown) or an argument is null. */
+/* The canonical spelling of vname (any letter case) into varname (>= TAMRIX_NAME_SIZE). False
+ * when the name is unknown (no trimming: a trailing blank makes it unknown) or an argument is
+ * null. */
 TAMRIX_API bool GetStdVarName_Tamrix(const char* vname, char* varname);
 
 /* Whether the variable cannot be written. "Command" (spelt exactly so) is writable on the serial
@@ -102,8 +205,8 @@ TAMRIX_API int32_t GetVariable_Tamrix(const char* varname, double* val);
 /* "OpMode" also sets the node's command units. */
 TAMRIX_API int32_t PutVariable_Tamrix(const char* varname, double val);
 /* Data type (the conversion the value follows), limits, default (from node 0's copy) and unit text
- * (unit >= 16 bytes, may be null). Node 0 takes model and units from the drive on the link.
- * 99 when no unit text can be had (the numbers are written all the same). */
+ * (unit >= TAMRIX_UNIT_SIZE, may be null). Node 0 takes model and units from the drive on the
+ * link. 99 when no unit text can be had (the numbers are written all the same). */
 TAMRIX_API int32_t GetProp_Tamrix(const char* varname, int32_t* datatype, double* min,
                                   double* max, double* def, char* unit);
 
@@ -117,11 +220,12 @@ TAMRIX_API int32_t GetVariableOnline_Tamrix(const char* varname, double* val);
 /* "OpMode" also updates the online command units. */
 TAMRIX_API int32_t PutVariableOnline_Tamrix(const char* varname, double val);
 
-/* "SerialNum" or "VerLW" (the logic version, e.g. "3.2A") into stringname, which must hold 25
- * bytes; any other name gives an empty text. The text read becomes the firmware version text.
- * The second argument is not used. */
+/* "SerialNum" or "VerLW" (the logic version, e.g. "3.2A") into stringname, which must hold
+ * TAMRIX_STRING_SIZE (25) bytes; any other name gives an empty text. The text read becomes the
+ * firmware version text. The second argument is not used. */
 TAMRIX_API int32_t GetStringOnline_Tamrix(const char* varname, char* unused, char* stringname);
-/* Writes the serial number (at most 24 characters, else 12); other names write nothing. */
+/* Writes the serial number (at most TAMRIX_SERIAL_NUMBER_LENGTH, 24 characters, else 12); other
+ * names write nothing. */
 TAMRIX_API int32_t PutStringOnline_Tamrix(const char* varname, const char* stringname);
 
 /* The fault code at position index of history entry historyEntry (window address entry * 8 +
@@ -129,9 +233,9 @@ TAMRIX_API int32_t PutStringOnline_Tamrix(const char* varname, const char* strin
 TAMRIX_API int32_t GetFaultHistory_Tamrix(int32_t historyEntry, int32_t index, uint8_t* fault);
 
 /* Reads varname ct times online; *mval the mean, *rval the standard deviation (population form),
- * both rounded to 6 decimals; unit (>= 16 bytes, may be null) the unit text for the drive on the
- * link, empty when none can be had. ct below 1: 8, nothing sampled. The sample hook, if set, is
- * called once after every sample. */
+ * both rounded to 6 decimals; unit (>= TAMRIX_UNIT_SIZE, may be null) the unit text for the drive
+ * on the link, empty when none can be had. ct below 1: 8, nothing sampled. The sample hook, if
+ * set, is called once after every sample. */
 TAMRIX_API int32_t GetParmMeanRMS_Tamrix(const char* varname, int32_t ct, double* mval,
                                          double* rval, char* unit);
 /* The same rounded to 3 decimals, without the unit text. */
@@ -177,8 +281,9 @@ TAMRIX_API int32_t SetupOfflineNode_Tamrix(int32_t node);
 /* The pause between reply polls (1 ms when tm < 1); returns tm. */
 TAMRIX_API int32_t ChangeGetSleepTime_Tamrix(int32_t tm);
 TAMRIX_API int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes);
-/* Version texts into out (>= 60 bytes; null ignored): the network library generation ("V3",
- * "V4", "None"); "<link library version> and 1.60.0000"; the build stamp "Mmm dd yyyy hh:mm:ss". */
+/* Version texts into out (>= TAMRIX_VERSION_TEXT_SIZE, 60 bytes; null ignored): the network
+ * library generation ("V3", "V4", "None"); "<link library version> and 1.60.0000" (the
+ * TAMRIX_LIBRARY_VERSION_STRING); the build stamp "Mmm dd yyyy hh:mm:ss". */
 TAMRIX_API void XQLVersion_Tamrix(char* out);
 TAMRIX_API void DLLVersion_Tamrix(char* out);
 TAMRIX_API void DLLCompileTime_Tamrix(char* out);
@@ -224,14 +329,15 @@ TAMRIX_API int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* typ
  * 0 only, "FaultCode" 8 reads "Motor or Regen Short or HW OT" when node 0's "LogicVer" is 4 or
  * above, and the "AuxFBType" choice "Mitutoyo" is offered by index only with firmware from 3.2J. */
 
-/* The display text of the first choice with value val into valstr, which must hold 43 bytes, or
- * 226 for "AuxFBMitFlt": on node 0 a value of several fault bits gives the texts of all its known
- * bits joined by ";" (empty when none is known). True when a text was written; false, valstr
- * untouched, when name is not enumerated, no choice has the value, or name or valstr is null. */
+/* The display text of the first choice with value val into valstr, which must hold 43 bytes
+ * (TAMRIX_VALUE_STRING_SIZE), or 226 for "AuxFBMitFlt" (TAMRIX_COMBINED_FAULTS_SIZE): on node 0
+ * a value of several fault bits gives the texts of all its known bits joined by ";" (empty when
+ * none is known). True when a text was written; false, valstr untouched, when name is not
+ * enumerated, no choice has the value, or name or valstr is null. */
 TAMRIX_API bool GetValStr_Tamrix(const char* name, int32_t val, char* valstr);
 
-/* The display text of the choice at index idx into valstr (43 bytes). True when a text was
- * written; false, valstr untouched, as above and for an index without a choice. */
+/* The display text of the choice at index idx into valstr (TAMRIX_VALUE_STRING_SIZE). True when a
+ * text was written; false, valstr untouched, as above and for an index without a choice. */
 TAMRIX_API bool GetIdxStr_Tamrix(const char* name, int32_t idx, char* valstr);
 
 /* The index of the first choice with value val, or -1 when name is not enumerated (or null), -2
@@ -478,17 +584,17 @@ TAMRIX_API int32_t compute_check_sum_all(void);
  * into the library's cache (1, or the status of the first read that failed; what was read before
  * it is kept); the other two answer from the cache (zeros until loaded) without link traffic. */
 TAMRIX_API int32_t LoadShowData_QRVMDB(void);
-/* The field's display text into text, which must hold 48 bytes: an integer, a number with five
- * decimals, or the motor number (up to 16 characters). "RLim" reads "N/A" where its formula has
- * no value (a byte of 0 or 65-128). */
+/* The field's display text into text, which must hold 48 bytes (TAMRIX_MOTOR_TEXT_SIZE): an
+ * integer, a number with five decimals, or the motor number (up to 16 characters). "RLim" reads
+ * "N/A" where its formula has no value (a byte of 0 or 65-128). */
 TAMRIX_API int32_t GetMotorData_QRVMDB(const char* name, char* text);
-/* The field's unit text into unit, which must hold 16 bytes. */
+/* The field's unit text into unit, which must hold TAMRIX_UNIT_SIZE (16) bytes. */
 TAMRIX_API int32_t GetDataUnit_QRVMDB(const char* name, char* unit);
 
 /* ---- Error messages ---------------------------------------------------------------------- */
 
-/* The message for a status code into errmsg, which must hold 120 bytes. A null errmsg is
- * ignored. */
+/* The message for a status code into errmsg, which must hold TAMRIX_MESSAGE_SIZE (120) bytes. A
+ * null errmsg is ignored. */
 TAMRIX_API void ErrorMessage_Tamrix(int32_t errcode, char* errmsg);
 
 #ifdef __cplusplus

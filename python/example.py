@@ -23,12 +23,12 @@ def main():
 
     with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
         def check(what, stat):
-            if stat != 1:
+            if stat != tamrixcom.OK:
                 sys.exit("%s: status %d: %s" % (what, stat, drive.ErrorMessage(stat)))
 
-        # Type 1 is the serial link. The network library generation, UseComPort's [out]
-        # parameter, comes back after the status; the serial link leaves it alone.
-        stat, _ = drive.UseComPort(args.port, args.baud, 1, 0, 0)
+        # The network library generation, UseComPort's [out] parameter, comes back after the
+        # status; the serial link leaves it alone.
+        stat, _ = drive.UseComPort(args.port, args.baud, tamrixcom.SERIAL_LINK, 0, 0)
         check("opening COM%d" % args.port, stat)
         check("selecting the drive", drive.SetNode(0))
         print(drive.GetDLLVersion())

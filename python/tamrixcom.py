@@ -2,9 +2,9 @@
 
     import tamrixcom
     with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
-        stat, version = drive.UseComPort(7, 19200, 1, 0, 0, 3)
+        stat, version = drive.UseComPort(7, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)
         stat, kvp = drive.GetVariableOnline("KVP")
-        if stat != 1:
+        if stat != tamrixcom.OK:
             print(drive.ErrorMessage(stat))
 
 The object is created by its ProgID through the component runtime libtamrixrt, which looks the
@@ -51,7 +51,20 @@ import threading
 from ctypes import POINTER, byref, c_double, c_float, c_int16, c_int32, c_int64, c_uint, c_uint8
 from ctypes import c_uint16, c_uint32, c_void_p
 
-__all__ = ["Dispatch", "AutomationError", "AutomationObject"]
+__all__ = ["Dispatch", "AutomationError", "AutomationObject", "OK", "ERR_NO_TRANSPORT",
+           "SERIAL_LINK", "NETWORK_LINK"]
+
+# ---- The drive's statuses and link types ---------------------------------------------------
+# A method's stat is a status of the parameter library, numbered as its C header numbers them
+# (include/tamrix.h: TAMRIX_OK, TAMRIX_ERR_<name> for ERR_<name> here). OK is success;
+# ErrorMessage gives the text of any other.
+
+OK = 1
+ERR_NO_TRANSPORT = 29  # the network link without a network library
+
+# The link types UseComPort takes.
+SERIAL_LINK = 1
+NETWORK_LINK = 2
 
 # ---- Status codes --------------------------------------------------------------------------
 

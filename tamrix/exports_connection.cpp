@@ -13,7 +13,7 @@ namespace status = tamrix::status;
 
 namespace {
 
-constexpr std::string_view kLibraryVersion = TAMRIX_LIBRARY_VERSION;
+constexpr std::string_view kLibraryVersion = TAMRIX_LIBRARY_VERSION_STRING;
 constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
 
 int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const tamrix::NetworkAddress& network) {

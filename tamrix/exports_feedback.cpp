@@ -100,7 +100,7 @@ int32_t Write_Verify_QRVMDB(const int32_t* values, int32_t* retries, int32_t* fa
 int32_t Read_QRVFPGA(int32_t* info) {
   if (info == nullptr) return fbstatus::kInvalidParameter;
   return Run([&] {
-    std::array<int32_t, 3> read{};
+    feedback::FeedbackMemory::DeviceInformation read{};
     const int32_t result = Device().memory.ReadDeviceInformation(read);
     if (result == fbstatus::kOk) std::copy(read.begin(), read.end(), info);
     return result;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "status/drive_status.h"
 #include "tamrix.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/exports.h"
@@ -22,7 +23,7 @@ namespace {
 // reported.
 constexpr int32_t kOldestUserFileVersion = 2;
 constexpr int32_t kNewestUserFileVersion = 4;
-constexpr int32_t kWrongFileVersion = 33;
+constexpr int32_t kWrongFileVersion = drive_status::kWrongFileVersion;
 
 // A null name is a name no file has.
 std::string PathOf(const char* filename) { return filename != nullptr ? filename : ""; }

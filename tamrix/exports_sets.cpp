@@ -3,6 +3,7 @@
 // drive's NV in one call.
 #include <string>
 
+#include "status/drive_status.h"
 #include "tamrix.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/parameter_sets.h"
@@ -20,7 +21,7 @@ namespace status = tamrix::status;
 namespace {
 
 // A user file made for logic other than versions 2 to 4, or a manufacturer file that is none.
-constexpr int32_t kWrongFileVersion = 33;
+constexpr int32_t kWrongFileVersion = drive_status::kWrongFileVersion;
 
 int CurrentNode() { return Library().configuration().CurrentNode(); }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "include/tamrix.h"
 #include "include/tamrixrt.h"
 
 namespace tamrixcom {
@@ -28,7 +29,7 @@ class ServerModule {
 
   // The unit text buffer GetParmMeanRMS shares between all objects.
   char* SharedUnitBuffer() { return unitBuffer_; }
-  static constexpr size_t kSharedUnitBufferSize = 24;
+  static constexpr size_t kSharedUnitBufferSize = TAMRIX_UNIT_SIZE;
 
   // Releases the class factory and the type information (the module is going away).
   void Terminate();

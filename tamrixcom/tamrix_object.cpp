@@ -11,16 +11,21 @@ namespace tamrixcom {
 namespace {
 
 // Sizes of the buffers the methods hand to the library.
-constexpr size_t kVersionText = 60;
-constexpr size_t kValueText = 60;
-constexpr size_t kNameText = 24;
-constexpr size_t kUnitText = 24;
-constexpr size_t kMessageText = 120;
+constexpr size_t kVersionText = TAMRIX_VERSION_TEXT_SIZE;
+constexpr size_t kNameText = TAMRIX_NAME_SIZE;
+constexpr size_t kUnitText = TAMRIX_UNIT_SIZE;
+constexpr size_t kMessageText = TAMRIX_MESSAGE_SIZE;
+constexpr size_t kStringText = TAMRIX_STRING_SIZE;
+// A motor database field's display text or unit.
+constexpr size_t kFieldText = TAMRIX_MOTOR_TEXT_SIZE;
+static_assert(TAMRIX_UNIT_SIZE <= kFieldText);
+// The network link's message, which the library hands on; the server's own size.
 constexpr size_t kNetworkMessageText = 80;
-constexpr size_t kStringText = 32;  // a serial number has up to 24 characters
-// GetValStr_Tamrix writes up to 226 bytes for the combined auxiliary encoder faults; the text is
-// then fitted, whole entries only, into the method's 60-byte text.
-constexpr size_t kCombinedFaultsText = 226;
+// GetValStr_Tamrix writes up to TAMRIX_COMBINED_FAULTS_SIZE bytes for the combined auxiliary
+// encoder faults; the text is then fitted, whole entries only, into the method's value text of
+// the server's own 60 bytes.
+constexpr size_t kCombinedFaultsText = TAMRIX_COMBINED_FAULTS_SIZE;
+constexpr size_t kValueText = 60;
 
 template <class... Pointers>
 bool AnyNull(Pointers... pointers) {
@@ -111,9 +116,9 @@ HRESULT NamedTextOut(int32_t (*call)(const char*, char*), BSTR varname, BSTR* te
   if (AnyNull(text, stat)) return E_POINTER;
   *text = nullptr;
   return WithText(varname, [&](const char* name) {
-    char buffer[kValueText] = {};
+    char buffer[kFieldText] = {};
     *stat = call(name, buffer);
-    return TextResult(*stat == 1, buffer, text);
+    return TextResult(*stat == TAMRIX_OK, buffer, text);
   });
 }
 
@@ -323,7 +328,7 @@ HRESULT CTamrix::GetVarProperty(BSTR varname, int* datatype, double* min, double
   return WithText(varname, [&](const char* name) {
     char buffer[kUnitText] = {};
     *stat = GetProp_Tamrix(name, datatype, min, max, def, buffer);
-    return TextResult(*stat == 1, buffer, unit);
+    return TextResult(*stat == TAMRIX_OK, buffer, unit);
   });
 }
 
@@ -471,7 +476,7 @@ HRESULT CTamrix::GetStringOnline(BSTR varname, BSTR* stringname, int* stat) {
     char scratch[kStringText] = {};
     char buffer[kStringText] = {};
     *stat = GetStringOnline_Tamrix(name, scratch, buffer);
-    return TextResult(*stat == 1, buffer, stringname);
+    return TextResult(*stat == TAMRIX_OK, buffer, stringname);
   });
 }
 

@@ -15,7 +15,7 @@ void ShowRegisters(uint32_t first, uint32_t count) {
     uint32_t value = 0;
     uint32_t reserved = 0;
     const int32_t status = GetVarFromFPGA(address, &value, &reserved);
-    if (status == 1) {
+    if (status == COMMTAMRIX_OK) {
       std::printf("  reg %3u = 0x%02X (%u)\n", address, value, value);
     } else {
       std::printf("  reg %3u : status %d\n", address, status);
@@ -29,7 +29,7 @@ void ShowEepromWords(uint32_t first, uint32_t count) {
     uint32_t fpga = 0;
     uint32_t data = 0;
     const int32_t status = GetVarFromEEPROM(word, &fpga, &data);
-    if (status != 1) {
+    if (status != COMMTAMRIX_OK) {
       std::printf("  word %3u : status %d\n", word, status);
     } else if (fpga == 127 && data == 255) {
       std::printf("  word %3u : erased\n", word);
@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
   app.add_option("--words", wordCount, "How many EEPROM words to read")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
-  char version[32] = {};
-  char built[32] = {};
+  char version[COMMTAMRIX_VERSION_SIZE] = {};
+  char built[COMMTAMRIX_COMPILE_TIME_SIZE] = {};
   CommTamrixVersion(version);
   CommTamrixCompileTime(built);
   std::printf("libcommtamrix %s, built %s\n", version, built);
 
-  if (InitComPort(port, baud) != 1) {
+  if (InitComPort(port, baud) != COMMTAMRIX_OK) {
     const int reason = errno;
     std::fprintf(stderr, "cannot open COM%u: %s\n", port, std::strerror(reason));
     if (reason == EACCES) {

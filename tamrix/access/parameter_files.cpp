@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "status/drive_status.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
@@ -65,9 +66,9 @@ constexpr int kLastNamedLine = 99;
 constexpr std::string_view kEndStep = "END";
 
 // Error numbers of parameter files.
-constexpr int32_t kCantOpenFile = 31;
-constexpr int32_t kWrongFileFormat = 32;
-constexpr int32_t kTooManyLines = 12;
+constexpr int32_t kCantOpenFile = drive_status::kCannotOpenFile;
+constexpr int32_t kWrongFileFormat = drive_status::kWrongFileFormat;
+constexpr int32_t kTooManyLines = drive_status::kTooManyLines;
 
 constexpr std::string_view kFeedbackDivisor = "FBDivisor";
 constexpr std::string_view kEncoderLineCount = "EncOutPPR";

@@ -1,6 +1,6 @@
 #include "tamrix/catalogue/drive_configuration.h"
 
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 
 namespace tamrix {
 
@@ -19,16 +19,16 @@ std::optional<int32_t> UnitsFromOpMode(int32_t opMode, int32_t setupS21,
 }
 
 int32_t DriveConfiguration::SetLinkDriveType(int32_t type) {
-  if (type != kDriveTypeSerial && type != kDriveTypeNetwork) return status::kOutOfRange;
+  if (type != kDriveTypeSerial && type != kDriveTypeNetwork) return drive_status::kOutOfRange;
   nodes_[0].driveType = type;
-  return status::kOk;
+  return drive_status::kOk;
 }
 
 int32_t DriveConfiguration::SetActiveUnits(int node, int32_t units) {
-  if (units != kUnitsTorque && units != kUnitsVelocity) return status::kWrongOpMode;
+  if (units != kUnitsTorque && units != kUnitsVelocity) return drive_status::kWrongOpMode;
   Node(node).activeUnits = units;
   Node(node).setupS21 = 1 - units;
-  return status::kOk;
+  return drive_status::kOk;
 }
 
 }  // namespace tamrix

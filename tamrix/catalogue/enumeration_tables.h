@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tamrix.h"
+
 namespace tamrix {
 
 struct EnumerationEntry {
@@ -37,9 +39,11 @@ constexpr bool IsEndOfList(const EnumerationEntry& entry) {
 
 // The longest display text of any list: "Detected a CRC error on last data transfer".
 inline constexpr size_t kMaxDisplayText = 42;
+static_assert(kMaxDisplayText + 1 == TAMRIX_VALUE_STRING_SIZE, "the header's size");
 // The longest text of several auxiliary-encoder faults at once ("AuxFBMitFlt"): all seven fault
 // texts joined by ";".
 inline constexpr size_t kMaxCombinedFaultText = 225;
+static_assert(kMaxCombinedFaultText + 1 == TAMRIX_COMBINED_FAULTS_SIZE, "the header's size");
 
 // ---- Plain enumerations ------------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/catalogue/drive_configuration.h"
 
 namespace tamrix {
@@ -222,7 +222,7 @@ constexpr int32_t kCmdSrcCommandVariable = 2;
 
 // "SelQRVParam" asked about while no firmware version text has been read from the drive: the
 // error number the front end knows this answer by (error 5 reads "Sending wrong data to FPGA").
-constexpr int32_t kNoFirmwareText = 5;
+constexpr int32_t kNoFirmwareText = drive_status::kNoFirmwareText;
 
 // Operating modes.
 constexpr int32_t kOpModeTorque = 0;
@@ -388,7 +388,7 @@ class ParameterAvailability::NodeReader {
   int32_t SetupS21(int32_t& value) {
     if (Live()) return facts_.LiveRaw("SetupS2-1", value);
     value = facts_.Configuration().Node(node_).setupS21;
-    return status::kOk;
+    return drive_status::kOk;
   }
 
   // A variable's value as the user sees it (composites decoded).
@@ -407,46 +407,46 @@ class ParameterAvailability::NodeReader {
 int32_t ParameterAvailability::CheckLogicVersion(bool& atLeast2) {
   double version = 0.0;
   const int32_t result = facts_.LiveValue("LogicVer", version);
-  if (result != status::kOk) {
+  if (result != drive_status::kOk) {
     atLeast2 = false;
     return result;
   }
   atLeast2 = version >= 2.0;  // false for a value that is not a number
-  return status::kOk;
+  return drive_status::kOk;
 }
 
 int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, int32_t& enabled) {
-  if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
+  if (node < 0 || node >= kNodeCount) return drive_status::kOutOfRange;
   NodeReader reader(facts_, node);
 
   int32_t opMode = 0;
-  if (const int32_t r = reader.Register("OpMode", opMode); r != status::kOk) return r;
+  if (const int32_t r = reader.Register("OpMode", opMode); r != drive_status::kOk) return r;
   enabled = kParamEnabled;
 
   const auto rule = Rules().find(name);
-  if (rule == Rules().end()) return status::kOk;
+  if (rule == Rules().end()) return drive_status::kOk;
 
   const int32_t variant = reader.Variant();
   const bool serial = variant == kDriveTypeSerial;
   const bool network = variant == kDriveTypeNetwork;
 
   // A register read; on failure the rule ends with its status and `enabled` stays at 1.
-  int32_t result = status::kOk;
+  int32_t result = drive_status::kOk;
   const auto read = [&](std::string_view registerName, int32_t& raw) {
     result = reader.Register(registerName, raw);
-    return result == status::kOk;
+    return result == drive_status::kOk;
   };
   const auto readS21 = [&](int32_t& value) {
     result = reader.SetupS21(value);
-    return result == status::kOk;
+    return result == drive_status::kOk;
   };
   const auto readValue = [&](std::string_view variable, double& value) {
     result = reader.Value(variable, value);
-    return result == status::kOk;
+    return result == drive_status::kOk;
   };
   const auto answer = [&](int32_t value) {
     enabled = value;
-    return status::kOk;
+    return drive_status::kOk;
   };
   // Motor data taken from the QRV device when "SelQRVParam" is 1 is not the user's to set.
   const auto unlessQrvSelected = [&]() {
@@ -489,7 +489,7 @@ int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, 
         return answer(opMode == kOpModeVelocity || opMode == kOpModeBySwitchS21 ? kParamEnabled
                                                                                 : kParamDisabled);
       }
-      return status::kNoResponse;  // no such drive variant; `enabled` stays 1
+      return drive_status::kNoSuchVariant;  // `enabled` stays 1
 
     case Rule::kCmdInNullEnb:
       return answer(network ? kParamDisabled : kParamEnabled);
@@ -607,7 +607,7 @@ int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, 
     case Rule::kNeverEnabled:
       return answer(kParamDisabled);
   }
-  return status::kOk;
+  return drive_status::kOk;
 }
 
 }  // namespace tamrix

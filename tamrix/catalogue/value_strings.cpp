@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/drive_configuration.h"
 
@@ -106,7 +106,7 @@ bool ValueStrings::OffersProgrammableEncoderOutput(int node) {
   if (slot != 0) return facts_.Configuration().Node(slot).programmableOutput != 0;
   // Node 0: the logic version as the register map holds it for the drive.
   int32_t logicVersion = 0;
-  if (facts_.NodeRaw("LogicVer", 0, logicVersion) != status::kOk) logicVersion = 0;
+  if (facts_.NodeRaw("LogicVer", 0, logicVersion) != drive_status::kOk) logicVersion = 0;
   return IsSupportedByFirmware(kEncoderOutputLineCount, facts_.FirmwareVersion(),
                                logicVersion);
 }
@@ -138,7 +138,7 @@ std::optional<std::string> ValueStrings::DisplayTextOfValue(std::string_view nam
     }
     if (slot == 0 && name == kFaultCode && value == kShortCircuitFault) {
       double logicVersion = 0.0;
-      if (facts_.NodeValue("LogicVer", 0, logicVersion) == status::kOk &&
+      if (facts_.NodeValue("LogicVer", 0, logicVersion) == drive_status::kOk &&
           logicVersion >= kLogicVersion4) {
         return std::string(kShortCircuitFaultLogic4);
       }

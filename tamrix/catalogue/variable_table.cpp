@@ -1,7 +1,9 @@
 // The drive's variables in catalogue order: id, name, flags, first logic version, conversion code,
 // the four unit texts (velocity, torque, velocity with a PWM command, torque with a PWM command).
 #include <iterator>
+#include <string_view>
 
+#include "tamrix.h"
 #include "tamrix/catalogue/variable_definition.h"
 
 namespace tamrix {
@@ -173,6 +175,18 @@ constexpr VariableDefinition kVariableRows[] = {
      {nullptr, nullptr, nullptr, nullptr}, "Table terminator"},
 };
 static_assert(std::size(kVariableRows) == kCatalogueEntryCount);
+
+// Every name and unit text, with its terminator, fits the buffer the header asks callers for.
+constexpr bool TextsFitTheirBuffers() {
+  for (const VariableDefinition& row : kVariableRows) {
+    if (row.name != nullptr && std::string_view(row.name).size() >= TAMRIX_NAME_SIZE) return false;
+    for (const char* unit : row.unitTexts) {
+      if (unit != nullptr && std::string_view(unit).size() >= TAMRIX_UNIT_SIZE) return false;
+    }
+  }
+  return true;
+}
+static_assert(TextsFitTheirBuffers());
 
 constexpr std::array<VariableDefinition, kCatalogueEntryCount> MakeTable() {
   std::array<VariableDefinition, kCatalogueEntryCount> table{};

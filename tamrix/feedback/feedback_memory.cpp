@@ -269,8 +269,8 @@ int32_t FeedbackMemory::WriteVerifyMotorDatabase(MotorDatabaseValues values,
   return status::kOk;
 }
 
-int32_t FeedbackMemory::ReadDeviceInformation(std::array<int32_t, 3>& info) {
-  std::array<int32_t, 3> read{};
+int32_t FeedbackMemory::ReadDeviceInformation(DeviceInformation& info) {
+  DeviceInformation read{};
   for (uint32_t i = 0; i < read.size(); ++i) {
     uint8_t byte = 0;
     const int32_t result = registers_.ReadMtrByte(kFirstInformationByte + i, byte);

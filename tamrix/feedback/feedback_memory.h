@@ -49,7 +49,8 @@ class FeedbackMemory {
   // Generation 1: writes only the word pairs that differ from the drive's copy, verifying each.
   int32_t WriteVerifyMotorDatabase(MotorDatabaseValues values, MotorDatabaseReport& report);
   // Bytes 509, 510 and 511 of the drive's memory window.
-  int32_t ReadDeviceInformation(std::array<int32_t, 3>& info);
+  using DeviceInformation = std::array<int32_t, TAMRIX_QRV_INFO_SIZE>;
+  int32_t ReadDeviceInformation(DeviceInformation& info);
 
   uint8_t PortShadow() const { return shadow22_; }
 

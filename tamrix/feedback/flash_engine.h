@@ -14,11 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tamrix.h"
 #include "tamrix/feedback/device_link.h"
 
 namespace tamrix::feedback {
 
-inline constexpr size_t kImageSize = 17152;
+inline constexpr size_t kImageSize = TAMRIX_QRV_IMAGE_SIZE;
 inline constexpr uint32_t kImageAddress = 0x3BD00;
 inline constexpr size_t kImageDatabaseOffset = 16768;
 inline constexpr size_t kImageChecksumOffset = 17151;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "tamrix.h"
 #include "tamrix/feedback/device_link.h"
 
 namespace tamrix::feedback {
@@ -21,7 +22,7 @@ namespace tamrix::feedback {
 class MicrowirePort {
  public:
   // What a word read gives when the word could not be read: no 16-bit word has this value.
-  static constexpr uint32_t kNoWord = 66000;
+  static constexpr uint32_t kNoWord = TAMRIX_QRV_WORD_UNREAD;
   // How long a word write leaves the device to program before anything else is sent.
   static constexpr uint32_t kProgramWaitMs = 100;
 

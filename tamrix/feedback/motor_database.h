@@ -42,6 +42,7 @@ const MotorField* FindMotorField(std::string_view name);
 
 // The longest display text (a kind-101 value of 39 integer digits, negative) and its terminator.
 inline constexpr size_t kLongestFieldText = 46;
+static_assert(kLongestFieldText <= TAMRIX_MOTOR_TEXT_SIZE, "a display text fits its buffer");
 // What a resistance limit shows when its formula divides by zero (a byte of 0 or 65-128).
 inline constexpr std::string_view kUndefinedLimit = "N/A";
 

@@ -7,11 +7,12 @@
 #include <numeric>
 #include <span>
 
+#include "tamrix.h"
 #include "tamrix/feedback/feedback_status.h"
 
 namespace tamrix::feedback {
 
-inline constexpr size_t kMotorDatabaseSize = 384;
+inline constexpr size_t kMotorDatabaseSize = TAMRIX_MDB_SIZE;
 using MotorDatabaseValues = std::span<const int32_t, kMotorDatabaseSize>;
 
 template <typename T>

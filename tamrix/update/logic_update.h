@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "status/drive_status.h"
+
 #include "tamrix/update/progress.h"
 
 namespace tamrix {
@@ -39,15 +41,16 @@ class OnlineAccess;
 namespace logic_update {
 
 // Statuses of the logic update (texts of their own only for 31, 32, 33, 41 and 42).
-inline constexpr int32_t kNotAccepted = 4;  // a block not accepted, or finished never came
-inline constexpr int32_t kNoStatus = 16;    // no status byte in time, or ready never came
-inline constexpr int32_t kEraseAnswer = 25;  // the drive answered an erase with other than 2
-inline constexpr int32_t kCannotOpenFile = 31;
-inline constexpr int32_t kWrongFileFormat = 32;
-inline constexpr int32_t kWrongFileVersion = 33;
-inline constexpr int32_t kFileCrcDiffers = 41;
-inline constexpr int32_t kDataCrcDiffers = 42;  // also: an I00 final wait's status read failed
-inline constexpr int32_t kBeyondImage = 43;
+inline constexpr int32_t kNotAccepted = drive_status::kBlockNotAccepted;  // or finished never came
+inline constexpr int32_t kNoStatus = drive_status::kNoIspStatus;  // no status byte, or never ready
+inline constexpr int32_t kEraseAnswer = drive_status::kEraseAnswer;  // an erase answered not with 2
+inline constexpr int32_t kCannotOpenFile = drive_status::kCannotOpenFile;
+inline constexpr int32_t kWrongFileFormat = drive_status::kWrongFileFormat;
+inline constexpr int32_t kWrongFileVersion = drive_status::kWrongFileVersion;
+inline constexpr int32_t kFileCrcDiffers = drive_status::kFileCrcDiffers;
+// Also: an I00 final wait's status read failed.
+inline constexpr int32_t kDataCrcDiffers = drive_status::kDataCrcDiffers;
+inline constexpr int32_t kBeyondImage = drive_status::kBeyondImage;
 
 }  // namespace logic_update
 

@@ -72,7 +72,7 @@ TEST_F(NetworkLinkTest, CommandsGoToTheNodeAsGiven) {
   EXPECT_EQ(PutVarToFPGA(128, 0), 4) << "arguments are checked before the link is chosen";
   EXPECT_TRUE(line.Written().empty());
   EXPECT_EQ(CommXQLVersion(nullptr), 0);
-  char name[8] = {};
+  char name[COMMTAMRIX_XQL_VERSION_SIZE] = {};
   CommXQLVersion(name);
   EXPECT_STREQ(name, "V4");
 }
@@ -161,7 +161,7 @@ TEST_F(NetworkLinkTest, WithoutALibraryTheEnvironmentOnlyChoosesTheGeneration) {
     EXPECT_EQ(GetMaxNumRinglinkAxes(&maxNodes), 1);
     EXPECT_EQ(maxNodes, c.maxNodes);
     EXPECT_EQ(KillRinglink(), 1);
-    char name[8] = {};
+    char name[COMMTAMRIX_XQL_VERSION_SIZE] = {};
     CommXQLVersion(name);
     EXPECT_STREQ(name, "None");
   }

@@ -93,7 +93,7 @@ TEST_F(RinglinkTest, GenerationThreeThroughALocalController) {
   EXPECT_EQ(version, 3);
   EXPECT_STREQ(v3.log(), kV3Connect);
   EXPECT_EQ(GetCommType(), 2);
-  char name[8] = {};
+  char name[COMMTAMRIX_XQL_VERSION_SIZE] = {};
   CommXQLVersion(name);
   EXPECT_STREQ(name, "V3");
 
@@ -147,7 +147,7 @@ TEST_F(RinglinkTest, GenerationFourThroughAServer) {
   int32_t preferred = 3;
   ASSERT_EQ(Open(5, 2, &preferred), 1);
   EXPECT_EQ(preferred, 3);
-  char name[8] = {};
+  char name[COMMTAMRIX_XQL_VERSION_SIZE] = {};
   CommXQLVersion(name);
   EXPECT_STREQ(name, "V3");
 }

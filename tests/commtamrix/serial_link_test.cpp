@@ -1,4 +1,5 @@
 // Opening, re-timing, flushing and closing the serial link, and the byte primitives' time-outs.
+// The product version is spelt out, an oracle independent of the version macros.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -198,10 +199,10 @@ TEST_F(SerialLinkTest, UnloadingGivesTheLastBytes100MsThenClosesThePort) {
 }
 
 TEST(CommTamrixIdentity, VersionAndBuildStampHaveTheirForms) {
-  char version[32] = "unchanged";
+  char version[COMMTAMRIX_VERSION_SIZE] = "unchanged";
   CommTamrixVersion(version);
   EXPECT_STREQ(version, "1.00.0000");
-  char stamp[32] = {};
+  char stamp[COMMTAMRIX_COMPILE_TIME_SIZE] = {};
   CommTamrixCompileTime(stamp);
   EXPECT_TRUE(std::regex_match(
       stamp, std::regex(R"([A-Z][a-z]{2} [ 123]\d \d{4} [0-2]\d:[0-5]\d:[0-5]\d)")))

@@ -58,7 +58,7 @@ class NetworkLinkTest : public ::testing::Test {
 TEST_F(NetworkLinkTest, DriveOnTheNetworkWorksLikeOneOnTheSerialLink) {
   ASSERT_EQ(UsePort2(0, 0, 2, 3, 0, true, "127.0.0.1", port_), 1);
   EXPECT_EQ(GetCommType(), 2);
-  char version[60] = {};
+  char version[TAMRIX_VERSION_TEXT_SIZE] = {};
   XQLVersion_Tamrix(version);
   EXPECT_STREQ(version, "V4");
 
@@ -80,7 +80,7 @@ TEST_F(NetworkLinkTest, DriveOnTheNetworkWorksLikeOneOnTheSerialLink) {
   int32_t model = 0;
   ASSERT_EQ(GetModelOnline_Tamrix(&model), 1);
   EXPECT_EQ(model, 31);
-  char text[25] = {};
+  char text[TAMRIX_STRING_SIZE] = {};
   ASSERT_EQ(GetStringOnline_Tamrix("VerLW", nullptr, text), 1);
   EXPECT_STREQ(text, "4.2A");
 

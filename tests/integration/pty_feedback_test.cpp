@@ -65,7 +65,7 @@ TEST_F(PtyFeedbackTest, GenerationCheckSwitchesTheLineAndBackInRealTime) {
 TEST_F(PtyFeedbackTest, MotorDataOfTheDevicesCopyAreShown) {
   Start({"--qrv-generation", "2"});
   ASSERT_EQ(LoadShowData_QRVMDB(), 1);
-  char text[48];
+  char text[TAMRIX_MOTOR_TEXT_SIZE];
   ASSERT_EQ(GetMotorData_QRVMDB("MNum", text), 1);
   EXPECT_STREQ(text, "MQ75-2048-B4");
   ASSERT_EQ(GetMotorData_QRVMDB("MIPeak", text), 1);

@@ -2,6 +2,7 @@
 
 Each run registers the server in a registry of its own, starts m7q-sim on a pseudo-terminal as
 COM7 and opens it through the server, then reads, writes and explains through late-bound calls.
+A status code written as a number (50332) is an oracle apart from the client's constants.
 
     test_tamrixcom.py --sim build/bin/m7q-sim --register build/bin/tamrixcom-register \
         --server build/lib/libtamrixcom.so --runtime build/lib/libtamrixrt.so \
@@ -13,6 +14,7 @@ import ctypes
 import functools
 import gc
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -82,14 +84,15 @@ class OnTheSimulatedDrive(unittest.TestCase):
         # As a front end connects: open the port, select the drive on it, learn its model,
         # units and firmware (the firmware decides which variables its parameter files carry).
         with tamrixcom.Dispatch("TamrixCom.Tamrix") as opener:
-            steps = [("UseComPort", opener.UseComPort(PORT, 19200, 1, 0, 0, 3)[0]),
+            opened = opener.UseComPort(PORT, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)
+            steps = [("UseComPort", opened[0]),
                      ("SetNode", opener.SetNode(0)),
                      ("GetModelOnline", opener.GetModelOnline()[0]),
                      ("GetModeOnline", opener.GetModeOnline()[0])]
             stat, cls.firmware = opener.GetStringOnline("VerLW")
             steps.append(("GetStringOnline", stat))
         for step, stat in steps:
-            if stat != 1:
+            if stat != tamrixcom.OK:
                 raise RuntimeError("%s on the simulated drive gave status %d" % (step, stat))
 
     def setUp(self):
@@ -97,42 +100,43 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.addCleanup(self.drive.close)
 
     def test_port_opens_with_its_status_first_and_the_network_generation_after(self):
-        result = self.drive.UseComPort(PORT, 19200, 1, 0, 0, 3)
+        result = self.drive.UseComPort(PORT, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)
         self.assertIsInstance(result, tuple)
         self.assertEqual(len(result), 2)
         stat, version = result
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertIsInstance(version, int)
 
     def test_a_value_given_for_the_generation_is_the_one_asked_for(self):
         # No network library is installed, so the link keeps the generation it was asked for:
         # what the client gave for the [out] parameter must have reached the library.
-        self.addCleanup(self.drive.UseComPort, PORT, 19200, 1, 0, 0, 3)
+        self.addCleanup(self.drive.UseComPort, PORT, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)
         for preferred in (3, 4):
-            self.assertEqual(self.drive.UseComPort(0, 19200, 2, 1, 0, preferred), (29, preferred))
+            result = self.drive.UseComPort(0, 19200, tamrixcom.NETWORK_LINK, 1, 0, preferred)
+            self.assertEqual(result, (tamrixcom.ERR_NO_TRANSPORT, preferred))
 
     def test_reads_and_writes_a_gain_in_the_drive(self):
         stat, kvp = self.drive.GetVariableOnline("KVP")
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertIsInstance(kvp, float)
         self.addCleanup(self.drive.PutVariableOnline, "KVP", kvp)
         # The drive keeps the gain in steps of a few thousandths.
         # Only the status comes back: the bare value, not a tuple.
-        self.assertEqual(self.drive.PutVariableOnline("KVP", kvp + 0.5), 1)
+        self.assertEqual(self.drive.PutVariableOnline("KVP", kvp + 0.5), tamrixcom.OK)
         stat, changed = self.drive.GetVariableOnline("KVP")
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertAlmostEqual(changed, kvp + 0.5, delta=0.02)
         # An int goes as VT_I4 and arrives as the double the method takes.
-        self.assertEqual(self.drive.PutVariableOnline("KVP", 1), 1)
+        self.assertEqual(self.drive.PutVariableOnline("KVP", 1), tamrixcom.OK)
         self.assertAlmostEqual(self.drive.GetVariableOnline("KVP")[1], 1.0, delta=0.02)
 
     def test_offline_value_and_properties(self):
-        self.assertEqual(self.drive.PutVariable("KVP", 0.25), 1)
+        self.assertEqual(self.drive.PutVariable("KVP", 0.25), tamrixcom.OK)
         stat, offline = self.drive.GetVariable("KVP")
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertAlmostEqual(offline, 0.25, delta=0.01)
         stat, datatype, low, high, default, unit = self.drive.GetVarProperty("KVP")
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertIsInstance(datatype, int)
         self.assertLessEqual(low, default)
         self.assertLessEqual(default, high)
@@ -144,7 +148,7 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(self.firmware, "4.2A", "the simulated drive's logic version")
         self.assertEqual(self.drive.GetVarNum(), variable_count())
         stat, first = self.drive.GetVarName(1)
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, 1, "found")
         self.assertTrue(first)
         self.assertEqual(self.drive.GetVarName(0), (0, ""), "position 0 names nothing")
         self.assertEqual(self.drive.GetStdVarName(first.lower()), (1, first))
@@ -152,7 +156,7 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(self.drive.ErrorMessage(50332),
                          "Wrong file format when reading file at No.3 variable")
         stat, _ = self.drive.GetVariableOnline("NoSuchVariable")
-        self.assertNotEqual(stat, 1, "a status is a result, not an error")
+        self.assertNotEqual(stat, tamrixcom.OK, "a status is a result, not an error")
         message = self.drive.ErrorMessage(stat)
         self.assertIsInstance(message, str)
         self.assertTrue(message)
@@ -160,11 +164,11 @@ class OnTheSimulatedDrive(unittest.TestCase):
 
     def test_a_byte_output_and_a_register(self):
         stat, fault = self.drive.GetFaultHistory(0, 0)
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertIsInstance(fault, int)
         self.assertTrue(0 <= fault <= 255)
         stat, value = self.drive.ReadUnitFPGA(4)
-        self.assertEqual(stat, 1)
+        self.assertEqual(stat, tamrixcom.OK)
         self.assertTrue(0 <= value <= 255)
 
     def test_file_names_beyond_ascii_reach_the_server_whole(self):
@@ -173,17 +177,18 @@ class OnTheSimulatedDrive(unittest.TestCase):
         directory = tempfile.mkdtemp(prefix="tamrix-py-files-")
         self.addCleanup(shutil.rmtree, directory, True)
         name = os.path.join(directory, "réglage \U0001F527 \u6E2C\u8A66.txt")
-        self.assertEqual(self.drive.RDFromDriveUser(), 1)
-        self.assertEqual(self.drive.PutVariable("KVP", 0.125), 1)
+        self.assertEqual(self.drive.RDFromDriveUser(), tamrixcom.OK)
+        self.assertEqual(self.drive.PutVariable("KVP", 0.125), tamrixcom.OK)
         saved = self.drive.GetVariable("KVP")
-        self.assertEqual(self.drive.WRToFileUser(name), 1)
+        self.assertEqual(self.drive.WRToFileUser(name), tamrixcom.OK)
         self.assertEqual(os.listdir(directory), [os.path.basename(name)])
         with open(name, encoding="ascii") as written:
             self.assertIn("KVP", written.read())
-        self.assertEqual(self.drive.PutVariable("KVP", 0.5), 1)
+        self.assertEqual(self.drive.PutVariable("KVP", 0.5), tamrixcom.OK)
         self.assertNotEqual(self.drive.GetVariable("KVP"), saved)
-        self.assertNotEqual(self.drive.RDFromFileUser(name.replace("\U0001F527", "?")), 1)
-        self.assertEqual(self.drive.RDFromFileUser(name), 1)
+        other = name.replace("\U0001F527", "?")
+        self.assertNotEqual(self.drive.RDFromFileUser(other), tamrixcom.OK)
+        self.assertEqual(self.drive.RDFromFileUser(name), tamrixcom.OK)
         self.assertEqual(self.drive.GetVariable("KVP"), saved)
 
     def test_failing_calls(self):
@@ -207,7 +212,7 @@ class OnTheSimulatedDrive(unittest.TestCase):
                 self.assertIsNone(raised.exception.scode)
                 self.assertEqual(raised.exception.argerror, position)
         # The drive is still there after the refusals.
-        self.assertEqual(self.drive.GetVariableOnline("KVP")[0], 1)
+        self.assertEqual(self.drive.GetVariableOnline("KVP")[0], tamrixcom.OK)
 
     def test_unknown_names(self):
         # HandleISCFile exists, but on ITamrix4 only, which late binding does not reach.
@@ -219,6 +224,20 @@ class OnTheSimulatedDrive(unittest.TestCase):
             tamrixcom.Dispatch("TamrixCom.NoSuchClass")
         self.assertEqual(raised.exception.hresult, CO_E_CLASSSTRING)
         self.assertIn("0x800401F3", str(raised.exception))
+
+
+class Constants(unittest.TestCase):
+    """The client's statuses are the parameter library's, as its C header numbers them."""
+
+    def test_each_status_is_the_headers(self):
+        with open(os.path.join(SOURCE, "include", "tamrix.h"), encoding="ascii") as header:
+            defined = dict(re.findall(r"^#define TAMRIX_((?:OK|ERR_\w+)) +(\d+)\b", header.read(),
+                                      re.MULTILINE))
+        names = [name for name in tamrixcom.__all__ if re.fullmatch(r"OK|ERR_\w+", name)]
+        self.assertIn("OK", names)
+        for name in names:
+            with self.subTest(name=name):
+                self.assertEqual(getattr(tamrixcom, name), int(defined[name]))
 
 
 class Texts(unittest.TestCase):

@@ -271,9 +271,10 @@ std::vector<Case> LinkCases() {
         Traffic::kReads);
   }
   t.Add("CommTamrixVersion null", Is(0), [](SimWorld&) { return CommTamrixVersion(nullptr); });
-  t.Add("CommTamrixVersion 16 bytes", Is(0), FillsText(16, CommTamrixVersion));
+  t.Add("CommTamrixVersion 16 bytes", Is(0), FillsText(COMMTAMRIX_VERSION_SIZE, CommTamrixVersion));
   t.Add("CommTamrixCompileTime null", Is(0), [](SimWorld&) { return CommTamrixCompileTime(nullptr); });
-  t.Add("CommTamrixCompileTime 21 bytes", Is(0), FillsText(21, CommTamrixCompileTime));
+  t.Add("CommTamrixCompileTime 21 bytes", Is(0),
+        FillsText(COMMTAMRIX_COMPILE_TIME_SIZE, CommTamrixCompileTime));
   t.Add("GetVarFromFPGA null value", Is(8), [](SimWorld&) {
     uint32_t reserved = 7;
     return GetVarFromFPGA(4, nullptr, &reserved);
@@ -403,7 +404,7 @@ std::vector<Case> CatalogueCases() {
   const auto pastTheLast = static_cast<int32_t>(tamrix::kVariableCount) + 1;
   for (const int32_t idx : {0, pastTheLast, -1, INT_MIN, INT_MAX}) {
     t.Add("GetVarName_Tamrix " + std::to_string(idx), Is(kFalse), [idx](SimWorld&) {
-      Buffer name(24);
+      Buffer name(TAMRIX_NAME_SIZE);
       const bool r = GetVarName_Tamrix(idx, name.data());
       EXPECT_TRUE(name.Untouched());
       return r;
@@ -412,7 +413,7 @@ std::vector<Case> CatalogueCases() {
   // Every name fits the 24 bytes the header asks for.
   t.Add("GetVarName_Tamrix every index", Is(1), [](SimWorld&) {
     for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
-      Buffer name(24);
+      Buffer name(TAMRIX_NAME_SIZE);
       EXPECT_TRUE(GetVarName_Tamrix(idx, name.data())) << idx;
       EXPECT_TRUE(name.HoldsText()) << idx;
     }
@@ -421,14 +422,14 @@ std::vector<Case> CatalogueCases() {
   t.Add("GetVarName_Tamrix null", Is(kFalse), [](SimWorld&) { return GetVarName_Tamrix(1, nullptr); });
   for (const BadName& bad : BadNames()) {
     t.Add(std::string("GetStdVarName_Tamrix ") + bad.what, Is(kFalse), [bad](SimWorld&) {
-      Buffer name(24);
+      Buffer name(TAMRIX_NAME_SIZE);
       const bool r = GetStdVarName_Tamrix(bad.text, name.data());
       EXPECT_TRUE(name.Untouched());
       return r;
     });
   }
   t.Add("GetStdVarName_Tamrix trailing blank", Is(kFalse), [](SimWorld&) {
-    Buffer name(24);
+    Buffer name(TAMRIX_NAME_SIZE);
     return GetStdVarName_Tamrix("KVP ", name.data());
   });
   t.Add("GetStdVarName_Tamrix null output", Is(kFalse),
@@ -562,9 +563,12 @@ std::vector<Case> ConfigurationCases() {
   t.Add("DLLVersion_Tamrix null", Is(0), [](SimWorld&) { DLLVersion_Tamrix(nullptr); return 0; });
   t.Add("DLLCompileTime_Tamrix null", Is(0),
         [](SimWorld&) { DLLCompileTime_Tamrix(nullptr); return 0; });
-  t.Add("XQLVersion_Tamrix 60 bytes", Is(0), FillsText(60, XQLVersion_Tamrix));
-  t.Add("DLLVersion_Tamrix 60 bytes", Is(0), FillsText(60, DLLVersion_Tamrix));
-  t.Add("DLLCompileTime_Tamrix 60 bytes", Is(0), FillsText(60, DLLCompileTime_Tamrix));
+  t.Add("XQLVersion_Tamrix 60 bytes", Is(0),
+        FillsText(TAMRIX_VERSION_TEXT_SIZE, XQLVersion_Tamrix));
+  t.Add("DLLVersion_Tamrix 60 bytes", Is(0),
+        FillsText(TAMRIX_VERSION_TEXT_SIZE, DLLVersion_Tamrix));
+  t.Add("DLLCompileTime_Tamrix 60 bytes", Is(0),
+        FillsText(TAMRIX_VERSION_TEXT_SIZE, DLLCompileTime_Tamrix));
   return t.Take();
 }
 
@@ -593,7 +597,7 @@ std::vector<Case> OfflineCases() {
     t.Add(std::string("GetProp_Tamrix ") + bad.what, Is(8), [bad](SimWorld&) {
       int32_t type = 0;
       double lo = 0, hi = 0, def = 0;
-      Buffer unit(16);
+      Buffer unit(TAMRIX_UNIT_SIZE);
       const int32_t r = GetProp_Tamrix(bad.text, &type, &lo, &hi, &def, unit.data());
       EXPECT_TRUE(unit.Untouched());
       return r;
@@ -613,11 +617,11 @@ std::vector<Case> OfflineCases() {
   t.Add("GetProp_Tamrix every unit text", Is(1), [](SimWorld&) {
     const auto everyUnit = [](const std::string& where) {
       for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
-        char name[24] = "";
+        char name[TAMRIX_NAME_SIZE] = "";
         GetVarName_Tamrix(idx, name);
         int32_t type = 0;
         double lo = 0, hi = 0, def = 0;
-        Buffer unit(16);
+        Buffer unit(TAMRIX_UNIT_SIZE);
         GetProp_Tamrix(name, &type, &lo, &hi, &def, unit.data());
         EXPECT_TRUE(unit.Untouched() || unit.HoldsText()) << where << " " << name;
       }
@@ -673,19 +677,20 @@ std::vector<Case> OnlineCases() {
           Traffic::kReads);
   }
   t.Add("GetStringOnline_Tamrix null name", Is(8), [](SimWorld&) {
-    Buffer text(25);
+    Buffer text(TAMRIX_STRING_SIZE);
     return GetStringOnline_Tamrix(nullptr, nullptr, text.data());
   });
   t.Add("GetStringOnline_Tamrix null text", Is(8),
         [](SimWorld&) { return GetStringOnline_Tamrix("SerialNum", nullptr, nullptr); });
   // Any other name gives an empty text.
   t.Add("GetStringOnline_Tamrix long name", Is(1), [](SimWorld&) {
-    Buffer text(25);
+    Buffer text(TAMRIX_STRING_SIZE);
     const int32_t r = GetStringOnline_Tamrix(LongText().c_str(), nullptr, text.data());
     EXPECT_EQ(text.data()[0], '\0');
     return r;
   }, Traffic::kReads);
-  t.Add("GetStringOnline_Tamrix SerialNum 25 bytes", Is(1), FillsText(25, [](char* text) {
+  t.Add("GetStringOnline_Tamrix SerialNum 25 bytes", Is(1),
+        FillsText(TAMRIX_STRING_SIZE, [](char* text) {
           return GetStringOnline_Tamrix("SerialNum", nullptr, text);
         }), Traffic::kReads);
   t.Add("PutStringOnline_Tamrix null text", Is(8),
@@ -714,7 +719,7 @@ std::vector<Case> OnlineCases() {
   for (const int32_t ct : {0, -1, INT_MIN}) {
     t.Add("GetParmMeanRMS_Tamrix count " + std::to_string(ct), Is(8), [ct](SimWorld&) {
       Marked<double> mean(-1.0), spread(-1.0);
-      Buffer unit(16);
+      Buffer unit(TAMRIX_UNIT_SIZE);
       const int32_t r = GetParmMeanRMS_Tamrix("Velocity", ct, &mean.value, &spread.value,
                                               unit.data());
       EXPECT_TRUE(mean.Untouched() && spread.Untouched() && unit.Untouched());
@@ -839,13 +844,13 @@ std::vector<Case> ValueStringCases() {
                                                  {"long name", LongText().c_str()},
                                                  {"other case", "opmode"}}) {
     t.Add(std::string("GetValStr_Tamrix ") + bad.what, Is(kFalse), [bad](SimWorld&) {
-      Buffer text(43);
+      Buffer text(TAMRIX_VALUE_STRING_SIZE);
       const bool r = GetValStr_Tamrix(bad.text, 0, text.data());
       EXPECT_TRUE(text.Untouched());
       return r;
     });
     t.Add(std::string("GetIdxStr_Tamrix ") + bad.what, Is(kFalse), [bad](SimWorld&) {
-      Buffer text(43);
+      Buffer text(TAMRIX_VALUE_STRING_SIZE);
       const bool r = GetIdxStr_Tamrix(bad.text, 0, text.data());
       EXPECT_TRUE(text.Untouched());
       return r;
@@ -865,13 +870,13 @@ std::vector<Case> ValueStringCases() {
   }
   for (const int32_t n : {-1, 4, INT_MIN, INT_MAX}) {
     t.Add("GetValStr_Tamrix OpMode " + std::to_string(n), Is(kFalse), [n](SimWorld&) {
-      Buffer text(43);
+      Buffer text(TAMRIX_VALUE_STRING_SIZE);
       const bool r = GetValStr_Tamrix("OpMode", n, text.data());
       EXPECT_TRUE(text.Untouched());
       return r;
     });
     t.Add("GetIdxStr_Tamrix OpMode " + std::to_string(n), Is(kFalse), [n](SimWorld&) {
-      Buffer text(43);
+      Buffer text(TAMRIX_VALUE_STRING_SIZE);
       const bool r = GetIdxStr_Tamrix("OpMode", n, text.data());
       EXPECT_TRUE(text.Untouched());
       return r;
@@ -881,23 +886,27 @@ std::vector<Case> ValueStringCases() {
     t.Add("GetIdxVal_Tamrix OpMode " + std::to_string(n), Is(2),
           [n](SimWorld&) { return GetIdxVal_Tamrix("OpMode", n, nullptr); });
   }
-  // Several fault bits at once: their texts joined, within the 226 bytes the header states.
+  // Several fault bits at once: their texts joined, within the bytes the header states
+  // (TAMRIX_COMBINED_FAULTS_SIZE).
   for (const int32_t bits : {-1, INT_MAX, INT_MIN}) {
     t.Add("GetValStr_Tamrix AuxFBMitFlt " + std::to_string(bits), Is(1),
-          FillsText(226, [bits](char* text) { return GetValStr_Tamrix("AuxFBMitFlt", bits, text); }));
+          FillsText(TAMRIX_COMBINED_FAULTS_SIZE, [bits](char* text) {
+            return GetValStr_Tamrix("AuxFBMitFlt", bits, text);
+          }));
   }
   // Every choice of every variable fits its buffer, by value and by index.
   t.Add("GetValStr_Tamrix and GetIdxStr_Tamrix every choice", Is(1), [](SimWorld&) {
     std::vector<std::string> names = {"OpMode", "DM1Map", "DM2Map"};
     for (int32_t idx = 1; idx <= GetVarNum_Tamrix(); ++idx) {
-      char name[24] = "";
+      char name[TAMRIX_NAME_SIZE] = "";
       GetVarName_Tamrix(idx, name);
       names.push_back(name);
     }
     for (const std::string& name : names) {
-      const size_t size = name == "AuxFBMitFlt" ? 226 : 43;
+      const size_t size =
+          name == "AuxFBMitFlt" ? TAMRIX_COMBINED_FAULTS_SIZE : TAMRIX_VALUE_STRING_SIZE;
       for (int32_t n = -2; n <= 300; ++n) {
-        Buffer byValue(size), byIndex(43);
+        Buffer byValue(size), byIndex(TAMRIX_VALUE_STRING_SIZE);
         if (GetValStr_Tamrix(name.c_str(), n, byValue.data())) {
           EXPECT_TRUE(byValue.HoldsText()) << name << " value " << n;
         }
@@ -1004,8 +1013,8 @@ std::vector<Case> FileAndSetCases() {
 
 // An MDB whose values sum to the low byte 0xFF, and copies spoilt one way each.
 std::vector<int32_t> GoodMdb() {
-  std::vector<int32_t> mdb(384, 0);
-  mdb[383] = 0xFF;
+  std::vector<int32_t> mdb(TAMRIX_MDB_SIZE, 0);
+  mdb.back() = 0xFF;
   return mdb;
 }
 struct BadMdb {
@@ -1038,13 +1047,13 @@ std::vector<Case> FeedbackCases() {
     t.Add(std::string("Write_QRV ") + bad.what, Is(8),
           [bad](SimWorld&) { return Write_QRV(bad.text, 1.0); });
     t.Add(std::string("GetMotorData_QRVMDB ") + bad.what, Is(8), [bad](SimWorld&) {
-      Buffer text(48);
+      Buffer text(TAMRIX_MOTOR_TEXT_SIZE);
       const int32_t r = GetMotorData_QRVMDB(bad.text, text.data());
       EXPECT_TRUE(text.Untouched());
       return r;
     });
     t.Add(std::string("GetDataUnit_QRVMDB ") + bad.what, Is(8), [bad](SimWorld&) {
-      Buffer unit(16);
+      Buffer unit(TAMRIX_UNIT_SIZE);
       const int32_t r = GetDataUnit_QRVMDB(bad.text, unit.data());
       EXPECT_TRUE(unit.Untouched());
       return r;
@@ -1069,7 +1078,7 @@ std::vector<Case> FeedbackCases() {
                  {"DCWeek", "DCYear", "DPoles", "JMtot", "Kdv", "Ke", "Kt", "KVPAuto", "Ldll",
                   "Lqll", "MemSum", "MemVer", "MICont", "MIPeak", "MNum", "MotTLim", "MPoles",
                   "MTF0", "RLim", "Rll", "mnum"}) {
-              Buffer text(48), unit(16);
+              Buffer text(TAMRIX_MOTOR_TEXT_SIZE), unit(TAMRIX_UNIT_SIZE);
               EXPECT_EQ(GetMotorData_QRVMDB(field, text.data()), 1) << field;
               EXPECT_TRUE(text.HoldsText()) << field;
               EXPECT_EQ(GetDataUnit_QRVMDB(field, unit.data()), 1) << field;
@@ -1161,15 +1170,15 @@ std::vector<Case> ErrorMessageCases() {
   Table t;
   for (const int32_t code : {INT_MIN, INT_MAX, -1, 0, 99999999, 109999, 1000000000}) {
     t.Add("ErrorMessage_Tamrix " + std::to_string(code), Is(0),
-          FillsText(120, [code](char* text) { ErrorMessage_Tamrix(code, text); }));
+          FillsText(TAMRIX_MESSAGE_SIZE, [code](char* text) { ErrorMessage_Tamrix(code, text); }));
   }
   // Every context, variable and error: each message fits 120 bytes.
   t.Add("ErrorMessage_Tamrix every composed code", Is(0), [](SimWorld&) {
     for (int32_t context = 0; context <= 10; ++context) {
       for (int32_t variable = 0; variable < 100; ++variable) {
         for (int32_t error = 0; error < 100; ++error) {
-          const int32_t code = context * 10000 + variable * 100 + error;
-          Buffer text(120);
+          const int32_t code = TAMRIX_STATUS(context, variable, error);
+          Buffer text(TAMRIX_MESSAGE_SIZE);
           ErrorMessage_Tamrix(code, text.data());
           EXPECT_TRUE(text.HoldsText()) << code;
         }

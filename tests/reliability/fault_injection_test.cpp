@@ -246,7 +246,7 @@ std::vector<Operation> Operations() {
                    return WriteUnitEEPROM_Tamrix(200, 16, 7);
                  })));
   ops.push_back(Unconfirmed(Op("read serial number", Link::kSerial, {}, [](SimWorld&, std::vector<int32_t>& out) {
-                   char text[25] = "unchanged";
+                   char text[TAMRIX_STRING_SIZE] = "unchanged";
                    const int32_t r = GetStringOnline_Tamrix("SerialNum", nullptr, text);
                    out.assign(text, text + 25);
                    return r;
@@ -273,17 +273,17 @@ std::vector<Operation> Operations() {
                  })));
   ops.push_back(Op("QRV: write SINGain", Link::kSerial, {},
                  [](SimWorld&, std::vector<int32_t>&) { return Write_QRV("SINGain", 700); }));
-  // A copy that sums wrong is read again after 2 s + 2 s, 384 reads 10 ms apart.
+  // A copy that sums wrong is read again after 2 s + 2 s, an MDB's reads 10 ms apart.
   ops.push_back(Op("QRV: read the drive's MDB copy", Link::kSerial, {},
                  [](SimWorld&, std::vector<int32_t>& out) {
-                   out.assign(384, -1);
+                   out.assign(TAMRIX_MDB_SIZE, -1);
                    return Read_QRVMDB(out.data());
                  },
-                 4000 + 384 * 10));
+                 4000 + TAMRIX_MDB_SIZE * 10));
   ops.push_back(Unconfirmed(Op("QRV: load the motor data fields", Link::kSerial, {},
                  [](SimWorld&, std::vector<int32_t>& out) {
                    const int32_t r = LoadShowData_QRVMDB();
-                   char text[48] = "";
+                   char text[TAMRIX_MOTOR_TEXT_SIZE] = "";
                    for (const char* field : {"Kt", "MNum", "DCYear", "MICont"}) {
                      EXPECT_EQ(GetMotorData_QRVMDB(field, text), 1);
                      out.insert(out.end(), text, text + 48);

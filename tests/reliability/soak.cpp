@@ -84,7 +84,7 @@ void Report(const char* when, uint64_t done, const char* what) {
 
 bool Failed(const char* call, int32_t status, uint64_t at) {
   if (status == 1) return false;
-  char message[120] = "";
+  char message[TAMRIX_MESSAGE_SIZE] = "";
   ErrorMessage_Tamrix(status, message);
   std::fprintf(stderr, "soak: %s failed with %d (%s) at %llu\n", call, status, message,
                static_cast<unsigned long long>(at));

@@ -20,7 +20,7 @@ class CatalogueTest : public SimulatedDriveTest {};
 TEST_F(CatalogueTest, HoldsItsVariablesInOrder) {
   EXPECT_EQ(GetVarNum_Tamrix(), 159);
   EXPECT_EQ(catalogue().count(), 160);
-  char name[24] = "untouched";
+  char name[TAMRIX_NAME_SIZE] = "untouched";
   ASSERT_TRUE(GetVarName_Tamrix(1, name));
   EXPECT_STREQ(name, "AFBDivisorSrc");
   ASSERT_TRUE(GetVarName_Tamrix(159, name));
@@ -115,7 +115,7 @@ TEST_F(CatalogueTest, EveryRecordIsListedAndNoUnitTextIsLongerThanThirteen) {
 }
 
 TEST_F(CatalogueTest, NamesAreFoundInAnyCaseButExactlyOtherwise) {
-  char name[24] = {};
+  char name[TAMRIX_NAME_SIZE] = {};
   struct {
     const char* given;
     const char* canonical;  // null: unknown

@@ -1,5 +1,6 @@
 // Opening and closing links through the parameter library, choosing nodes, offline nodes and the
 // version texts.
+// The version texts are spelt out, an oracle independent of the version macros.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -89,7 +90,7 @@ TEST_F(ConnectionTest, SleepTimeMaxNodesAndVersionTexts) {
   EXPECT_EQ(GetMaxNumRinglinkAxes_Tamrix(&maxNodes), 1);
   EXPECT_EQ(maxNodes, 32);
 
-  char text[60] = {};
+  char text[TAMRIX_VERSION_TEXT_SIZE] = {};
   XQLVersion_Tamrix(text);
   EXPECT_STREQ(text, "None");
   DLLVersion_Tamrix(text);

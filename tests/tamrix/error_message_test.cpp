@@ -1,4 +1,5 @@
 // Status codes turned into messages: error text, context suffix and the variable part.
+// The codes are written as numbers, an oracle independent of TAMRIX_STATUS and the table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,7 @@ using testing_support::SimulatedDriveTest;
 class ErrorMessageTest : public SimulatedDriveTest {
  protected:
   std::string Message(int32_t code) {
-    char text[120];
+    char text[TAMRIX_MESSAGE_SIZE];
     std::memset(text, 'x', sizeof text);
     ErrorMessage_Tamrix(code, text);
     return text;
@@ -21,7 +22,7 @@ class ErrorMessageTest : public SimulatedDriveTest {
 };
 
 TEST_F(ErrorMessageTest, ComposesErrorContextAndVariable) {
-  char fifth[24] = {};
+  char fifth[TAMRIX_NAME_SIZE] = {};
   ASSERT_TRUE(GetVarName_Tamrix(5, fifth));
   struct {
     int32_t code;
@@ -58,7 +59,7 @@ TEST_F(ErrorMessageTest, LongestMessageFitsItsBuffer) {
   size_t longest = 0;
   int position = 0;
   for (int i = 1; i <= 99; ++i) {
-    char name[24] = {};
+    char name[TAMRIX_NAME_SIZE] = {};
     ASSERT_TRUE(GetVarName_Tamrix(i, name));
     if (std::strlen(name) > longest) {
       longest = std::strlen(name);
@@ -67,7 +68,7 @@ TEST_F(ErrorMessageTest, LongestMessageFitsItsBuffer) {
   }
   const std::string message = Message(30000 + position * 100 + 42);
   EXPECT_EQ(message.size(), 98u) << message;
-  EXPECT_LT(message.size(), 120u);
+  EXPECT_LT(message.size(), size_t{TAMRIX_MESSAGE_SIZE});
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ using testing_support::SimulatedDriveTest;
 using testing_support::WriteFrame;
 using Generation = sim::QrvGeneration;
 
-constexpr size_t kMdb = 384;
-constexpr size_t kImage = 17152;
-constexpr int32_t kUnset = 99999;
+constexpr size_t kMdb = TAMRIX_MDB_SIZE;
+constexpr size_t kImage = TAMRIX_QRV_IMAGE_SIZE;
+constexpr int32_t kUnset = TAMRIX_QRV_NOT_SET;
 
 std::vector<int32_t> Values(const sim::MotorDatabase& db) {
   return std::vector<int32_t>(db.begin(), db.end());
@@ -541,7 +541,7 @@ TEST_F(FeedbackTest, ReadingACopyThatSumsWrongReadsItAgain) {
   const uint32_t start = NowMs();
   EXPECT_EQ(Read_QRVMDB(read.data()), 1);
   EXPECT_EQ(read, Values(factory)) << "the second reading";
-  EXPECT_GE(NowMs() - start, 2 * 384 * 10 + 4000 + 40u);
+  EXPECT_GE(NowMs() - start, 2 * kMdb * 10 + 4000 + 40u);
 }
 
 TEST_F(FeedbackTest, DeviceInformationComesFromTheWindowsLastBytes) {
@@ -871,7 +871,7 @@ TEST_F(ImageTest, OnTheNetworkLinkThereIsNoRateToSwitch) {
 class MotorDataTest : public FeedbackTest {
  protected:
   std::string Shown(const char* name) {
-    char text[64];
+    char text[TAMRIX_MOTOR_TEXT_SIZE];
     std::memset(text, 0x7E, sizeof text);
     const int32_t status = GetMotorData_QRVMDB(name, text);
     EXPECT_EQ(status, 1) << name;
@@ -937,7 +937,7 @@ TEST_F(MotorDataTest, EveryFieldIsShownAsItsKindSays) {
 
 TEST_F(MotorDataTest, LongestTextFitsItsBuffer) {
   Load({{381, 127}, {380, 0xFF}});
-  char text[64];
+  char text[TAMRIX_MOTOR_TEXT_SIZE];
   std::memset(text, 0x7E, sizeof text);
   ASSERT_EQ(GetMotorData_QRVMDB("Lqll", text), 1);
   EXPECT_EQ(std::strlen(text), 46u);
@@ -987,7 +987,7 @@ TEST_F(MotorDataTest, NamesAndUnits) {
   };
   for (const auto& u : units) {
     SCOPED_TRACE(u.name);
-    char unit[16];
+    char unit[TAMRIX_UNIT_SIZE];
     ASSERT_EQ(GetDataUnit_QRVMDB(u.name, unit), 1);
     EXPECT_STREQ(unit, u.unit);
   }
@@ -995,7 +995,7 @@ TEST_F(MotorDataTest, NamesAndUnits) {
   EXPECT_EQ(Shown("dcyear"), "2021");
   for (const char* unknown : {"Poles", "", "DCYear ", "RLimit", "A", "Zz"}) {
     SCOPED_TRACE(unknown);
-    char text[48] = "untouched";
+    char text[TAMRIX_MOTOR_TEXT_SIZE] = "untouched";
     EXPECT_EQ(GetMotorData_QRVMDB(unknown, text), 8);
     EXPECT_EQ(GetDataUnit_QRVMDB(unknown, text), 8);
     EXPECT_STREQ(text, "untouched");

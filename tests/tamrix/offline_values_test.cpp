@@ -95,7 +95,7 @@ TEST_F(OfflineValuesTest, EveryVariableOnAnOfflineNode) {
   UseOfflineNode(5);
   int accepted = 0;
   for (int position = 1; position <= GetVarNum_Tamrix(); ++position) {
-    char name[24] = {};
+    char name[TAMRIX_NAME_SIZE] = {};
     ASSERT_TRUE(GetVarName_Tamrix(position, name));
     SCOPED_TRACE(name);
     double value = std::nan("");
@@ -107,7 +107,7 @@ TEST_F(OfflineValuesTest, EveryVariableOnAnOfflineNode) {
     // A value just inside the raw range's top, written and read back.
     int32_t datatype = 0;
     double min = 0, max = 0, def = 0;
-    char unit[16] = {};
+    char unit[TAMRIX_UNIT_SIZE] = {};
     const int32_t props = GetProp_Tamrix(name, &datatype, &min, &max, &def, unit);
     ASSERT_TRUE(props == 1 || props == 21) << props;
     if (props != 1 || !std::isfinite(min) || !std::isfinite(max)) continue;
@@ -153,7 +153,7 @@ TEST_F(OfflineValuesTest, PropertiesOfAnOfflineNode) {
     SCOPED_TRACE(c.name);
     int32_t datatype = 0;
     double min = -1, max = -1, def = -1;
-    char unit[16] = "unchanged";
+    char unit[TAMRIX_UNIT_SIZE] = "unchanged";
     ASSERT_EQ(GetProp_Tamrix(c.name, &datatype, &min, &max, &def, unit), 1);
     EXPECT_EQ(datatype, c.datatype);
     EXPECT_DOUBLE_EQ(min, c.min);
@@ -175,7 +175,7 @@ TEST_F(OfflineValuesTest, PropertiesOfAnOfflineNode) {
 TEST_F(OfflineValuesTest, NodeZeroTakesItsPropertiesFromTheDrive) {
   int32_t datatype = 0;
   double min = -1, max = -1, def = -1;
-  char unit[16] = "unchanged";
+  char unit[TAMRIX_UNIT_SIZE] = "unchanged";
   // No link: the numbers are written, but without the command source there is no unit text.
   EXPECT_EQ(GetProp_Tamrix("KVP", &datatype, &min, &max, &def, unit), 99);
   EXPECT_EQ(datatype, 27);

@@ -200,7 +200,7 @@ TEST_F(OnlineAccessTest, SerialNumberTexts) {
   const char* letters = "AB1";
   for (int i = 0; i < 3; ++i) eeprom().SetWord(static_cast<uint8_t>(255 - i), 0xFF00 | letters[i]);
   eeprom().SetWord(252, 0xFFFF);
-  char text[25];
+  char text[TAMRIX_STRING_SIZE];
   std::memset(text, 'x', sizeof text);
   ASSERT_EQ(GetStringOnline_Tamrix("SerialNum", nullptr, text), 1);
   EXPECT_STREQ(text, "AB1");
@@ -216,7 +216,8 @@ TEST_F(OnlineAccessTest, SerialNumberTexts) {
   for (int cell = 232; cell <= 255; ++cell) EXPECT_EQ(eeprom().Word(static_cast<uint8_t>(cell)), 0xFFFF);
 
   drive().ClearFrameLog();
-  EXPECT_EQ(PutStringOnline_Tamrix("SerialNum", std::string(25, 'Z').c_str()), 12);
+  const std::string tooLong(TAMRIX_SERIAL_NUMBER_LENGTH + 1, 'Z');
+  EXPECT_EQ(PutStringOnline_Tamrix("SerialNum", tooLong.c_str()), 12);
   for (const auto& f : drive().FrameLog()) EXPECT_NE(f.Register(), 20) << "no EEPROM operation";
   EXPECT_EQ(PutStringOnline_Tamrix("VerLW", "9.9Z"), 1);
   EXPECT_EQ(GetStringOnline_Tamrix("Other", nullptr, text), 1);
@@ -242,7 +243,7 @@ TEST_F(OnlineAccessTest, LogicVersionTextLeavesTheWindowAddressAlone) {
     standard.window().SetByte(509, c.letter);
     drive().SetRegister(43, 0x00);
     drive().SetRegister(42, 0x21);
-    char text[25] = {};
+    char text[TAMRIX_STRING_SIZE] = {};
     ASSERT_EQ(GetStringOnline_Tamrix("VerLW", nullptr, text), 1);
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(catalogue().firmwareVersion, c.text);
@@ -285,7 +286,7 @@ TEST_F(OnlineAccessTest, FaultHistoryNeverFails) {
 
 TEST_F(OnlineAccessTest, SamplingGivesMeanSpreadAndUnit) {
   double mean = -1, spread = -1;
-  char unit[16] = "unchanged";
+  char unit[TAMRIX_UNIT_SIZE] = "unchanged";
   ASSERT_EQ(GetParmMeanRMS_Tamrix("KVP", 1, &mean, &spread, unit), 1);
   EXPECT_DOUBLE_EQ(mean, 0.032);
   EXPECT_DOUBLE_EQ(spread, 0);

@@ -41,7 +41,7 @@ TEST_F(OnlineSweepTest, EveryVariableReadsAndWritesBackWhatTheDriveHolds) {
   };
   int checked = 0;
   for (int position = 1; position <= GetVarNum_Tamrix(); ++position) {
-    char name[24] = {};
+    char name[TAMRIX_NAME_SIZE] = {};
     ASSERT_TRUE(GetVarName_Tamrix(position, name));
     SCOPED_TRACE(name);
     const auto refusal = refused.find(name);

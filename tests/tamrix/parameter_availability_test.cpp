@@ -687,7 +687,7 @@ TEST_F(ParameterAvailabilityTest, FirmwareTextReadFromTheDriveDecides) {
     standard.window().SetByte(511, c.major);
     standard.window().SetByte(510, c.minor);
     standard.window().SetByte(509, c.letter);
-    char text[25] = {};
+    char text[TAMRIX_STRING_SIZE] = {};
     ASSERT_EQ(GetStringOnline_Tamrix("VerLW", nullptr, text), 1);
     ASSERT_STREQ(text, c.text);
     int32_t enabled = 42;

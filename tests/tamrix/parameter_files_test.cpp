@@ -459,7 +459,7 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"a directory"});
     EXPECT_EQ(ReadText(Path("a directory/inside.txt")), "x");
   }
-  char message[120] = {};
+  char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(60031, message);
   EXPECT_STREQ(message, "Can't open file when writing file");
   ErrorMessage_Tamrix(50031, message);
@@ -640,7 +640,7 @@ TEST_F(ParameterFileTest, HeaderLines) {
   EXPECT_EQ(RDFromFileMfg_Tamrix(path.c_str()), 50032);
   WriteText(path, Header("3", kModelB, "Velocity", "Drive--M7Q_Base_Unit--Mfg"));
   EXPECT_EQ(RDFromFileMfg_Tamrix(path.c_str()), 1);
-  char message[120] = {};
+  char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(50032, message);
   EXPECT_STREQ(message, "Wrong file format when reading file at No.0 variable");
 }
@@ -693,7 +693,7 @@ TEST_F(ParameterFileTest, VariableLines) {
       EXPECT_EQ(Raw(c.name, 3), c.raw);
     }
   }
-  char message[120] = {};
+  char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(50108, message);
   EXPECT_STREQ(message, "Invalid parameter when reading file at No.1 variable");
 }
@@ -969,7 +969,7 @@ TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {
   Fresh();
   UseOfflineNode(3);
   EXPECT_EQ(ReadUser(Header() + "CmdSrc = Analog_Input\nCmdGain = 1000\nCmdOffset = 0\n"), 59908);
-  char message[120] = {};
+  char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(59908, message);
   EXPECT_STREQ(message, "Invalid parameter when reading file at No.99 variable");
 }
@@ -997,7 +997,7 @@ TEST_F(ParameterFileTest, TheNodesConfigurationMustBeKnownBeforeWriting) {
     EXPECT_EQ(WRToFileMfg_Tamrix(path.c_str()), c.result);
     EXPECT_FALSE(fs::exists(path));
   }
-  char message[120] = {};
+  char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(80023, message);
   EXPECT_STREQ(message, "Data is out of range when geting drive mode or model");
 }

@@ -98,7 +98,7 @@ TEST_F(RegisterTrafficTest, DeadBandFollowsTheLogicVersionByte) {
 TEST_F(RegisterTrafficTest, PropertiesOfACurrentLimit) {
   int32_t datatype = 0;
   double min = 0, max = 0, def = 0;
-  char unit[64] = {};
+  char unit[TAMRIX_UNIT_SIZE] = {};
   EXPECT_EQ(TrafficOf([&] { return GetProp_Tamrix("ILmtMinus", &datatype, &min, &max, &def, unit); }),
             "R30 R30 R1 R1");
   EXPECT_EQ(TrafficOf([&] { return GetProp_Tamrix("CmdOffset", &datatype, &min, &max, &def, unit); }),

@@ -706,7 +706,8 @@ TEST_F(ValueStringsTest, SeveralAuxiliaryEncoderFaultsShowAllTheirTexts) {
   EXPECT_EQ(ValStr(kCombinedFaultKey, 4), "UART frame error");
 }
 
-// The longest combined text and its terminator fill a buffer of 226 bytes exactly.
+// The longest combined text and its terminator fill the header's buffer
+// (TAMRIX_COMBINED_FAULTS_SIZE) exactly.
 TEST_F(ValueStringsTest, LongestCombinedFaultTextFitsItsBuffer) {
   std::array<char, tamrix::kMaxCombinedFaultText + 1 + 8> buffer;
   buffer.fill(kFill);

@@ -437,7 +437,7 @@ TEST_F(ServerOnDrive, ReadsWritesAndExplainsThroughTheInterface) {
   EXPECT_NE(stat, 1);
   BSTR message = nullptr;
   ASSERT_EQ(object_->ErrorMessage(stat, &message), S_OK);
-  char expected[120];
+  char expected[TAMRIX_MESSAGE_SIZE];
   ErrorMessage_Tamrix(stat, expected);
   EXPECT_EQ(Text(message), Wide(expected));
   EXPECT_FALSE(Text(message).empty());
@@ -462,7 +462,7 @@ TEST_F(ServerOnDrive, EdgeCasesOfTheForwardingRules) {
   EXPECT_EQ(stat, 0);
   EXPECT_EQ(text, nullptr);
   ASSERT_EQ(object_->GetVarName(1, &text, &stat), S_OK);
-  char first[24];
+  char first[TAMRIX_NAME_SIZE];
   ASSERT_TRUE(GetVarName_Tamrix(1, first));
   EXPECT_EQ(stat, 1);
   EXPECT_EQ(Text(text), Wide(first));
@@ -630,7 +630,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
   };
   const auto versionText = [&](void (*direct)(char*)) -> Check {
     return [=](const LateBoundResult& r) {
-      char expected[60] = {};
+      char expected[TAMRIX_VERSION_TEXT_SIZE] = {};
       direct(expected);
       EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
     };
@@ -658,7 +658,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
       {"GetVarNum", none, [&](const LateBoundResult& r) { EXPECT_EQ(stat(r), GetVarNum_Tamrix()); }},
       {"GetVarName", [] { return Inputs{IntArg(2)}; },
        [&](const LateBoundResult& r) {
-         char name[24];
+         char name[TAMRIX_NAME_SIZE];
          ASSERT_TRUE(GetVarName_Tamrix(2, name));
          EXPECT_EQ(stat(r), 1);
          EXPECT_EQ(text(r.outs.at(0)), Wide(name));
@@ -701,7 +701,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
        [&](const LateBoundResult& r) {
          int32_t type = 0;
          double min = 0, max = 0, def = 0;
-         char unit[24] = {};
+         char unit[TAMRIX_UNIT_SIZE] = {};
          EXPECT_EQ(stat(r), GetProp_Tamrix("KVP", &type, &min, &max, &def, unit));
          ASSERT_EQ(r.outs.size(), 5u);
          EXPECT_EQ(integer(r.outs[0]), type);
@@ -720,13 +720,13 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
        flag("OpMode", EnabledUnchange_Tamrix)},
       {"GetValStr", [] { return Inputs{TextArg("OpMode"), IntArg(1)}; },
        [&](const LateBoundResult& r) {
-         char expected[60] = {};
+         char expected[TAMRIX_VALUE_STRING_SIZE] = {};
          EXPECT_EQ(stat(r), GetValStr_Tamrix("OpMode", 1, expected) ? 1 : 0);
          EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
        }},
       {"GetIdxStr", [] { return Inputs{TextArg("OpMode"), IntArg(0)}; },
        [&](const LateBoundResult& r) {
-         char expected[60] = {};
+         char expected[TAMRIX_VALUE_STRING_SIZE] = {};
          EXPECT_EQ(stat(r), GetIdxStr_Tamrix("OpMode", 0, expected) ? 1 : 0);
          EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
        }},
@@ -759,13 +759,13 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
       {"LoadShowData", none, same(LoadShowData_QRVMDB)},
       {"GetMotorData", [] { return Inputs{TextArg("MNum")}; },
        [&](const LateBoundResult& r) {
-         char expected[60] = {};
+         char expected[TAMRIX_MOTOR_TEXT_SIZE] = {};
          EXPECT_EQ(stat(r), GetMotorData_QRVMDB("MNum", expected));
          EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
        }},
       {"GetDataUnit", [] { return Inputs{TextArg("Kt")}; },
        [&](const LateBoundResult& r) {
-         char expected[60] = {};
+         char expected[TAMRIX_UNIT_SIZE] = {};
          EXPECT_EQ(stat(r), GetDataUnit_QRVMDB("Kt", expected));
          EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
        }},
@@ -791,7 +791,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
       {"GetParmMeanRMS", [] { return Inputs{TextArg("VelFB"), IntArg(2)}; },
        [&](const LateBoundResult& r) {
          double mean = 0, spread = 0;
-         char unit[24] = {};
+         char unit[TAMRIX_UNIT_SIZE] = {};
          EXPECT_EQ(stat(r), GetParmMeanRMS_Tamrix("VelFB", 2, &mean, &spread, unit));
          ASSERT_EQ(r.outs.size(), 3u);
          number(r.outs[0]);
@@ -811,7 +811,7 @@ TEST_F(ServerOnDrive, EveryLateBoundMethodForwardsToItsFunction) {
       {"GetModeOnline_GUI", none, sameOut(GetModeOnline_GUI_Tamrix)},
       {"GetStringOnline", [] { return Inputs{TextArg("VerLW")}; },
        [&](const LateBoundResult& r) {
-         char scratch[32] = {}, expected[32] = {};
+         char scratch[TAMRIX_STRING_SIZE] = {}, expected[TAMRIX_STRING_SIZE] = {};
          EXPECT_EQ(stat(r), GetStringOnline_Tamrix("VerLW", scratch, expected));
          EXPECT_EQ(text(r.outs.at(0)), Wide(expected));
        }},

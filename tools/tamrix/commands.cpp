@@ -16,7 +16,7 @@ using nlohmann::json;
 
 
 std::string StringOnline(const char* name) {
-  char text[32] = {};
+  char text[TAMRIX_STRING_SIZE] = {};
   Check(GetStringOnline_Tamrix(name, nullptr, text), std::string("reading ") + name);
   return text;
 }
@@ -73,7 +73,7 @@ void Info(const ConnectionOptions& connection, const Output& out) {
 
 void List(const ConnectionOptions& connection, const Output& out) {
   DriveSession session(connection);
-  char logic[32] = {};
+  char logic[TAMRIX_STRING_SIZE] = {};
   GetStringOnline_Tamrix("VerLW", nullptr, logic);
   double logicVersion = 0;
   GetVariableOnline_Tamrix("LogicVer", &logicVersion);
@@ -81,7 +81,7 @@ void List(const ConnectionOptions& connection, const Output& out) {
   Table table({"name", "unit", "read-only", "user", "user NV", "mfg NV", "static", "supported",
                "enabled"});
   for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
-    char name[32] = {};
+    char name[TAMRIX_NAME_SIZE] = {};
     if (!GetVarName_Tamrix(position, name)) continue;
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
     ReadOnly_Tamrix(name, &readOnly);
@@ -91,10 +91,10 @@ void List(const ConnectionOptions& connection, const Output& out) {
     int32_t dynamic = 0, enabled = 0;
     GetParamStaticOrDynamic_Tamrix(name, &dynamic);
     ParamSupportedByVersion_Tamrix(name, logic, static_cast<int32_t>(logicVersion), &supported);
-    const bool enabledKnown = GetParamEnabled_Tamrix(name, 0, &enabled) == 1;
+    const bool enabledKnown = GetParamEnabled_Tamrix(name, 0, &enabled) == TAMRIX_OK;
     int32_t datatype = 0;
     double min = 0, max = 0, def = 0;
-    char unit[32] = {};
+    char unit[TAMRIX_UNIT_SIZE] = {};
     GetProp_Tamrix(name, &datatype, &min, &max, &def, unit);
     std::string unitText = unit;
     const size_t first = unitText.find_first_not_of(" \t");
@@ -142,7 +142,9 @@ void Set(const ConnectionOptions& connection, const Place& place,
   Table table({"name", "now"});
   for (const auto& assignment : assignments) {
     const size_t equals = assignment.find('=');
-    if (equals == std::string::npos) throw CommandError{8, "expected VAR=VALUE, not " + assignment};
+    if (equals == std::string::npos) {
+      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "expected VAR=VALUE, not " + assignment};
+    }
     const std::string name = CanonicalName(assignment.substr(0, equals));
     WriteValue(name, assignment.substr(equals + 1), place);
     const ShownValue shown = ReadValue(name, place);
@@ -179,7 +181,7 @@ void Monitor(const ConnectionOptions& connection, const std::string& given, int3
   const bool live = isatty(STDOUT_FILENO) != 0 && !out.json;
   for (int32_t round = 0; round < rounds; ++round) {
     double mean = 0, spread = 0;
-    char unit[32] = {};
+    char unit[TAMRIX_UNIT_SIZE] = {};
     Check(GetParmMeanRMS_Tamrix(name.c_str(), samples, &mean, &spread, unit), "sampling " + name);
     readings.push_back({{"mean", mean}, {"spread", spread}});
     if (!out.json) {
@@ -211,7 +213,7 @@ void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vec
   if (cell.size() == 2) {
     Check(WriteUnitEEPROM_Tamrix(word, cell[0], cell[1]), "writing the EEPROM word");
   } else if (!cell.empty()) {
-    throw CommandError{8, "an EEPROM word is written as REGISTER VALUE"};
+    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "an EEPROM word is written as REGISTER VALUE"};
   }
   int32_t fpga = 0, data = 0;
   Check(ReadUnitEEPROM_Tamrix(word, &fpga, &data), "reading the EEPROM word");

@@ -16,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kMotorDatabaseBytes = 384;
+constexpr size_t kMotorDatabaseBytes = TAMRIX_MDB_SIZE;
 constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear", "MPoles",
                                    "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
                                    "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
@@ -24,10 +24,10 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
 // A motor database file is its 384 bytes as the device holds them.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw CommandError{31, "cannot open " + file};
+  if (!in) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot open " + file};
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   if (bytes.size() != kMotorDatabaseBytes) {
-    throw CommandError{40, file + " is not a motor database (" +
+    throw CommandError{TAMRIX_ERR_WRONG_QRV_DATA, file + " is not a motor database (" +
                                std::to_string(kMotorDatabaseBytes) + " bytes)"};
   }
   std::vector<int32_t> values;
@@ -43,8 +43,8 @@ void MotorShow(const ConnectionOptions& connection, const Output& out) {
   json fields = json::object();
   Table table({"field", "value", "unit"});
   for (const char* field : kFields) {
-    char text[48] = {};
-    char unit[16] = {};
+    char text[TAMRIX_MOTOR_TEXT_SIZE] = {};
+    char unit[TAMRIX_UNIT_SIZE] = {};
     Check(GetMotorData_QRVMDB(field, text), std::string("showing ") + field);
     GetDataUnit_QRVMDB(field, unit);
     fields[field] = {{"value", text}, {"unit", unit}};
@@ -63,7 +63,7 @@ void MotorSave(const ConnectionOptions& connection, const std::string& file, con
   Check(Read_QRVMDB(values.data()), "reading the motor database");
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   for (int32_t v : values) stream.put(static_cast<char>(v));
-  if (!stream.flush()) throw CommandError{31, "cannot write " + file};
+  if (!stream.flush()) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file};
   if (out.json) {
     PrintJson(json{{"saved", file}});
   } else {
@@ -76,8 +76,8 @@ void MotorCheck(const ConnectionOptions& connection, const std::string& file, co
   DriveSession session(connection);
   int32_t retries = 0, index = 0, read = 0, expected = 0;
   const int32_t status = Check_QRVMDB(values.data(), &retries, &index, &read, &expected);
-  if (status == 42) {
-    throw CommandError{42, "byte " + std::to_string(index) + " of the motor database is " +
+  if (status == TAMRIX_ERR_QRV_READ_BACK) {
+    throw CommandError{status, "byte " + std::to_string(index) + " of the motor database is " +
                                std::to_string(read) + ", the file has " + std::to_string(expected)};
   }
   Check(status, "checking the motor database");
@@ -95,7 +95,9 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
   int32_t generation = 0, rate = 0, capable = 0;
   Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");
   if (!rdsin) {
-    if (generation != 1) throw CommandError{8, "give --rdsin for this feedback device"};
+    if (generation != 1) {
+      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "give --rdsin for this feedback device"};
+    }
     double offset = 0;
     Check(Read_QRV("RDSINOffset", &offset), "reading RDSINOffset");
     rdsin = static_cast<int32_t>(offset);

@@ -51,7 +51,8 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
             const Output& out) {
   const bool isc = EndsWith(file, ".isc");
   if (!isc && !EndsWith(file, ".i00")) {
-    throw CommandError{32, "a logic file is an .isc or an .i00 file: " + file};
+    throw CommandError{TAMRIX_ERR_WRONG_FILE_FORMAT,
+                       "a logic file is an .isc or an .i00 file: " + file};
   }
   DriveSession session(connection);
   Progress progress;

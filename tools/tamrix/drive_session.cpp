@@ -58,13 +58,13 @@ std::string OpenFailureHint(int error) {
 }  // namespace
 
 std::string StatusMessage(int32_t status) {
-  char text[120] = {};
+  char text[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(status, text);
   return text;
 }
 
 void Check(int32_t status, const std::string& what) {
-  if (status != 1) throw CommandError{status, what + ": " + StatusMessage(status)};
+  if (status != TAMRIX_OK) throw CommandError{status, what + ": " + StatusMessage(status)};
 }
 
 DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
@@ -73,7 +73,9 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
     int32_t result = 0;
     if (options.server) {
       const size_t colon = options.server->rfind(':');
-      if (colon == std::string::npos) throw CommandError{8, "--server needs HOST:PORT"};
+      if (colon == std::string::npos) {
+        throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "--server needs HOST:PORT"};
+      }
       const std::string host = options.server->substr(0, colon);
       const int32_t ipPort = std::atoi(options.server->c_str() + colon + 1);
       result = UsePort2(0, 0, 2, node, 0, true, host.c_str(), ipPort);
@@ -84,7 +86,8 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
                      std::to_string(options.controller.value_or(1));
     }
     if (result == 29) {
-      throw CommandError{29, "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR"};
+      throw CommandError{TAMRIX_ERR_NO_TRANSPORT,
+                         "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR"};
     }
     Check(result, "opening the network link");
   } else if (options.port) {
@@ -108,7 +111,7 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
   Check(GetModeOnline_Tamrix(&units), "reading the drive's operating mode");
   // The firmware version decides which variables the drive's parameter files carry; drives of
   // logic below 3 have no version text, which is not an error.
-  char firmware[32] = {};
+  char firmware[TAMRIX_STRING_SIZE] = {};
   (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);
 }
 
@@ -120,19 +123,22 @@ DriveSession::~DriveSession() {
 void DriveSession::OpenSerial(uint32_t port) {
   errno = 0;
   const int32_t result = UsePort(static_cast<int32_t>(port), options_.baud, 1, 0, 0, nullptr);
-  if (result == 2) {
-    throw CommandError{2, "cannot open the serial port: " + StatusMessage(2) +
+  if (result == TAMRIX_ERR_NO_SUCH_PORT) {
+    throw CommandError{result, "cannot open the serial port: " + StatusMessage(result) +
                               OpenFailureHint(errno)};
   }
   Check(result, "opening the serial port");
   if (options_.baud != 19200 && options_.baud != 115200) {
-    throw CommandError{2, "the drive's set-up port runs at 19200 or 115200 baud"};
+    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT,
+                       "the drive's set-up port runs at 19200 or 115200 baud"};
   }
 }
 
 void DriveSession::StartSimulator() {
   int out[2];
-  if (pipe(out) != 0) throw CommandError{2, "cannot start the simulated drive"};
+  if (pipe(out) != 0) {
+    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT, "cannot start the simulated drive"};
+  }
   const std::string program = SimulatorProgram();
   simulator_ = fork();
   if (simulator_ == 0) {
@@ -152,7 +158,7 @@ void DriveSession::StartSimulator() {
   close(out[0]);
   if (simulator_ < 0 || simulatorDevice_.empty()) {
     StopSimulator();
-    throw CommandError{2, "cannot start the simulated drive " + program};
+    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT, "cannot start the simulated drive " + program};
   }
 }
 

@@ -13,7 +13,7 @@
 namespace tamrix_cli {
 namespace {
 
-constexpr size_t kValueTextBuffer = 226;  // the longest value text, combined encoder faults
+constexpr size_t kValueTextBuffer = TAMRIX_COMBINED_FAULTS_SIZE;  // the longest value text
 constexpr int32_t kMostChoices = 256;
 
 bool IsEnumerated(const std::string& name) {
@@ -31,9 +31,10 @@ std::optional<double> ParseNumber(const std::string& text) {
 }  // namespace
 
 std::string CanonicalName(const std::string& name) {
-  char canonical[64] = {};
+  char canonical[TAMRIX_NAME_SIZE] = {};
   if (!GetStdVarName_Tamrix(name.c_str(), canonical)) {
-    throw CommandError{8, "unknown variable \"" + name + "\" (tamrix list shows them all)"};
+    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER,
+                       "unknown variable \"" + name + "\" (tamrix list shows them all)"};
   }
   return canonical;
 }
@@ -53,8 +54,8 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
   shown.text = ValueText(name, shown.value);
   int32_t datatype = 0;
   double min = 0, max = 0, def = 0;
-  char unit[32] = {};
-  if (GetProp_Tamrix(name.c_str(), &datatype, &min, &max, &def, unit) == 1) {
+  char unit[TAMRIX_UNIT_SIZE] = {};
+  if (GetProp_Tamrix(name.c_str(), &datatype, &min, &max, &def, unit) == TAMRIX_OK) {
     std::string text = unit;
     const size_t first = text.find_first_not_of(" \t");
     shown.unit = first == std::string::npos ? "" : text.substr(first);
@@ -75,8 +76,9 @@ void WriteValue(const std::string& name, const std::string& text, const Place& p
     }
   }
   if (!value) {
-    throw CommandError{23, "\"" + text + "\" is not a value of " + name +
-                               (IsEnumerated(name) ? " (tamrix get shows its choices)" : "")};
+    throw CommandError{TAMRIX_ERR_OUT_OF_RANGE,
+                       "\"" + text + "\" is not a value of " + name +
+                           (IsEnumerated(name) ? " (tamrix get shows its choices)" : "")};
   }
   const int32_t status = place.offline ? PutVariable_Tamrix(name.c_str(), *value)
                                        : PutVariableOnline_Tamrix(name.c_str(), *value);
