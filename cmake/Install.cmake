@@ -11,6 +11,7 @@ install(TARGETS commtamrix tamrix tamrixrt tamrixcom EXPORT TamrixTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/commtamrix.h
+  ${PROJECT_SOURCE_DIR}/include/commtamrix_status.h
   ${PROJECT_SOURCE_DIR}/include/tamrix.h
   ${PROJECT_SOURCE_DIR}/include/tamrixcom.h
   ${PROJECT_SOURCE_DIR}/include/tamrixrt.h

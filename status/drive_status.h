@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "commtamrix.h"
+#include "commtamrix_status.h"
 #include "tamrix.h"
 
 namespace drive_status {

@@ -18,7 +18,7 @@ report() {  # rule, then grep -n output lines
 report "catalogue/ includes the access layer or the library's state" \
   "$(grep -rnE '#include "tamrix/(access/|library\.h|link/|feedback/|update/)' catalogue || true)"
 report "only link/drive_link.cpp reaches the link library" \
-  "$(grep -rnE '#include [<"](commtamrix\.h|commtamrix/)' . | grep -v '^\./link/drive_link\.cpp:' || true)"
+  "$(grep -rnE '#include [<"](commtamrix\.h|commtamrix/)' . ../status | grep -v '^\./link/drive_link\.cpp:' || true)"
 report "the link library's C functions are called outside the drive link" \
   "$(grep -rnwE '(GetVarFromFPGA|PutVarToFPGA|GetVarFromEEPROM|PutVarToEEPROM|InitComPort|GetCommType|ChangeBaudRate|FlushPort|SendISPByte|GetISPStatus|InitRinglink|KillRinglink|NVEraseUnit|NVErase|ChangeGetSleepTime|CommTamrixVersion|CommXQLVersion|GetMaxNumRinglinkAxes)\(' \
      --include='*.cpp' --include='*.h' . | grep -v '^\./link/drive_link\.cpp:' || true)"

@@ -33,7 +33,7 @@ int EntriesFor(int32_t error) {
 }
 
 TEST(DriveStatusTest, TextsHaveOneEntryForEachNumberTheHeadersName) {
-  const auto link = NamedErrors("commtamrix.h", "COMMTAMRIX_");
+  const auto link = NamedErrors("commtamrix_status.h", "COMMTAMRIX_");
   const auto library = NamedErrors("tamrix.h", "TAMRIX_");
   ASSERT_EQ(link.size(), 18u);
   ASSERT_EQ(library.size(), 45u);
