@@ -9,7 +9,6 @@ namespace {
 
 // Nodes prepared offline get the logic version of the drives they stand for.
 constexpr int32_t kOfflineLogicVersion = 3;
-constexpr int32_t kInvalidLinkType = 3;
 
 }  // namespace
 
@@ -24,7 +23,7 @@ int32_t Connection::Open(int32_t type, uint32_t port, int32_t baud,
     config.Node(0).driveType = kDriveTypeNetwork;
     return library_.link.OpenNetwork(network);
   }
-  return kInvalidLinkType;
+  return status::kInvalidLinkType;
 }
 
 int32_t Connection::Close() {

@@ -26,7 +26,6 @@ constexpr uint32_t kLetterVersionByte = 509;
 constexpr uint32_t kFactoryTestPassCell = 42;
 constexpr uint32_t kFactoryTestFailCell = 43;
 
-constexpr int32_t kTooLongSerialNumber = 12;
 
 bool IsText(std::string_view name) { return name == "SerialNum" || name == "VerLW"; }
 
@@ -146,7 +145,7 @@ int32_t OnlineAccess::PutString(std::string_view name, std::string_view text) {
   double version = 0.0;
   if (const int32_t r = ReadVariableOnline("LOGICVER", version); r != status::kOk) return r;
   if (version < 3) return status::kWrongLogicVersion;
-  if (text.size() > kSerialCells) return kTooLongSerialNumber;
+  if (text.size() > kSerialCells) return status::kSerialNumberTooLong;
   if (name != "SerialNum") return status::kOk;
   for (uint32_t i = 0; i < kSerialCells; ++i) {
     const uint32_t data = i < text.size() ? static_cast<uint8_t>(text[i]) : 255u;

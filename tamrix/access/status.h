@@ -8,10 +8,12 @@
 namespace tamrix::status {
 
 using drive_status::kAddressMismatch;
+using drive_status::kInvalidLinkType;
 using drive_status::kInvalidParameter;
 using drive_status::kNoResponse;
 using drive_status::kOk;
 using drive_status::kOutOfRange;
+using drive_status::kSerialNumberTooLong;
 using drive_status::kSystemError;
 using drive_status::kTransferError;
 using drive_status::kWindowAddress;
