@@ -24,9 +24,11 @@
  *
  * The registry lives in one file, HKEY_CLASSES_ROOT.json, under the directory named by the
  * environment variable TAMRIX_REGISTRY or, without it, $XDG_DATA_HOME/tamrix/registry
- * (~/.local/share/tamrix/registry). Every change is written to a new file that then replaces the
- * old one, under an exclusive lock, so a crash never leaves a half-written registry. Key names
- * are matched without regard to letter case and keep the case they were created with.
+ * (~/.local/share/tamrix/registry). Every operation reads the file once and, when it changes
+ * something, replaces it once: the new registry is written to a new file that then replaces the
+ * old one, under an exclusive lock, so a crash never leaves a half-written registry. Many changes
+ * become one in a transaction (RegBeginTransaction). Key names are matched without regard to
+ * letter case and keep the case they were created with.
  *
  * Threads: the objects are apartment-threaded (one thread at a time); BSTR, VARIANT, conversion
  * and registry functions may be called from any thread.
@@ -414,6 +416,17 @@ TAMRIXRT_API LONG RegDeleteKeyTree(HKEY root, const char* path);
 TAMRIXRT_API LONG RegDeleteEmptyKey(HKEY root, const char* path);
 /* The file the registry is kept in, into buffer (size bytes). */
 TAMRIXRT_API LONG RegistryFilePath(char* buffer, DWORD size);
+/* Many changes as one. From RegBeginTransaction to RegEndTransaction the calling thread's registry
+ * functions, and the registry work of the class and type-library functions it calls, use one copy
+ * of the registry, read from its file once at the beginning, while the registry's lock keeps
+ * every other thread and process waiting. RegEndTransaction(root, TRUE) writes the copy back with
+ * one replace (when anything changed), so the file is either as before or has all the changes;
+ * FALSE drops them. Transactions nest: an inner begin joins the open one, only the outermost end
+ * writes, and nothing is written once any end said FALSE (an outermost end asked to write then
+ * says ERROR_CANTWRITE). RegBeginTransaction: the statuses of a change; RegEndTransaction with no
+ * transaction open on the thread: ERROR_INVALID_PARAMETER. */
+TAMRIXRT_API LONG RegBeginTransaction(HKEY root);
+TAMRIXRT_API LONG RegEndTransaction(HKEY root, BOOL commit);
 
 /* ---- Classes --------------------------------------------------------------------------------- */
 

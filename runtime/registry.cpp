@@ -128,6 +128,19 @@ LONG Save(const std::string& directory, const std::string& file, const RegistryK
   return ERROR_SUCCESS;
 }
 
+// The calling thread's open transaction: the lock, and the tree read once at its beginning.
+struct Transaction {
+  std::string directory;
+  std::string file;
+  std::unique_ptr<RegistryLock> lock;
+  RegistryKey root;
+  int depth = 0;
+  bool changed = false;
+  bool dropped = false;  // an End said not to commit
+};
+
+thread_local std::unique_ptr<Transaction> current;
+
 }  // namespace
 
 RegistryKey* RegistryKey::Find(std::string_view child) const {
@@ -188,7 +201,23 @@ std::string RegistryStore::Directory() {
 
 std::string RegistryStore::FilePath() { return Directory() + "/" + kFileName; }
 
+RegistryKey* RegistryKey::Lookup(std::string_view path) const {
+  RegistryKey* key = const_cast<RegistryKey*>(this);
+  for (auto part : SplitKeyPath(path)) {
+    key = key->Find(part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+RegistryKey& RegistryKey::Create(std::string_view path) {
+  RegistryKey* key = this;
+  for (auto part : SplitKeyPath(path)) key = &key->FindOrAdd(part);
+  return *key;
+}
+
 LONG RegistryStore::Read(const std::function<LONG(const RegistryKey&)>& reader) {
+  if (current) return reader(current->root);
   const std::string directory = Directory();
   RegistryLock lock(directory);
   RegistryKey root;
@@ -198,6 +227,12 @@ LONG RegistryStore::Read(const std::function<LONG(const RegistryKey&)>& reader) 
 }
 
 LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit) {
+  bool changed = false;
+  if (current) {
+    const LONG status = edit(current->root, changed);
+    current->changed = current->changed || changed;
+    return status;
+  }
   const std::string directory = Directory();
   RegistryLock lock(directory);
   if (!lock.held()) return ERROR_CANTWRITE;
@@ -205,10 +240,35 @@ LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit)
   RegistryKey root;
   const LONG loaded = Load(file, root);
   if (loaded != ERROR_SUCCESS) return loaded;
-  bool changed = false;
   const LONG status = edit(root, changed);
   if (status != ERROR_SUCCESS || !changed) return status;
   return Save(directory, file, root);
+}
+
+LONG RegistryStore::Begin() {
+  if (current) {
+    ++current->depth;
+    return ERROR_SUCCESS;
+  }
+  auto transaction = std::make_unique<Transaction>();
+  transaction->directory = Directory();
+  transaction->file = transaction->directory + "/" + kFileName;
+  transaction->lock = std::make_unique<RegistryLock>(transaction->directory);
+  if (!transaction->lock->held()) return ERROR_CANTWRITE;
+  const LONG loaded = Load(transaction->file, transaction->root);
+  if (loaded != ERROR_SUCCESS) return loaded;
+  transaction->depth = 1;
+  current = std::move(transaction);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::End(bool commit) {
+  if (!current) return ERROR_INVALID_PARAMETER;
+  current->dropped = current->dropped || !commit;
+  if (--current->depth > 0) return ERROR_SUCCESS;
+  const std::unique_ptr<Transaction> ended = std::move(current);
+  if (ended->dropped) return commit ? ERROR_CANTWRITE : ERROR_SUCCESS;
+  return ended->changed ? Save(ended->directory, ended->file, ended->root) : ERROR_SUCCESS;
 }
 
 std::string GuidKey(REFGUID guid) {
@@ -217,20 +277,15 @@ std::string GuidKey(REFGUID guid) {
   return text;
 }
 
-std::string RegistryString(const std::string& path, const char* valueName) {
-  // Sized by the value itself: a value that outgrew a fixed buffer would read as missing.
-  DWORD size = 0;
-  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, nullptr, &size) !=
-      ERROR_SUCCESS) {
-    return {};
-  }
-  std::string buffer(size, '\0');
-  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, buffer.data(), &size) !=
-      ERROR_SUCCESS) {
-    return {};
-  }
-  buffer.resize(size - 1);
-  return buffer;
+LONG RegistryString(const std::string& path, const char* valueName, std::string& value) {
+  return RegistryStore::Read([&](const RegistryKey& tree) {
+    const RegistryKey* key = tree.Lookup(path);
+    const std::string* found = key != nullptr ? key->Value(valueName != nullptr ? valueName : "")
+                                              : nullptr;
+    if (found == nullptr) return ERROR_FILE_NOT_FOUND;
+    value = *found;
+    return ERROR_SUCCESS;
+  });
 }
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
@@ -253,21 +308,6 @@ using automation::RegistryKey;
 using automation::RegistryStore;
 
 bool ValidRoot(HKEY root) { return root == HKEY_CLASSES_ROOT; }
-
-const RegistryKey* Walk(const RegistryKey& root, const char* path) {
-  const RegistryKey* key = &root;
-  for (auto part : automation::SplitKeyPath(path)) {
-    key = key->Find(part);
-    if (key == nullptr) return nullptr;
-  }
-  return key;
-}
-
-RegistryKey& WalkOrCreate(RegistryKey& root, const char* path) {
-  RegistryKey* key = &root;
-  for (auto part : automation::SplitKeyPath(path)) key = &key->FindOrAdd(part);
-  return *key;
-}
 
 LONG Guarded(const std::function<LONG()>& body) {
   try {
@@ -309,8 +349,8 @@ LONG RegCreateKeyPath(HKEY root, const char* path) {
   if (!ValidRoot(root) || path == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Change([&](RegistryKey& tree, bool& changed) {
-      if (Walk(tree, path) == nullptr) {
-        WalkOrCreate(tree, path);
+      if (tree.Lookup(path) == nullptr) {
+        tree.Create(path);
         changed = true;
       }
       return ERROR_SUCCESS;
@@ -322,7 +362,7 @@ LONG RegSetStringValue(HKEY root, const char* path, const char* valueName, const
   if (!ValidRoot(root) || path == nullptr || value == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Change([&](RegistryKey& tree, bool& changed) {
-      WalkOrCreate(tree, path).SetValue(valueName != nullptr ? valueName : "", value);
+      tree.Create(path).SetValue(valueName != nullptr ? valueName : "", value);
       changed = true;
       return ERROR_SUCCESS;
     });
@@ -334,7 +374,7 @@ LONG RegGetStringValue(HKEY root, const char* path, const char* valueName, char*
   if (!ValidRoot(root) || path == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      const RegistryKey* key = Walk(tree, path);
+      const RegistryKey* key = tree.Lookup(path);
       const std::string* value = key != nullptr ? key->Value(valueName != nullptr ? valueName : "")
                                                 : nullptr;
       if (value == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -353,7 +393,7 @@ LONG RegOpenKeyPath(HKEY root, const char* path) {
   if (!ValidRoot(root) || path == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      return Walk(tree, path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+      return tree.Lookup(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
   });
 }
@@ -362,7 +402,7 @@ LONG RegEnumKeyName(HKEY root, const char* path, DWORD index, char* buffer, DWOR
   if (!ValidRoot(root) || path == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      const RegistryKey* key = Walk(tree, path);
+      const RegistryKey* key = tree.Lookup(path);
       if (key == nullptr) return ERROR_FILE_NOT_FOUND;
       if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
       const std::string& name = key->subkeys[index]->name;
@@ -382,6 +422,16 @@ LONG RegDeleteEmptyKey(HKEY root, const char* path) {
     const bool empty = key.subkeys.empty() && key.values.empty() && !key.defaultValue;
     return empty ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   });
+}
+
+LONG RegBeginTransaction(HKEY root) {
+  if (!ValidRoot(root)) return ERROR_INVALID_PARAMETER;
+  return Guarded([] { return RegistryStore::Begin(); });
+}
+
+LONG RegEndTransaction(HKEY root, BOOL commit) {
+  if (!ValidRoot(root)) return ERROR_INVALID_PARAMETER;
+  return Guarded([commit] { return RegistryStore::End(commit != FALSE); });
 }
 
 LONG RegistryFilePath(char* buffer, DWORD size) {
