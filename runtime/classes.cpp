@@ -77,6 +77,7 @@ class ServerModules {
     std::string path;
     const LONG found = automation::RegistryString(
         "CLSID\\" + automation::GuidKey(clsid) + "\\InprocServer32", nullptr, path);
+    if (found == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
     if (found != ERROR_SUCCESS || path.empty()) return REGDB_E_CLASSNOTREG;
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     GetClassObject entry = nullptr;
@@ -126,6 +127,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid) {
   if (name.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
   std::string text;
   const LONG found = automation::RegistryString(name + "\\CLSID", nullptr, text);
+  if (found == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
   if (found != ERROR_SUCCESS || text.empty()) return CO_E_CLASSSTRING;
   return GUIDFromString(text.c_str(), clsid) == S_OK ? S_OK : CO_E_CLASSSTRING;
 }

@@ -1,6 +1,7 @@
 #include "runtime/registry.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,6 +64,21 @@ bool MakeDirectories(const std::string& path) {
     partial += '/';
   }
   return true;
+}
+
+// The home the password database gives the real user; empty when it gives none, or none that is
+// a full path.
+std::string DatabaseHome() {
+  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
 }
 
 // An exclusive lock on the registry directory's lock file for the life of the object, so that
@@ -189,17 +205,23 @@ void RegistryKey::SetValue(std::string_view valueName, std::string value) {
   values.emplace_back(std::string(valueName), std::move(value));
 }
 
-std::string RegistryStore::Directory() {
+std::optional<std::string> RegistryStore::Directory() {
   if (const char* dir = std::getenv("TAMRIX_REGISTRY"); dir != nullptr && *dir != 0) return dir;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
     return std::string(data) + "/tamrix/registry";
   }
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && *home != 0 ? home : "/tmp") +
-         "/.local/share/tamrix/registry";
+  // Only a full path names a home; anything else would put the registry in the current directory.
+  const char* variable = std::getenv("HOME");
+  const std::string home = variable != nullptr && *variable == '/' ? variable : DatabaseHome();
+  if (home.empty()) return std::nullopt;
+  return home + "/.local/share/tamrix/registry";
 }
 
-std::string RegistryStore::FilePath() { return Directory() + "/" + kFileName; }
+std::optional<std::string> RegistryStore::FilePath() {
+  std::optional<std::string> directory = Directory();
+  if (directory) *directory += std::string("/") + kFileName;
+  return directory;
+}
 
 RegistryKey* RegistryKey::Lookup(std::string_view path) const {
   RegistryKey* key = const_cast<RegistryKey*>(this);
@@ -218,7 +240,9 @@ RegistryKey& RegistryKey::Create(std::string_view path) {
 
 LONG RegistryStore::Read(const std::function<LONG(const RegistryKey&)>& reader) {
   if (current) return reader(current->root);
-  const std::string directory = Directory();
+  const std::optional<std::string> location = Directory();
+  if (!location) return ERROR_ACCESS_DENIED;
+  const std::string& directory = *location;
   RegistryLock lock(directory);
   RegistryKey root;
   const LONG loaded = Load(directory + "/" + kFileName, root);
@@ -233,7 +257,9 @@ LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit)
     current->changed = current->changed || changed;
     return status;
   }
-  const std::string directory = Directory();
+  const std::optional<std::string> location = Directory();
+  if (!location) return ERROR_ACCESS_DENIED;
+  const std::string& directory = *location;
   RegistryLock lock(directory);
   if (!lock.held()) return ERROR_CANTWRITE;
   const std::string file = directory + "/" + kFileName;
@@ -251,7 +277,9 @@ LONG RegistryStore::Begin() {
     return ERROR_SUCCESS;
   }
   auto transaction = std::make_unique<Transaction>();
-  transaction->directory = Directory();
+  const std::optional<std::string> location = Directory();
+  if (!location) return ERROR_ACCESS_DENIED;
+  transaction->directory = *location;
   transaction->file = transaction->directory + "/" + kFileName;
   transaction->lock = std::make_unique<RegistryLock>(transaction->directory);
   if (!transaction->lock->held()) return ERROR_CANTWRITE;
@@ -436,9 +464,10 @@ LONG RegEndTransaction(HKEY root, BOOL commit) {
 
 LONG RegistryFilePath(char* buffer, DWORD size) {
   if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  const std::string path = RegistryStore::FilePath();
-  if (path.size() + 1 > size) return ERROR_MORE_DATA;
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  const std::optional<std::string> path = RegistryStore::FilePath();
+  if (!path) return ERROR_ACCESS_DENIED;
+  if (path->size() + 1 > size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, path->c_str(), path->size() + 1);
   return ERROR_SUCCESS;
 }
 

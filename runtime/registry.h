@@ -37,12 +37,13 @@ struct RegistryKey {
 // End writes once.
 class RegistryStore {
  public:
-  // The directory from TAMRIX_REGISTRY, else the user's data directory.
-  static std::string Directory();
-  static std::string FilePath();
+  // The directory from TAMRIX_REGISTRY, else the user's data directory; none when the user has
+  // no home to keep one in.
+  static std::optional<std::string> Directory();
+  static std::optional<std::string> FilePath();
 
-  // ERROR_SUCCESS, or the error of the edit, ERROR_BADDB for an unreadable file, ERROR_CANTWRITE
-  // when the file cannot be written.
+  // ERROR_SUCCESS, or the error of the edit; ERROR_ACCESS_DENIED for a registry that has no place,
+  // ERROR_BADDB for an unreadable file, ERROR_CANTWRITE when the file cannot be written.
   static LONG Read(const std::function<LONG(const RegistryKey& root)>& reader);
   // edit returns its status and sets changed when there is something to write.
   static LONG Change(const std::function<LONG(RegistryKey& root, bool& changed)>& edit);

@@ -433,6 +433,7 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** o
     if (value != nullptr) path = *value;
     return ERROR_SUCCESS;
   });
+  if (read == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
   if (read != ERROR_SUCCESS || path.empty()) return TYPE_E_LIBNOTREGISTERED;
   ITypeLib* library = nullptr;
   const HRESULT hr = LoadTypeLib(path.c_str(), &library);
@@ -483,6 +484,7 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* h
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  if (written == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
   return written == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
 }
 
@@ -520,6 +522,7 @@ HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  if (changed == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
   if (changed == ERROR_BADDB) return TYPE_E_LIBNOTREGISTERED;  // nothing could be read
   return changed == ERROR_SUCCESS ? hr : TYPE_E_REGISTRYACCESS;
 }

@@ -1,9 +1,12 @@
-// The class registry's file against what another user, a stray link or a kill can do to it: how
-// often one operation reads and replaces it, and what a kill part of the way leaves. Everything
-// goes through the runtime's exports, the server's entry points and the registration tool.
+// The class registry's file against what another user, a stray link or a kill can do to it: where
+// it is kept, how often one operation reads and replaces it, and what a kill part of the way
+// leaves. Everything goes through the runtime's exports, the server's entry points and the
+// registration tool.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -42,6 +46,118 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+const std::string& ServerKey() {
+  static const std::string key = "CLSID\\" + GuidKey(CLSID_Tamrix) + "\\InprocServer32";
+  return key;
+}
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Runs body in a child process, as user when one is given, and returns what body returned; a
+// child that cannot become the user, or that dies, says so instead.
+std::string InChildProcess(const std::function<std::string()>& body,
+                           std::optional<User> user = std::nullopt) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "<no pipe>";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    std::string out;
+    if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
+                 setresuid(user->uid, user->uid, user->uid) != 0)) {
+      out = "<could not become the user>";
+    } else {
+      out = body();
+    }
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = write(pipeEnds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "<child ended with " + std::to_string(status) + ">";
+  return out;
+}
+
+// ---- Where the registry is ------------------------------------------------------------------
+
+TEST(RegistryLocation, ComesFromTheEnvironmentOrThePasswordDatabaseNeverASharedDirectory) {
+  const passwd* me = getpwuid(getuid());
+  if (me == nullptr || me->pw_dir == nullptr || me->pw_dir[0] != '/') {
+    GTEST_SKIP() << "this user has no home in the password database";
+  }
+  const std::string tail = std::string("/tamrix/registry/") + kFileName;
+  const std::string fromDatabase = std::string(me->pw_dir) + "/.local/share" + tail;
+  const struct {
+    const char* what;
+    const char* registry;
+    const char* dataHome;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"TAMRIX_REGISTRY first", "/srv/registry", "/data", "/home/x", std::string("/srv/registry/") + kFileName},
+      {"XDG_DATA_HOME next", nullptr, "/data", "/home/x", "/data" + tail},
+      {"a relative XDG_DATA_HOME is no place", nullptr, "data", "/home/x", "/home/x/.local/share" + tail},
+      {"HOME next", nullptr, nullptr, "/home/x", "/home/x/.local/share" + tail},
+      {"no HOME: the password database", nullptr, nullptr, nullptr, fromDatabase},
+      {"an empty HOME: the password database", "", "", "", fromDatabase},
+      {"a relative HOME: the password database", nullptr, nullptr, "home", fromDatabase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv registry("TAMRIX_REGISTRY", c.registry);
+    ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+    ScopedEnv home("HOME", c.home);
+    char path[4096] = {};
+    EXPECT_EQ(RegistryFilePath(path, sizeof path), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(path), c.expected);
+  }
+}
+
+// A user the password database does not know, with no HOME: there is no place of the user's own,
+// so the registry is refused rather than taken from somewhere shared.
+TEST(RegistryLocation, WithNoHomeAnywhereTheRegistryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user the password database lacks";
+  uid_t stranger = 40000;
+  while (getpwuid(stranger) != nullptr) ++stranger;
+  const std::string out = InChildProcess(
+      [] {
+        unsetenv("TAMRIX_REGISTRY");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        char path[4096];
+        DWORD size = 0;
+        void* object = nullptr;
+        CLSID clsid{};
+        return "path " + std::to_string(RegistryFilePath(path, sizeof path)) + ", read " +
+               std::to_string(RegGetStringValue(HKEY_CLASSES_ROOT, ServerKey().c_str(), nullptr,
+                                                nullptr, &size)) +
+               ", ProgID " + Hex(CLSIDFromProgID(u"TamrixCom.Tamrix", &clsid)) + ", create " +
+               Hex(CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                    &object));
+      },
+      User{stranger, stranger});
+  EXPECT_EQ(out, "path 5, read 5, ProgID 0x80070005, create 0x80070005")
+      << "ERROR_ACCESS_DENIED and E_ACCESSDENIED";
 }
 
 // ---- One operation: one read and at most one replace ----------------------------------------
