@@ -26,14 +26,21 @@
  * environment variable TAMRIX_REGISTRY; without it in $XDG_DATA_HOME/tamrix/registry (when
  * XDG_DATA_HOME is a full path), else in $HOME/.local/share/tamrix/registry (when HOME is a full
  * path), else in the same place below the home the password database gives the real user. It is
- * never taken from a shared directory: a user with none of these has no registry, and it is
- * refused: the registry functions say ERROR_ACCESS_DENIED, and the functions that return an
+ * never taken from a shared directory: a user with none of these has no registry.
+ * Only a registry of the user's own is used: its directory, and its file (followed through its
+ * links, each directory on the way included), must belong to the effective user and be writable
+ * by no one else. A registry that has no place or is someone else's is refused before anything is
+ * read from it: the registry functions say ERROR_ACCESS_DENIED, and the functions that return an
  * HRESULT (class creation, ProgID lookup, type-library registration and loading) E_ACCESSDENIED.
+ * A file in its place that is not a regular file (a pipe, a device, a directory) is unreadable
+ * (ERROR_BADDB) at once, never waited on.
  * Every operation reads the file once and, when it changes something, replaces it once: the new
- * registry is written to a new file that then replaces the old one, under an exclusive lock, so a
- * crash never leaves a half-written registry. Many changes become one in a transaction
- * (RegBeginTransaction). Key names are matched without regard to letter case and keep the case
- * they were created with.
+ * registry is written to a new file (mode 0600) in the directory of the file it replaces, synced
+ * and renamed over it, under an exclusive lock, so a crash never leaves a half-written registry
+ * and no file of anyone else's is ever written through a name planted there. A link in the
+ * registry's place stays a link; the file it leads to is what is replaced. Many changes become
+ * one in a transaction (RegBeginTransaction). Key names are matched without regard to letter case
+ * and keep the case they were created with.
  *
  * Threads: the objects are apartment-threaded (one thread at a time); BSTR, VARIANT, conversion
  * and registry functions may be called from any thread.
@@ -400,8 +407,9 @@ typedef struct RegistryRoot* HKEY;
 
 /* Key paths are relative to root, with components separated by '\'. valueName null or empty is
  * the key's default value. Every function below may also say ERROR_ACCESS_DENIED for a registry
- * that has no place, ERROR_BADDB for a file that cannot be read as a registry (it is left as it
- * is), and, when it changes something, ERROR_CANTWRITE when the file cannot be replaced. */
+ * that has no place or is not the user's own, ERROR_BADDB for a file that cannot be read as a
+ * registry (it is left as it is), and, when it changes something, ERROR_CANTWRITE when the file
+ * cannot be replaced. */
 /* Creates the key and any missing parents. */
 TAMRIXRT_API LONG RegCreateKeyPath(HKEY root, const char* path);
 /* Sets a string value, creating the key. */

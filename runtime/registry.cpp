@@ -1,18 +1,23 @@
+// The registry's file: where it is kept, the checks that it is the user's own, its lock, reading
+// it once per operation and replacing it atomically, and transactions that make many changes one.
 #include "runtime/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace automation {
 namespace {
@@ -66,6 +71,32 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
+// A file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // The home the password database gives the real user; empty when it gives none, or none that is
 // a full path.
 std::string DatabaseHome() {
@@ -81,75 +112,199 @@ std::string DatabaseHome() {
   return found->pw_dir;
 }
 
-// An exclusive lock on the registry directory's lock file for the life of the object, so that
-// two processes never interleave a read-modify-write.
-class RegistryLock {
- public:
-  explicit RegistryLock(const std::string& directory) {
-    if (!MakeDirectories(directory)) return;
-    fd_ = open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-      close(fd_);
-      fd_ = -1;
+// What the registry may be kept in or read from: the user's own (the effective user's), and
+// writable by no one else, so that no other user can have put a server module's name into it.
+bool UsersOwn(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens directory path (relative to at) and checks that it is the user's own: ERROR_FILE_NOT_FOUND
+// when it does not exist, ERROR_ACCESS_DENIED when it is someone else's, ERROR_BADDB otherwise.
+LONG OpenOwnDirectory(int at, const std::string& path, Descriptor& out) {
+  Descriptor dir(openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_BADDB;
+  struct stat st {};
+  if (fstat(dir.get(), &st) != 0) return ERROR_BADDB;
+  if (!UsersOwn(st)) return ERROR_ACCESS_DENIED;
+  out = std::move(dir);
+  return ERROR_SUCCESS;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Removes what a writer killed between naming its new file and renaming it left beside the file:
+// "<file>.new.<pid>" of a process that is gone. This process holds the lock, so a name with its
+// own pid is left over too.
+void RemoveStaleTemporaries(int dir, const std::string& fileName) {
+  const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = fdopendir(listed);
+  if (listing == nullptr) {
+    close(listed);
+    return;
+  }
+  const std::string prefix = fileName + ".new.";
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+    if (pid == getpid() || (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)) {
+      unlinkat(dir, entry->d_name, 0);
     }
   }
-  ~RegistryLock() {
-    if (fd_ >= 0) close(fd_);  // closing drops the lock
-  }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  closedir(listing);
+}
+
+// Names the unnamed file fd `name` in dir.
+bool LinkUnnamed(int fd, int dir, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// One operation on the registry: its directory checked and locked, the file found through its
+// links, and the tree read from it once.
+class Session {
+ public:
+  // For a change the lock is required; a read goes ahead without one where the directory allows
+  // none, and finds an empty registry where there is no directory.
+  LONG Open(bool forChange);
+  // Replaces the file with the tree.
+  LONG Save() const;
+
+  RegistryKey root;
 
  private:
-  int fd_ = -1;
+  LONG Resolve();
+  LONG Load();
+
+  Descriptor directory_;
+  Descriptor lock_;
+  Descriptor fileDirectory_;  // where the file the links end at is, and its name there
+  std::string fileName_;
 };
 
-LONG Load(const std::string& file, RegistryKey& root) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return errno == ENOENT ? ERROR_SUCCESS : ERROR_BADDB;
+LONG Session::Open(bool forChange) {
+  const std::optional<std::string> location = RegistryStore::Directory();
+  if (!location) return ERROR_ACCESS_DENIED;
+  MakeDirectories(*location);
+  const LONG opened = OpenOwnDirectory(AT_FDCWD, *location, directory_);
+  if (opened == ERROR_FILE_NOT_FOUND) return forChange ? ERROR_CANTWRITE : ERROR_SUCCESS;
+  if (opened == ERROR_BADDB && forChange) return ERROR_CANTWRITE;
+  if (opened != ERROR_SUCCESS) return opened;
+  // An exclusive lock for the life of the session, so that two writers never interleave.
+  lock_ = Descriptor(openat(directory_.get(), ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  while (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) lock_.reset();
+  }
+  if (!lock_.valid() && forChange) return ERROR_CANTWRITE;
+  const LONG resolved = Resolve();
+  return resolved != ERROR_SUCCESS ? resolved : Load();
+}
+
+// Follows the file's links (at most as many as the kernel would) to the file they end at, each
+// relative to the directory of its link, without leaving it to path lookup: every directory on
+// the way must be the user's own, as the registry's is.
+LONG Session::Resolve() {
+  constexpr int kMaxLinks = 40;
+  Descriptor at(fcntl(directory_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!at.valid()) return ERROR_BADDB;
+  std::string name = kFileName;
+  for (int links = 0;; ++links) {
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(at.get(), name.c_str(), target, sizeof target);
+    if (n < 0 && (errno == EINVAL || errno == ENOENT)) break;  // a file, or none yet
+    if (n < 0 || n == sizeof target || links == kMaxLinks) return ERROR_BADDB;
+    const std::string text(target, static_cast<size_t>(n));
+    const size_t slash = text.rfind('/');
+    std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return ERROR_BADDB;
+    if (slash != std::string::npos) {
+      Descriptor next;
+      const LONG opened = OpenOwnDirectory(at.get(), slash == 0 ? "/" : text.substr(0, slash), next);
+      if (opened != ERROR_SUCCESS) return opened == ERROR_ACCESS_DENIED ? opened : ERROR_BADDB;
+      at = std::move(next);
+    }
+    name = std::move(base);
+  }
+  fileDirectory_ = std::move(at);
+  fileName_ = std::move(name);
+  return ERROR_SUCCESS;
+}
+
+// Opened without waiting (a pipe or a device in the file's place never blocks), checked to be a
+// regular file of the user's own, then read whole.
+LONG Session::Load() {
+  Descriptor file(openat(fileDirectory_.get(), fileName_.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENOENT ? ERROR_SUCCESS : ERROR_BADDB;
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_BADDB;
+  if (!UsersOwn(st)) return ERROR_ACCESS_DENIED;
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return ERROR_BADDB;
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ERROR_BADDB;
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
   try {
-    FromJson(Json::parse(in), root, 0);
+    FromJson(Json::parse(text), root, 0);
   } catch (const std::exception&) {
     return ERROR_BADDB;
   }
   return ERROR_SUCCESS;
 }
 
-// Writes next to the file and renames over it, so that the file is either the old tree or the
-// new one, never a part.
-LONG Save(const std::string& directory, const std::string& file, const RegistryKey& root) {
+// Writes the tree in the directory of the file it replaces, as a file no one else can have placed
+// there (mode 0600): unnamed where the file system allows, so that nothing is left of a writer
+// killed while it writes, else under a new name. Synced, renamed over the file (so that the file
+// is either the old tree or the new one, never a part), and the directory synced; the new file is
+// removed on every failure.
+LONG Session::Save() const {
+  if (!fileDirectory_.valid()) return ERROR_CANTWRITE;
   const std::string text = ToJson(root).dump(1);
-  const std::string temp = file + ".new." + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return ERROR_CANTWRITE;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+  const int dir = fileDirectory_.get();
+  const std::string temp = fileName_ + ".new." + std::to_string(getpid());
+  RemoveStaleTemporaries(dir, fileName_);
+  bool named = false;
+  Descriptor out(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out.valid()) {
+    out = Descriptor(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.valid()) return ERROR_CANTWRITE;
+    named = true;
   }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
-    unlink(temp.c_str());
+  bool ok = WriteAll(out.get(), text) && fsync(out.get()) == 0;
+  if (ok && !named) ok = named = LinkUnnamed(out.get(), dir, temp);
+  ok = close(out.release()) == 0 && ok;
+  ok = ok && renameat(dir, temp.c_str(), dir, fileName_.c_str()) == 0;
+  if (!ok) {
+    if (named) unlinkat(dir, temp.c_str(), 0);
     return ERROR_CANTWRITE;
   }
-  const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  fsync(dir);
   return ERROR_SUCCESS;
 }
 
-// The calling thread's open transaction: the lock, and the tree read once at its beginning.
+// The calling thread's open transaction.
 struct Transaction {
-  std::string directory;
-  std::string file;
-  std::unique_ptr<RegistryLock> lock;
-  RegistryKey root;
+  Session session;
   int depth = 0;
   bool changed = false;
   bool dropped = false;  // an End said not to commit
@@ -205,6 +360,21 @@ void RegistryKey::SetValue(std::string_view valueName, std::string value) {
   values.emplace_back(std::string(valueName), std::move(value));
 }
 
+RegistryKey* RegistryKey::Lookup(std::string_view path) const {
+  RegistryKey* key = const_cast<RegistryKey*>(this);
+  for (auto part : SplitKeyPath(path)) {
+    key = key->Find(part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+RegistryKey& RegistryKey::Create(std::string_view path) {
+  RegistryKey* key = this;
+  for (auto part : SplitKeyPath(path)) key = &key->FindOrAdd(part);
+  return *key;
+}
+
 std::optional<std::string> RegistryStore::Directory() {
   if (const char* dir = std::getenv("TAMRIX_REGISTRY"); dir != nullptr && *dir != 0) return dir;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
@@ -223,52 +393,27 @@ std::optional<std::string> RegistryStore::FilePath() {
   return directory;
 }
 
-RegistryKey* RegistryKey::Lookup(std::string_view path) const {
-  RegistryKey* key = const_cast<RegistryKey*>(this);
-  for (auto part : SplitKeyPath(path)) {
-    key = key->Find(part);
-    if (key == nullptr) return nullptr;
-  }
-  return key;
-}
-
-RegistryKey& RegistryKey::Create(std::string_view path) {
-  RegistryKey* key = this;
-  for (auto part : SplitKeyPath(path)) key = &key->FindOrAdd(part);
-  return *key;
-}
-
 LONG RegistryStore::Read(const std::function<LONG(const RegistryKey&)>& reader) {
-  if (current) return reader(current->root);
-  const std::optional<std::string> location = Directory();
-  if (!location) return ERROR_ACCESS_DENIED;
-  const std::string& directory = *location;
-  RegistryLock lock(directory);
-  RegistryKey root;
-  const LONG loaded = Load(directory + "/" + kFileName, root);
-  if (loaded != ERROR_SUCCESS) return loaded;
-  return reader(root);
+  if (current) return reader(current->session.root);
+  Session session;
+  const LONG opened = session.Open(false);
+  if (opened != ERROR_SUCCESS) return opened;
+  return reader(session.root);
 }
 
 LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit) {
   bool changed = false;
   if (current) {
-    const LONG status = edit(current->root, changed);
+    const LONG status = edit(current->session.root, changed);
     current->changed = current->changed || changed;
     return status;
   }
-  const std::optional<std::string> location = Directory();
-  if (!location) return ERROR_ACCESS_DENIED;
-  const std::string& directory = *location;
-  RegistryLock lock(directory);
-  if (!lock.held()) return ERROR_CANTWRITE;
-  const std::string file = directory + "/" + kFileName;
-  RegistryKey root;
-  const LONG loaded = Load(file, root);
-  if (loaded != ERROR_SUCCESS) return loaded;
-  const LONG status = edit(root, changed);
+  Session session;
+  const LONG opened = session.Open(true);
+  if (opened != ERROR_SUCCESS) return opened;
+  const LONG status = edit(session.root, changed);
   if (status != ERROR_SUCCESS || !changed) return status;
-  return Save(directory, file, root);
+  return session.Save();
 }
 
 LONG RegistryStore::Begin() {
@@ -277,14 +422,8 @@ LONG RegistryStore::Begin() {
     return ERROR_SUCCESS;
   }
   auto transaction = std::make_unique<Transaction>();
-  const std::optional<std::string> location = Directory();
-  if (!location) return ERROR_ACCESS_DENIED;
-  transaction->directory = *location;
-  transaction->file = transaction->directory + "/" + kFileName;
-  transaction->lock = std::make_unique<RegistryLock>(transaction->directory);
-  if (!transaction->lock->held()) return ERROR_CANTWRITE;
-  const LONG loaded = Load(transaction->file, transaction->root);
-  if (loaded != ERROR_SUCCESS) return loaded;
+  const LONG opened = transaction->session.Open(true);
+  if (opened != ERROR_SUCCESS) return opened;
   transaction->depth = 1;
   current = std::move(transaction);
   return ERROR_SUCCESS;
@@ -296,7 +435,7 @@ LONG RegistryStore::End(bool commit) {
   if (--current->depth > 0) return ERROR_SUCCESS;
   const std::unique_ptr<Transaction> ended = std::move(current);
   if (ended->dropped) return commit ? ERROR_CANTWRITE : ERROR_SUCCESS;
-  return ended->changed ? Save(ended->directory, ended->file, ended->root) : ERROR_SUCCESS;
+  return ended->changed ? ended->session.Save() : ERROR_SUCCESS;
 }
 
 std::string GuidKey(REFGUID guid) {

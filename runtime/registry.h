@@ -42,8 +42,9 @@ class RegistryStore {
   static std::optional<std::string> Directory();
   static std::optional<std::string> FilePath();
 
-  // ERROR_SUCCESS, or the error of the edit; ERROR_ACCESS_DENIED for a registry that has no place,
-  // ERROR_BADDB for an unreadable file, ERROR_CANTWRITE when the file cannot be written.
+  // ERROR_SUCCESS, or the error of the edit; ERROR_ACCESS_DENIED for a registry that has no place
+  // or is not the user's own, ERROR_BADDB for a file that cannot be read as one, ERROR_CANTWRITE
+  // when the file cannot be written.
   static LONG Read(const std::function<LONG(const RegistryKey& root)>& reader);
   // edit returns its status and sets changed when there is something to write.
   static LONG Change(const std::function<LONG(RegistryKey& root, bool& changed)>& edit);

@@ -1,7 +1,7 @@
 // The class registry's file against what another user, a stray link or a kill can do to it: where
-// it is kept, how often one operation reads and replaces it, and what a kill part of the way
-// leaves. Everything goes through the runtime's exports, the server's entry points and the
-// registration tool.
+// it is kept, whom it must belong to, links and special files in its place, its temporaries, and
+// how often one operation reads and replaces it. Everything goes through the runtime's exports,
+// the server's entry points and the registration tool.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 const std::string& ServerKey() {
   static const std::string key = "CLSID\\" + GuidKey(CLSID_Tamrix) + "\\InprocServer32";
   return key;
@@ -63,6 +72,13 @@ struct User {
   uid_t uid;
   gid_t gid;
 };
+
+// The second user of the tests that need one: nobody.
+std::optional<User> OtherUser() {
+  const passwd* entry = getpwnam("nobody");
+  if (entry == nullptr) return std::nullopt;
+  return User{entry->pw_uid, entry->pw_gid};
+}
 
 // Runs body in a child process, as user when one is given, and returns what body returned; a
 // child that cannot become the user, or that dies, says so instead.
@@ -160,13 +176,251 @@ TEST(RegistryLocation, WithNoHomeAnywhereTheRegistryIsRefused) {
       << "ERROR_ACCESS_DENIED and E_ACCESSDENIED";
 }
 
-// ---- One operation: one read and at most one replace ----------------------------------------
+// ---- Whom it must belong to -----------------------------------------------------------------
+
+struct Ownership {
+  const char* id;
+  bool needsRoot;  // gives the registry to another user
+  bool refused;
+  void (*apply)(const std::string& dir, const std::string& file, User other);
+};
+
+void PrintTo(const Ownership& c, std::ostream* os) { *os << c.id; }
+
+// A registry of the user's own (the server registered in it), then changed as the case says:
+// a refusal must come before anything is read from it, and leave it as it was.
+class RegistryOwnership : public ::testing::TestWithParam<Ownership> {};
+
+TEST_P(RegistryOwnership, OnlyTheUsersOwnRegistryIsUsed) {
+  const Ownership& c = GetParam();
+  const std::optional<User> other = OtherUser();
+  if (c.needsRoot && (geteuid() != 0 || !other)) {
+    GTEST_SKIP() << "needs root and the user nobody to give the registry to another user";
+  }
+  TemporaryRegistry registry;
+  {
+    ServerModuleHandle module;
+    ASSERT_EQ(module.Register(), S_OK);
+  }
+  c.apply(registry.dir(), registry.file(), other.value_or(User{0, 0}));
+  const std::string before = ReadAll(registry.file());
+
+  DWORD size = 0;
+  const LONG read = RegGetStringValue(HKEY_CLASSES_ROOT, ServerKey().c_str(), nullptr, nullptr, &size);
+  const LONG write = RegSetStringValue(HKEY_CLASSES_ROOT, "Added", nullptr, "value");
+  CLSID clsid{};
+  const HRESULT progid = CLSIDFromProgID(u"TamrixCom.Tamrix", &clsid);
+  Ref<IUnknown> object;
+  const HRESULT create =
+      CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.out());
+  object.reset();
+  ServerModuleHandle module;
+  const HRESULT registered = module.Register();
+
+  const LONG status = c.refused ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  const HRESULT hr = c.refused ? E_ACCESSDENIED : S_OK;
+  EXPECT_EQ(read, status);
+  EXPECT_EQ(write, status);
+  EXPECT_EQ(progid, hr);
+  EXPECT_EQ(create, hr) << "the server it names is loaded only from a registry of the user's own";
+  EXPECT_EQ(registered, hr);
+  if (c.refused) {
+    EXPECT_EQ(ReadAll(registry.file()), before) << "a refused registry is not written";
+  }
+}
+
+// Moves the registry file into subdirectory `sub` of the registry directory (made with mode) and
+// leaves a link to it in its place.
+void LinkIntoSubdirectory(const std::string& dir, const std::string& file, const char* sub,
+                          mode_t mode) {
+  const std::string place = dir + "/" + sub;
+  ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(place.c_str(), mode), 0);
+  ASSERT_EQ(rename(file.c_str(), (place + "/registry.json").c_str()), 0);
+  ASSERT_EQ(symlink((std::string(sub) + "/registry.json").c_str(), file.c_str()), 0);
+}
+
+const Ownership kOwnerships[] = {
+    {"PrivateDirectoryFileOthersMayRead", false, false,
+     [](const std::string& dir, const std::string& file, User) {
+       chmod(dir.c_str(), 0755);
+       chmod(file.c_str(), 0644);
+     }},
+    {"DirectoryItsGroupMayWrite", false, true,
+     [](const std::string& dir, const std::string&, User) { chmod(dir.c_str(), 0770); }},
+    {"DirectoryOthersMayWrite", false, true,
+     [](const std::string& dir, const std::string&, User) { chmod(dir.c_str(), 0703); }},
+    {"StickyDirectoryEveryoneMayWrite", false, true,
+     [](const std::string& dir, const std::string&, User) { chmod(dir.c_str(), 01777); }},
+    {"FileItsGroupMayWrite", false, true,
+     [](const std::string&, const std::string& file, User) { chmod(file.c_str(), 0660); }},
+    {"FileOthersMayWrite", false, true,
+     [](const std::string&, const std::string& file, User) { chmod(file.c_str(), 0602); }},
+    {"LinkToAFileInADirectoryOthersMayWrite", false, true,
+     [](const std::string& dir, const std::string& file, User) {
+       LinkIntoSubdirectory(dir, file, "shared", 0777);
+     }},
+    {"DirectoryOfAnotherUser", true, true,
+     [](const std::string& dir, const std::string&, User other) {
+       ASSERT_EQ(chown(dir.c_str(), other.uid, other.gid), 0);
+     }},
+    {"FileOfAnotherUser", true, true,
+     [](const std::string&, const std::string& file, User other) {
+       ASSERT_EQ(chown(file.c_str(), other.uid, other.gid), 0);
+     }},
+    {"LinkToAFileOfAnotherUser", true, true,
+     [](const std::string& dir, const std::string& file, User other) {
+       LinkIntoSubdirectory(dir, file, "theirs", 0755);
+       ASSERT_EQ(chown((dir + "/theirs").c_str(), other.uid, other.gid), 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryOwnership, testing::ValuesIn(kOwnerships),
+                         [](const testing::TestParamInfo<Ownership>& info) { return info.param.id; });
+
+// ---- Links, special files and temporaries ----------------------------------------------------
 
 class RegistryFileTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return registry_.dir() + "/" + name; }
   TemporaryRegistry registry_;
 };
+
+TEST_F(RegistryFileTest, ALinkPlantedUnderTheTemporaryNameIsNeverFollowed) {
+  ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Keep", nullptr, "me"), ERROR_SUCCESS);
+  const std::string victim = Path("victim.txt");
+  WriteAll(victim, "precious");
+  ASSERT_EQ(symlink(victim.c_str(), (registry_.file() + ".new." + std::to_string(getpid())).c_str()), 0);
+  ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Added", nullptr, "x"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadAll(victim), "precious");
+  struct stat st {};
+  ASSERT_EQ(lstat(registry_.file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the registry is a file of its own";
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(RegistryValue("Added"), "x");
+  EXPECT_EQ(RegistryValue("Keep"), "me");
+}
+
+TEST_F(RegistryFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Keep", nullptr, "me"), ERROR_SUCCESS);
+  const std::string before = ReadAll(registry_.file());
+  // The file-size limit makes the write of the new registry fail part of the way.
+  const std::string out = InChildProcess([&before] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{before.size() + 4096, before.size() + 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string big(1 << 20, 'v');
+    return std::to_string(RegSetStringValue(HKEY_CLASSES_ROOT, "Big", nullptr, big.c_str()));
+  });
+  EXPECT_EQ(out, std::to_string(ERROR_CANTWRITE));
+  EXPECT_EQ(ReadAll(registry_.file()), before);
+  EXPECT_EQ(Entries(registry_.dir()), (std::set<std::string>{kFileName, ".lock"}));
+}
+
+struct LinkCase {
+  const char* id;
+  bool absolute;  // the link names its target by its full path
+  bool chain;     // through a second link
+  bool dangling;  // the target does not exist yet
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.id; }
+
+class RegistryLink : public RegistryFileTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RegistryLink, IsFollowedAndItsTargetReplaced) {
+  const LinkCase& c = GetParam();
+  ASSERT_EQ(mkdir(Path("data").c_str(), 0700), 0);
+  const std::string target = Path("data/registry.json");
+  if (!c.dangling) {
+    ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Keep", nullptr, "me"), ERROR_SUCCESS);
+    ASSERT_EQ(rename(registry_.file().c_str(), target.c_str()), 0);
+  }
+  std::string text = c.absolute ? target : "data/registry.json";
+  if (c.chain) {
+    ASSERT_EQ(symlink("registry.json", Path("data/first.json").c_str()), 0);
+    text = c.absolute ? Path("data/first.json") : "data/first.json";
+  }
+  ASSERT_EQ(symlink(text.c_str(), registry_.file().c_str()), 0);
+
+  ASSERT_EQ(RegSetStringValue(HKEY_CLASSES_ROOT, "Added", nullptr, "x"), ERROR_SUCCESS);
+  EXPECT_EQ(RegistryValue("Added"), "x");
+  if (!c.dangling) {
+    EXPECT_EQ(RegistryValue("Keep"), "me");
+  }
+  std::error_code ignored;
+  EXPECT_EQ(std::filesystem::read_symlink(registry_.file(), ignored), text) << "the link stays";
+  struct stat st {};
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(ReadAll(target).find("Added"), std::string::npos) << "the target holds the change";
+  EXPECT_EQ(Entries(registry_.dir()), (std::set<std::string>{kFileName, ".lock", "data"}));
+  const std::set<std::string> data = c.chain ? std::set<std::string>{"registry.json", "first.json"}
+                                             : std::set<std::string>{"registry.json"};
+  EXPECT_EQ(Entries(Path("data")), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryLink,
+                         testing::Values(LinkCase{"Relative", false, false, false},
+                                         LinkCase{"Absolute", true, false, false},
+                                         LinkCase{"ThroughASecondLink", false, true, false},
+                                         LinkCase{"Dangling", false, false, true}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return info.param.id; });
+
+// Runs call on another thread and gives it a few seconds. A call still blocked on the pipe in the
+// registry's place is let go by a writer that opens and closes the pipe, and reported as blocked.
+template <class Result>
+std::optional<Result> Promptly(const std::function<Result()>& call, const std::string& pipe) {
+  auto result = std::async(std::launch::async, call);
+  if (result.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return result.get();
+  const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) close(writer);
+  result.wait();
+  return std::nullopt;
+}
+
+TEST_F(RegistryFileTest, ASpecialFileInItsPlaceIsReportedWithoutWaiting) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string special;  // the file that is not a registry
+  } cases[] = {
+      {"a pipe", [this] { ASSERT_EQ(mkfifo(registry_.file().c_str(), 0600), 0); }, registry_.file()},
+      {"a link to a pipe",
+       [this] {
+         ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+         ASSERT_EQ(symlink("pipe", registry_.file().c_str()), 0);
+       },
+       Path("pipe")},
+      {"a directory", [this] { ASSERT_EQ(mkdir(registry_.file().c_str(), 0700), 0); }, registry_.file()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(registry_.file());
+    std::filesystem::remove_all(Path("pipe"));
+    c.make();
+    EXPECT_EQ(Promptly<LONG>([] { return RegOpenKeyPath(HKEY_CLASSES_ROOT, "Keep"); }, c.special),
+              std::optional<LONG>(ERROR_BADDB));
+    // The lock is free again: a change is refused the same way, and leaves the file as it is.
+    EXPECT_EQ(Promptly<LONG>([] { return RegSetStringValue(HKEY_CLASSES_ROOT, "Keep", nullptr, "x"); },
+                             c.special),
+              std::optional<LONG>(ERROR_BADDB));
+    EXPECT_EQ(Promptly<HRESULT>(
+                  [] {
+                    void* object = nullptr;
+                    return CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IUnknown, &object);
+                  },
+                  c.special),
+              std::optional<HRESULT>(REGDB_E_CLASSNOTREG));
+    struct stat st {};
+    ASSERT_EQ(lstat(c.special.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "left in place";
+  }
+}
+
+// ---- One operation: one read and at most one replace ----------------------------------------
 
 // From its creation, how often the registry file is opened and how often a new file is renamed
 // onto its name, as the kernel reports them for its directory.
@@ -351,6 +605,8 @@ TEST(RegistryKill, ARegistrationKilledAtAnyMomentLeavesTheOldOrTheNewRegistry) {
   WriteAll(registry.file(), bare);
   ASSERT_EQ(RunRegistrationTool(false, [](pid_t) { return false; }), 0);
   EXPECT_EQ(ReadAll(registry.file()), registered);
+  EXPECT_EQ(Entries(registry.dir()), (std::set<std::string>{kFileName, ".lock"}))
+      << "no temporary outlives a killed registration";
 }
 
 }  // namespace
