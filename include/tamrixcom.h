@@ -84,7 +84,8 @@ TAMRIXCOM_API HRESULT DllUnregisterServer(void);
 /* The class factory of CLSID_Tamrix through its interface iid; CLASS_E_CLASSNOTAVAILABLE for
  * another class. */
 TAMRIXCOM_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
-/* S_OK when no object and no server lock is alive, else S_FALSE. */
+/* S_OK when no object, no server lock and no client reference to the class factory is alive,
+ * else S_FALSE. */
 TAMRIXCOM_API HRESULT DllCanUnloadNow(void);
 /* The server's type library (resource 1); null for any other id. */
 TAMRIXCOM_API const TLIBRESOURCE* DllTypeLibResource(UINT id);

@@ -22,11 +22,25 @@
  * that the code page cannot represent, and bytes that are not a valid text in it, become the
  * default character '?'.
  *
- * The registry lives in one file, HKEY_CLASSES_ROOT.json, under the directory named by the
- * environment variable TAMRIX_REGISTRY or, without it, $XDG_DATA_HOME/tamrix/registry
- * (~/.local/share/tamrix/registry). Every change is written to a new file that then replaces the
- * old one, under an exclusive lock, so a crash never leaves a half-written registry. Key names
- * are matched without regard to letter case and keep the case they were created with.
+ * The registry lives in one file, HKEY_CLASSES_ROOT.json, in the directory named by the
+ * environment variable TAMRIX_REGISTRY; without it in $XDG_DATA_HOME/tamrix/registry (when
+ * XDG_DATA_HOME is a full path), else in $HOME/.local/share/tamrix/registry (when HOME is a full
+ * path), else in the same place below the home the password database gives the real user. It is
+ * never taken from a shared directory: a user with none of these has no registry.
+ * Only a registry of the user's own is used: its directory, and its file (followed through its
+ * links, each directory on the way included), must belong to the effective user and be writable
+ * by no one else. A registry that has no place or is someone else's is refused before anything is
+ * read from it: the registry functions say ERROR_ACCESS_DENIED, and the functions that return an
+ * HRESULT (class creation, ProgID lookup, type-library registration and loading) E_ACCESSDENIED.
+ * A file in its place that is not a regular file (a pipe, a device, a directory) is unreadable
+ * (ERROR_BADDB) at once, never waited on.
+ * Every operation reads the file once and, when it changes something, replaces it once: the new
+ * registry is written to a new file (mode 0600) in the directory of the file it replaces, synced
+ * and renamed over it, under an exclusive lock, so a crash never leaves a half-written registry
+ * and no file of anyone else's is ever written through a name planted there. A link in the
+ * registry's place stays a link; the file it leads to is what is replaced. Many changes become
+ * one in a transaction (RegBeginTransaction). Key names are matched without regard to letter case
+ * and keep the case they were created with.
  *
  * Threads: the objects are apartment-threaded (one thread at a time); BSTR, VARIANT, conversion
  * and registry functions may be called from any thread.
@@ -392,7 +406,10 @@ typedef struct RegistryRoot* HKEY;
 #define ERROR_CANTWRITE ((LONG)1013)
 
 /* Key paths are relative to root, with components separated by '\'. valueName null or empty is
- * the key's default value. */
+ * the key's default value. Every function below may also say ERROR_ACCESS_DENIED for a registry
+ * that has no place or is not the user's own, ERROR_BADDB for a file that cannot be read as a
+ * registry (it is left as it is), and, when it changes something, ERROR_CANTWRITE when the file
+ * cannot be replaced. */
 /* Creates the key and any missing parents. */
 TAMRIXRT_API LONG RegCreateKeyPath(HKEY root, const char* path);
 /* Sets a string value, creating the key. */
@@ -412,8 +429,20 @@ TAMRIXRT_API LONG RegEnumKeyName(HKEY root, const char* path, DWORD index, char*
 TAMRIXRT_API LONG RegDeleteKeyTree(HKEY root, const char* path);
 /* Deletes the key only when it has neither subkeys nor values (ERROR_ACCESS_DENIED otherwise). */
 TAMRIXRT_API LONG RegDeleteEmptyKey(HKEY root, const char* path);
-/* The file the registry is kept in, into buffer (size bytes). */
+/* The file the registry is kept in, into buffer (size bytes); ERROR_ACCESS_DENIED when the user
+ * has no place for one. */
 TAMRIXRT_API LONG RegistryFilePath(char* buffer, DWORD size);
+/* Many changes as one. From RegBeginTransaction to RegEndTransaction the calling thread's registry
+ * functions, and the registry work of the class and type-library functions it calls, use one copy
+ * of the registry, read from its file once at the beginning, while the registry's lock keeps
+ * every other thread and process waiting. RegEndTransaction(root, TRUE) writes the copy back with
+ * one replace (when anything changed), so the file is either as before or has all the changes;
+ * FALSE drops them. Transactions nest: an inner begin joins the open one, only the outermost end
+ * writes, and nothing is written once any end said FALSE (an outermost end asked to write then
+ * says ERROR_CANTWRITE). RegBeginTransaction: the statuses of a change; RegEndTransaction with no
+ * transaction open on the thread: ERROR_INVALID_PARAMETER. */
+TAMRIXRT_API LONG RegBeginTransaction(HKEY root);
+TAMRIXRT_API LONG RegEndTransaction(HKEY root, BOOL commit);
 
 /* ---- Classes --------------------------------------------------------------------------------- */
 
@@ -431,12 +460,14 @@ TAMRIXRT_API int StringFromGUID2(REFGUID guid, char* buffer, int size);
 TAMRIXRT_API HRESULT GUIDFromString(const char* text, GUID* guid);
 TAMRIXRT_API BOOL IsEqualGUID(REFGUID a, REFGUID b);
 
-/* The class of a ProgID, as registered ("<progid>\CLSID"): CO_E_CLASSSTRING when it is not. */
+/* The class of a ProgID, as registered ("<progid>\CLSID"): CO_E_CLASSSTRING when it is not,
+ * E_ACCESSDENIED for a registry that is refused (see the registry above). */
 TAMRIXRT_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid);
 /* The class factory (or another interface of it) of a registered in-process class: loads the
  * module registered under "CLSID\{clsid}\InprocServer32" and asks its DllGetClassObject.
  * REGDB_E_CLASSNOTREG when the class is not registered, CO_E_DLLNOTFOUND when the module cannot
- * be loaded, CO_E_ERRORINDLL when it has no DllGetClassObject. */
+ * be loaded, CO_E_ERRORINDLL when it has no DllGetClassObject, E_ACCESSDENIED for a registry that
+ * is refused (no module is loaded from it). */
 TAMRIXRT_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID iid,
                                       void** out);
 /* Creates an object of the class through its factory, aggregated into outer if not null. */
@@ -462,7 +493,8 @@ TAMRIXRT_API HRESULT LoadTypeLib(const char* modulePath, ITypeLib** out);
 /* The same for a resource at hand. */
 TAMRIXRT_API HRESULT CreateTypeLibFromResource(const TLIBRESOURCE* resource, ITypeLib** out);
 /* The registered type library libid of version major.minor: TYPE_E_LIBNOTREGISTERED when it is
- * not registered. */
+ * not registered. Here and in the two functions below, E_ACCESSDENIED for a registry that is
+ * refused. */
 TAMRIXRT_API HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid,
                                     ITypeLib** out);
 /* Registers the type library under "TypeLib\{libid}\<major>.<minor>" (its help string, "FLAGS",

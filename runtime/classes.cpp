@@ -74,9 +74,11 @@ class ServerModules {
   }
 
   HRESULT ClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    const std::string path =
-        automation::RegistryString("CLSID\\" + automation::GuidKey(clsid) + "\\InprocServer32");
-    if (path.empty()) return REGDB_E_CLASSNOTREG;
+    std::string path;
+    const LONG found = automation::RegistryString(
+        "CLSID\\" + automation::GuidKey(clsid) + "\\InprocServer32", nullptr, path);
+    if (found == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
+    if (found != ERROR_SUCCESS || path.empty()) return REGDB_E_CLASSNOTREG;
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     GetClassObject entry = nullptr;
     {
@@ -123,8 +125,10 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid) {
   if (len == 0 || len > 255) return CO_E_CLASSSTRING;
   const std::string name = automation::Utf8(std::u16string_view(progid, len));
   if (name.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
-  const std::string text = automation::RegistryString(name + "\\CLSID");
-  if (text.empty()) return CO_E_CLASSSTRING;
+  std::string text;
+  const LONG found = automation::RegistryString(name + "\\CLSID", nullptr, text);
+  if (found == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
+  if (found != ERROR_SUCCESS || text.empty()) return CO_E_CLASSSTRING;
   return GUIDFromString(text.c_str(), clsid) == S_OK ? S_OK : CO_E_CLASSSTRING;
 }
 

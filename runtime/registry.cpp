@@ -1,17 +1,23 @@
+// The registry's file: where it is kept, the checks that it is the user's own, its lock, reading
+// it once per operation and replacing it atomically, and transactions that make many changes one.
 #include "runtime/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace automation {
 namespace {
@@ -65,68 +71,246 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
-// An exclusive lock on the registry directory's lock file for the life of the object, so that
-// two processes never interleave a read-modify-write.
-class RegistryLock {
+// A file descriptor, closed when it goes.
+class Descriptor {
  public:
-  explicit RegistryLock(const std::string& directory) {
-    if (!MakeDirectories(directory)) return;
-    fd_ = open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-      close(fd_);
-      fd_ = -1;
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
     }
+    return *this;
   }
-  ~RegistryLock() {
-    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-  bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
 };
 
-LONG Load(const std::string& file, RegistryKey& root) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return errno == ENOENT ? ERROR_SUCCESS : ERROR_BADDB;
+// The home the password database gives the real user; empty when it gives none, or none that is
+// a full path.
+std::string DatabaseHome() {
+  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
+}
+
+// What the registry may be kept in or read from: the user's own (the effective user's), and
+// writable by no one else, so that no other user can have put a server module's name into it.
+bool UsersOwn(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens directory path (relative to at) and checks that it is the user's own: ERROR_FILE_NOT_FOUND
+// when it does not exist, ERROR_ACCESS_DENIED when it is someone else's, ERROR_BADDB otherwise.
+LONG OpenOwnDirectory(int at, const std::string& path, Descriptor& out) {
+  Descriptor dir(openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_BADDB;
+  struct stat st {};
+  if (fstat(dir.get(), &st) != 0) return ERROR_BADDB;
+  if (!UsersOwn(st)) return ERROR_ACCESS_DENIED;
+  out = std::move(dir);
+  return ERROR_SUCCESS;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Removes what a writer killed between naming its new file and renaming it left beside the file:
+// "<file>.new.<pid>" of a process that is gone. This process holds the lock, so a name with its
+// own pid is left over too.
+void RemoveStaleTemporaries(int dir, const std::string& fileName) {
+  const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = fdopendir(listed);
+  if (listing == nullptr) {
+    close(listed);
+    return;
+  }
+  const std::string prefix = fileName + ".new.";
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+    if (pid == getpid() || (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)) {
+      unlinkat(dir, entry->d_name, 0);
+    }
+  }
+  closedir(listing);
+}
+
+// Names the unnamed file fd `name` in dir.
+bool LinkUnnamed(int fd, int dir, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// One operation on the registry: its directory checked and locked, the file found through its
+// links, and the tree read from it once.
+class Session {
+ public:
+  // For a change the lock is required; a read goes ahead without one where the directory allows
+  // none, and finds an empty registry where there is no directory.
+  LONG Open(bool forChange);
+  // Replaces the file with the tree.
+  LONG Save() const;
+
+  RegistryKey root;
+
+ private:
+  LONG Resolve();
+  LONG Load();
+
+  Descriptor directory_;
+  Descriptor lock_;
+  Descriptor fileDirectory_;  // where the file the links end at is, and its name there
+  std::string fileName_;
+};
+
+LONG Session::Open(bool forChange) {
+  const std::optional<std::string> location = RegistryStore::Directory();
+  if (!location) return ERROR_ACCESS_DENIED;
+  MakeDirectories(*location);
+  const LONG opened = OpenOwnDirectory(AT_FDCWD, *location, directory_);
+  if (opened == ERROR_FILE_NOT_FOUND) return forChange ? ERROR_CANTWRITE : ERROR_SUCCESS;
+  if (opened == ERROR_BADDB && forChange) return ERROR_CANTWRITE;
+  if (opened != ERROR_SUCCESS) return opened;
+  // An exclusive lock for the life of the session, so that two writers never interleave.
+  lock_ = Descriptor(openat(directory_.get(), ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  while (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) lock_.reset();
+  }
+  if (!lock_.valid() && forChange) return ERROR_CANTWRITE;
+  const LONG resolved = Resolve();
+  return resolved != ERROR_SUCCESS ? resolved : Load();
+}
+
+// Follows the file's links (at most as many as the kernel would) to the file they end at, each
+// relative to the directory of its link, without leaving it to path lookup: every directory on
+// the way must be the user's own, as the registry's is.
+LONG Session::Resolve() {
+  constexpr int kMaxLinks = 40;
+  Descriptor at(fcntl(directory_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!at.valid()) return ERROR_BADDB;
+  std::string name = kFileName;
+  for (int links = 0;; ++links) {
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(at.get(), name.c_str(), target, sizeof target);
+    if (n < 0 && (errno == EINVAL || errno == ENOENT)) break;  // a file, or none yet
+    if (n < 0 || n == sizeof target || links == kMaxLinks) return ERROR_BADDB;
+    const std::string text(target, static_cast<size_t>(n));
+    const size_t slash = text.rfind('/');
+    std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return ERROR_BADDB;
+    if (slash != std::string::npos) {
+      Descriptor next;
+      const LONG opened = OpenOwnDirectory(at.get(), slash == 0 ? "/" : text.substr(0, slash), next);
+      if (opened != ERROR_SUCCESS) return opened == ERROR_ACCESS_DENIED ? opened : ERROR_BADDB;
+      at = std::move(next);
+    }
+    name = std::move(base);
+  }
+  fileDirectory_ = std::move(at);
+  fileName_ = std::move(name);
+  return ERROR_SUCCESS;
+}
+
+// Opened without waiting (a pipe or a device in the file's place never blocks), checked to be a
+// regular file of the user's own, then read whole.
+LONG Session::Load() {
+  Descriptor file(openat(fileDirectory_.get(), fileName_.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENOENT ? ERROR_SUCCESS : ERROR_BADDB;
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_BADDB;
+  if (!UsersOwn(st)) return ERROR_ACCESS_DENIED;
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return ERROR_BADDB;
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ERROR_BADDB;
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
   try {
-    FromJson(Json::parse(in), root, 0);
+    FromJson(Json::parse(text), root, 0);
   } catch (const std::exception&) {
     return ERROR_BADDB;
   }
   return ERROR_SUCCESS;
 }
 
-// Writes next to the file and renames over it, so that the file is either the old tree or the
-// new one, never a part.
-LONG Save(const std::string& directory, const std::string& file, const RegistryKey& root) {
+// Writes the tree in the directory of the file it replaces, as a file no one else can have placed
+// there (mode 0600): unnamed where the file system allows, so that nothing is left of a writer
+// killed while it writes, else under a new name. Synced, renamed over the file (so that the file
+// is either the old tree or the new one, never a part), and the directory synced; the new file is
+// removed on every failure.
+LONG Session::Save() const {
+  if (!fileDirectory_.valid()) return ERROR_CANTWRITE;
   const std::string text = ToJson(root).dump(1);
-  const std::string temp = file + ".new." + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return ERROR_CANTWRITE;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+  const int dir = fileDirectory_.get();
+  const std::string temp = fileName_ + ".new." + std::to_string(getpid());
+  RemoveStaleTemporaries(dir, fileName_);
+  bool named = false;
+  Descriptor out(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!out.valid()) {
+    out = Descriptor(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.valid()) return ERROR_CANTWRITE;
+    named = true;
   }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
-    unlink(temp.c_str());
+  bool ok = WriteAll(out.get(), text) && fsync(out.get()) == 0;
+  if (ok && !named) ok = named = LinkUnnamed(out.get(), dir, temp);
+  ok = close(out.release()) == 0 && ok;
+  ok = ok && renameat(dir, temp.c_str(), dir, fileName_.c_str()) == 0;
+  if (!ok) {
+    if (named) unlinkat(dir, temp.c_str(), 0);
     return ERROR_CANTWRITE;
   }
-  const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  fsync(dir);
   return ERROR_SUCCESS;
 }
+
+// The calling thread's open transaction.
+struct Transaction {
+  Session session;
+  int depth = 0;
+  bool changed = false;
+  bool dropped = false;  // an End said not to commit
+};
+
+thread_local std::unique_ptr<Transaction> current;
 
 }  // namespace
 
@@ -176,39 +360,82 @@ void RegistryKey::SetValue(std::string_view valueName, std::string value) {
   values.emplace_back(std::string(valueName), std::move(value));
 }
 
-std::string RegistryStore::Directory() {
+RegistryKey* RegistryKey::Lookup(std::string_view path) const {
+  RegistryKey* key = const_cast<RegistryKey*>(this);
+  for (auto part : SplitKeyPath(path)) {
+    key = key->Find(part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+RegistryKey& RegistryKey::Create(std::string_view path) {
+  RegistryKey* key = this;
+  for (auto part : SplitKeyPath(path)) key = &key->FindOrAdd(part);
+  return *key;
+}
+
+std::optional<std::string> RegistryStore::Directory() {
   if (const char* dir = std::getenv("TAMRIX_REGISTRY"); dir != nullptr && *dir != 0) return dir;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
     return std::string(data) + "/tamrix/registry";
   }
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && *home != 0 ? home : "/tmp") +
-         "/.local/share/tamrix/registry";
+  // Only a full path names a home; anything else would put the registry in the current directory.
+  const char* variable = std::getenv("HOME");
+  const std::string home = variable != nullptr && *variable == '/' ? variable : DatabaseHome();
+  if (home.empty()) return std::nullopt;
+  return home + "/.local/share/tamrix/registry";
 }
 
-std::string RegistryStore::FilePath() { return Directory() + "/" + kFileName; }
+std::optional<std::string> RegistryStore::FilePath() {
+  std::optional<std::string> directory = Directory();
+  if (directory) *directory += std::string("/") + kFileName;
+  return directory;
+}
 
 LONG RegistryStore::Read(const std::function<LONG(const RegistryKey&)>& reader) {
-  const std::string directory = Directory();
-  RegistryLock lock(directory);
-  RegistryKey root;
-  const LONG loaded = Load(directory + "/" + kFileName, root);
-  if (loaded != ERROR_SUCCESS) return loaded;
-  return reader(root);
+  if (current) return reader(current->session.root);
+  Session session;
+  const LONG opened = session.Open(false);
+  if (opened != ERROR_SUCCESS) return opened;
+  return reader(session.root);
 }
 
 LONG RegistryStore::Change(const std::function<LONG(RegistryKey&, bool&)>& edit) {
-  const std::string directory = Directory();
-  RegistryLock lock(directory);
-  if (!lock.held()) return ERROR_CANTWRITE;
-  const std::string file = directory + "/" + kFileName;
-  RegistryKey root;
-  const LONG loaded = Load(file, root);
-  if (loaded != ERROR_SUCCESS) return loaded;
   bool changed = false;
-  const LONG status = edit(root, changed);
+  if (current) {
+    const LONG status = edit(current->session.root, changed);
+    current->changed = current->changed || changed;
+    return status;
+  }
+  Session session;
+  const LONG opened = session.Open(true);
+  if (opened != ERROR_SUCCESS) return opened;
+  const LONG status = edit(session.root, changed);
   if (status != ERROR_SUCCESS || !changed) return status;
-  return Save(directory, file, root);
+  return session.Save();
+}
+
+LONG RegistryStore::Begin() {
+  if (current) {
+    ++current->depth;
+    return ERROR_SUCCESS;
+  }
+  auto transaction = std::make_unique<Transaction>();
+  const LONG opened = transaction->session.Open(true);
+  if (opened != ERROR_SUCCESS) return opened;
+  transaction->depth = 1;
+  current = std::move(transaction);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::End(bool commit) {
+  if (!current) return ERROR_INVALID_PARAMETER;
+  current->dropped = current->dropped || !commit;
+  if (--current->depth > 0) return ERROR_SUCCESS;
+  const std::unique_ptr<Transaction> ended = std::move(current);
+  if (ended->dropped) return commit ? ERROR_CANTWRITE : ERROR_SUCCESS;
+  return ended->changed ? ended->session.Save() : ERROR_SUCCESS;
 }
 
 std::string GuidKey(REFGUID guid) {
@@ -217,20 +444,15 @@ std::string GuidKey(REFGUID guid) {
   return text;
 }
 
-std::string RegistryString(const std::string& path, const char* valueName) {
-  // Sized by the value itself: a value that outgrew a fixed buffer would read as missing.
-  DWORD size = 0;
-  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, nullptr, &size) !=
-      ERROR_SUCCESS) {
-    return {};
-  }
-  std::string buffer(size, '\0');
-  if (RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, buffer.data(), &size) !=
-      ERROR_SUCCESS) {
-    return {};
-  }
-  buffer.resize(size - 1);
-  return buffer;
+LONG RegistryString(const std::string& path, const char* valueName, std::string& value) {
+  return RegistryStore::Read([&](const RegistryKey& tree) {
+    const RegistryKey* key = tree.Lookup(path);
+    const std::string* found = key != nullptr ? key->Value(valueName != nullptr ? valueName : "")
+                                              : nullptr;
+    if (found == nullptr) return ERROR_FILE_NOT_FOUND;
+    value = *found;
+    return ERROR_SUCCESS;
+  });
 }
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
@@ -253,21 +475,6 @@ using automation::RegistryKey;
 using automation::RegistryStore;
 
 bool ValidRoot(HKEY root) { return root == HKEY_CLASSES_ROOT; }
-
-const RegistryKey* Walk(const RegistryKey& root, const char* path) {
-  const RegistryKey* key = &root;
-  for (auto part : automation::SplitKeyPath(path)) {
-    key = key->Find(part);
-    if (key == nullptr) return nullptr;
-  }
-  return key;
-}
-
-RegistryKey& WalkOrCreate(RegistryKey& root, const char* path) {
-  RegistryKey* key = &root;
-  for (auto part : automation::SplitKeyPath(path)) key = &key->FindOrAdd(part);
-  return *key;
-}
 
 LONG Guarded(const std::function<LONG()>& body) {
   try {
@@ -309,8 +516,8 @@ LONG RegCreateKeyPath(HKEY root, const char* path) {
   if (!ValidRoot(root) || path == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Change([&](RegistryKey& tree, bool& changed) {
-      if (Walk(tree, path) == nullptr) {
-        WalkOrCreate(tree, path);
+      if (tree.Lookup(path) == nullptr) {
+        tree.Create(path);
         changed = true;
       }
       return ERROR_SUCCESS;
@@ -322,7 +529,7 @@ LONG RegSetStringValue(HKEY root, const char* path, const char* valueName, const
   if (!ValidRoot(root) || path == nullptr || value == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Change([&](RegistryKey& tree, bool& changed) {
-      WalkOrCreate(tree, path).SetValue(valueName != nullptr ? valueName : "", value);
+      tree.Create(path).SetValue(valueName != nullptr ? valueName : "", value);
       changed = true;
       return ERROR_SUCCESS;
     });
@@ -334,7 +541,7 @@ LONG RegGetStringValue(HKEY root, const char* path, const char* valueName, char*
   if (!ValidRoot(root) || path == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      const RegistryKey* key = Walk(tree, path);
+      const RegistryKey* key = tree.Lookup(path);
       const std::string* value = key != nullptr ? key->Value(valueName != nullptr ? valueName : "")
                                                 : nullptr;
       if (value == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -353,7 +560,7 @@ LONG RegOpenKeyPath(HKEY root, const char* path) {
   if (!ValidRoot(root) || path == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      return Walk(tree, path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+      return tree.Lookup(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
   });
 }
@@ -362,7 +569,7 @@ LONG RegEnumKeyName(HKEY root, const char* path, DWORD index, char* buffer, DWOR
   if (!ValidRoot(root) || path == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
   return Guarded([&] {
     return RegistryStore::Read([&](const RegistryKey& tree) {
-      const RegistryKey* key = Walk(tree, path);
+      const RegistryKey* key = tree.Lookup(path);
       if (key == nullptr) return ERROR_FILE_NOT_FOUND;
       if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
       const std::string& name = key->subkeys[index]->name;
@@ -384,11 +591,22 @@ LONG RegDeleteEmptyKey(HKEY root, const char* path) {
   });
 }
 
+LONG RegBeginTransaction(HKEY root) {
+  if (!ValidRoot(root)) return ERROR_INVALID_PARAMETER;
+  return Guarded([] { return RegistryStore::Begin(); });
+}
+
+LONG RegEndTransaction(HKEY root, BOOL commit) {
+  if (!ValidRoot(root)) return ERROR_INVALID_PARAMETER;
+  return Guarded([commit] { return RegistryStore::End(commit != FALSE); });
+}
+
 LONG RegistryFilePath(char* buffer, DWORD size) {
   if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  const std::string path = RegistryStore::FilePath();
-  if (path.size() + 1 > size) return ERROR_MORE_DATA;
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  const std::optional<std::string> path = RegistryStore::FilePath();
+  if (!path) return ERROR_ACCESS_DENIED;
+  if (path->size() + 1 > size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, path->c_str(), path->size() + 1);
   return ERROR_SUCCESS;
 }
 

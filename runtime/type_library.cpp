@@ -412,24 +412,29 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** o
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   const std::string base = "TypeLib\\" + automation::GuidKey(libid);
-  // The highest registered minor version of the major version asked for.
-  std::string best;
-  unsigned bestMinor = 0;
-  char name[64];
-  for (DWORD i = 0; RegEnumKeyName(HKEY_CLASSES_ROOT, base.c_str(), i, name, sizeof name) ==
-                    ERROR_SUCCESS;
-       ++i) {
-    unsigned ma = 0, mi = 0;
-    char extra = 0;
-    if (std::sscanf(name, "%x.%x%c", &ma, &mi, &extra) == 2 && ma == major && mi >= minor &&
-        (best.empty() || mi > bestMinor)) {
-      best = name;
-      bestMinor = mi;
+  std::string path;
+  const LONG read = automation::RegistryStore::Read([&](const automation::RegistryKey& tree) {
+    const automation::RegistryKey* library = tree.Lookup(base);
+    if (library == nullptr) return ERROR_SUCCESS;
+    // The highest registered minor version of the major version asked for.
+    const automation::RegistryKey* best = nullptr;
+    unsigned bestMinor = 0;
+    for (const auto& version : library->subkeys) {
+      unsigned ma = 0, mi = 0;
+      char extra = 0;
+      if (std::sscanf(version->name.c_str(), "%x.%x%c", &ma, &mi, &extra) == 2 && ma == major &&
+          mi >= minor && (best == nullptr || mi > bestMinor)) {
+        best = version.get();
+        bestMinor = mi;
+      }
     }
-  }
-  if (best.empty()) return TYPE_E_LIBNOTREGISTERED;
-  const std::string path = automation::RegistryString(base + "\\" + best + "\\0\\linux64");
-  if (path.empty()) return TYPE_E_LIBNOTREGISTERED;
+    const automation::RegistryKey* module = best != nullptr ? best->Lookup("0\\linux64") : nullptr;
+    const std::string* value = module != nullptr ? module->Value("") : nullptr;
+    if (value != nullptr) path = *value;
+    return ERROR_SUCCESS;
+  });
+  if (read == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
+  if (read != ERROR_SUCCESS || path.empty()) return TYPE_E_LIBNOTREGISTERED;
   ITypeLib* library = nullptr;
   const HRESULT hr = LoadTypeLib(path.c_str(), &library);
   if (FAILED(hr)) return hr;
@@ -443,6 +448,7 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** o
   return S_OK;
 }
 
+// All of a registration's keys are one change of the registry: read once, replaced once.
 HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* helpDir) {
   auto* library = dynamic_cast<TypeLib*>(typeLib);
   if (library == nullptr || modulePath == nullptr) return E_INVALIDARG;
@@ -455,60 +461,70 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, const char* modulePath, const char* h
     std::string value;
   };
   std::vector<Entry> entries = {
-      {version, nullptr, m.help},
-      {version + "\\FLAGS", nullptr, "0"},
-      {version + "\\0\\linux64", nullptr, modulePath},
-      {version + "\\HELPDIR", nullptr, helpDir != nullptr ? helpDir : ""},
+      {version, "", m.help},
+      {version + "\\FLAGS", "", "0"},
+      {version + "\\0\\linux64", "", modulePath},
+      {version + "\\HELPDIR", "", helpDir != nullptr ? helpDir : ""},
   };
   for (const auto& i : m.interfaces) {
     if ((i.typeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) == 0) continue;
     const std::string key = "Interface\\" + automation::GuidKey(i.iid);
-    entries.push_back({key, nullptr, i.name});
-    entries.push_back({key + "\\ProxyStubClsid32", nullptr, automation::kAutomationMarshaler});
-    entries.push_back({key + "\\TypeLib", nullptr, libid});
+    entries.push_back({key, "", i.name});
+    entries.push_back({key + "\\ProxyStubClsid32", "", automation::kAutomationMarshaler});
+    entries.push_back({key + "\\TypeLib", "", libid});
     entries.push_back({key + "\\TypeLib", "Version", automation::VersionText(m.major, m.minor)});
   }
-  for (const auto& e : entries) {
-    if (RegSetStringValue(HKEY_CLASSES_ROOT, e.path.c_str(), e.valueName, e.value.c_str()) !=
-        ERROR_SUCCESS) {
-      return TYPE_E_REGISTRYACCESS;
-    }
+  LONG written = ERROR_CANTWRITE;
+  try {
+    written = automation::RegistryStore::Change([&](automation::RegistryKey& tree, bool& changed) {
+      for (const auto& e : entries) tree.Create(e.path).SetValue(e.valueName, e.value);
+      changed = true;
+      return ERROR_SUCCESS;
+    });
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  return S_OK;
+  if (written == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
+  return written == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
 }
 
+// Found and removed in one change of the registry.
 HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID) {
   const std::string id = automation::GuidKey(libid);
   const std::string version = automation::VersionText(major, minor);
-  const std::string base = "TypeLib\\" + id;
-  if (RegOpenKeyPath(HKEY_CLASSES_ROOT, (base + "\\" + version).c_str()) != ERROR_SUCCESS) {
-    return TYPE_E_LIBNOTREGISTERED;
+  HRESULT hr = S_OK;
+  LONG changed = ERROR_CANTWRITE;
+  try {
+    changed = automation::RegistryStore::Change([&](automation::RegistryKey& tree, bool& edited) {
+      automation::RegistryKey* libraries = tree.Find("TypeLib");
+      automation::RegistryKey* library = libraries != nullptr ? libraries->Find(id) : nullptr;
+      if (library == nullptr || library->Find(version) == nullptr) {
+        hr = TYPE_E_LIBNOTREGISTERED;
+        return ERROR_SUCCESS;
+      }
+      // The interfaces registered for this library and version.
+      if (automation::RegistryKey* interfaces = tree.Find("Interface")) {
+        auto& keys = interfaces->subkeys;
+        std::erase_if(keys, [&](const std::unique_ptr<automation::RegistryKey>& key) {
+          const automation::RegistryKey* typeLib = key->Find("TypeLib");
+          const std::string* registeredId = typeLib != nullptr ? typeLib->Value("") : nullptr;
+          const std::string* registeredVersion =
+              typeLib != nullptr ? typeLib->Value("Version") : nullptr;
+          return registeredId != nullptr && strcasecmp(registeredId->c_str(), id.c_str()) == 0 &&
+                 registeredVersion != nullptr && *registeredVersion == version;
+        });
+      }
+      library->Remove(version);
+      if (library->subkeys.empty()) libraries->Remove(id);
+      edited = true;
+      return ERROR_SUCCESS;
+    });
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  // The interfaces registered for this library and version.
-  std::vector<std::string> interfaces;
-  char name[64];
-  for (DWORD i = 0;
-       RegEnumKeyName(HKEY_CLASSES_ROOT, "Interface", i, name, sizeof name) == ERROR_SUCCESS; ++i) {
-    const std::string key = std::string("Interface\\") + name + "\\TypeLib";
-    if (strcasecmp(automation::RegistryString(key).c_str(), id.c_str()) == 0 &&
-        automation::RegistryString(key, "Version") == version) {
-      interfaces.emplace_back(std::string("Interface\\") + name);
-    }
-  }
-  for (const auto& key : interfaces) {
-    if (RegDeleteKeyTree(HKEY_CLASSES_ROOT, key.c_str()) != ERROR_SUCCESS) {
-      return TYPE_E_REGISTRYACCESS;
-    }
-  }
-  if (RegDeleteKeyTree(HKEY_CLASSES_ROOT, (base + "\\" + version).c_str()) != ERROR_SUCCESS) {
-    return TYPE_E_REGISTRYACCESS;
-  }
-  char other[64];
-  if (RegEnumKeyName(HKEY_CLASSES_ROOT, base.c_str(), 0, other, sizeof other) ==
-      ERROR_NO_MORE_ITEMS) {
-    RegDeleteKeyTree(HKEY_CLASSES_ROOT, base.c_str());
-  }
-  return S_OK;
+  if (changed == ERROR_ACCESS_DENIED) return E_ACCESSDENIED;
+  if (changed == ERROR_BADDB) return TYPE_E_LIBNOTREGISTERED;  // nothing could be read
+  return changed == ERROR_SUCCESS ? hr : TYPE_E_REGISTRYACCESS;
 }
 
 }  // extern "C"

@@ -18,6 +18,18 @@ HRESULT TamrixClassFactory::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
+ULONG TamrixClassFactory::AddRef() {
+  const ULONG refs = ++refs_;
+  if (refs == 2) ServerModule::Instance().Lock();  // the first client reference
+  return refs;
+}
+
+ULONG TamrixClassFactory::Release() {
+  const ULONG refs = --refs_;
+  if (refs == 1) ServerModule::Instance().Unlock();  // the last client reference went
+  return refs;
+}
+
 HRESULT TamrixClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;

@@ -8,12 +8,14 @@
 
 namespace tamrixcom {
 
-// Free-threaded; lives as long as the module (its count never frees it).
+// Free-threaded; lives as long as the module (its count never frees it). The module keeps one
+// reference of its own; every reference beyond it belongs to a client and holds the module, so
+// that a client keeping only the factory never has the module unloaded under it.
 class TamrixClassFactory final : public IClassFactory {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override { return --refs_; }
+  ULONG AddRef() override;
+  ULONG Release() override;
   // A new object; aggregated into outer (which then must ask for IUnknown) when outer is given.
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
   HRESULT LockServer(BOOL lock) override;

@@ -15,7 +15,8 @@ class ServerModule {
  public:
   static ServerModule& Instance();
 
-  // Objects and LockServer(TRUE) hold the module; DllCanUnloadNow asks whether anything does.
+  // Objects, clients' references to the class factory and LockServer(TRUE) hold the module;
+  // DllCanUnloadNow asks whether anything does.
   void Lock() { ++locks_; }
   void Unlock() { --locks_; }
   LONG LockCount() const { return locks_.load(); }

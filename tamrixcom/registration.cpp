@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <new>
 #include <string_view>
 
 #include "include/tamrixcom.h"
@@ -95,6 +96,22 @@ HRESULT RemoveScript() {
   return S_OK;
 }
 
+// Runs the steps as one change of the registry: read once, changed in memory and written with one
+// replace, so that a registration cut short (a kill, a crash) leaves the registry as it was. A
+// failing step ends the steps; the ones done before it are kept, as they would be had each been
+// written on its own.
+HRESULT AsOneChange(HRESULT (*steps)()) {
+  const LONG began = RegBeginTransaction(HKEY_CLASSES_ROOT);
+  if (began != ERROR_SUCCESS) return Failure(began);
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = steps();
+  } catch (const std::bad_alloc&) {
+  }
+  const LONG ended = RegEndTransaction(HKEY_CLASSES_ROOT, TRUE);
+  return FAILED(hr) || ended == ERROR_SUCCESS ? hr : Failure(ended);
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -113,7 +130,7 @@ std::string ModulePath() {
 }
 
 HRESULT RegisterServer() {
-  try {
+  return AsOneChange([] {
     const std::string module = ModulePath();
     if (module.empty()) return E_UNEXPECTED;
     HRESULT hr = ApplyScript(module);
@@ -125,19 +142,15 @@ HRESULT RegisterServer() {
     hr = RegisterTypeLib(library, module.c_str(), DirectoryOf(module).c_str());
     library->Release();
     return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT UnregisterServer() {
-  try {
+  return AsOneChange([] {
     const HRESULT hr = RemoveScript();
     if (FAILED(hr)) return hr;
     return UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace tamrixcom

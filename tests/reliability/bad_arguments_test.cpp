@@ -1484,11 +1484,21 @@ std::vector<RuntimeCase> RuntimeCases() {
     return RegistryFilePath(path.data(), 4);
   });
   add("RegistryFilePath null buffer", RegistryError(), [] { return RegistryFilePath(nullptr, 100); });
+  add("RegBeginTransaction other root", Is(ERROR_INVALID_PARAMETER),
+      [notARoot] { return RegBeginTransaction(notARoot); });
+  add("RegEndTransaction other root", Is(ERROR_INVALID_PARAMETER),
+      [notARoot] { return RegEndTransaction(notARoot, TRUE); });
+  add("RegEndTransaction none open", Is(ERROR_INVALID_PARAMETER),
+      [] { return RegEndTransaction(HKEY_CLASSES_ROOT, TRUE); });
   // Every change is refused where the registry cannot be kept, and nothing is left behind.
   for (const std::string& dir : {std::string("/proc/tamrix-registry"), "/tmp/" + LongText()}) {
     add("RegSetStringValue registry in " + dir.substr(0, 20), RegistryError(), [dir] {
       testing_support::ScopedEnv env("TAMRIX_REGISTRY", dir.c_str());
       return RegSetStringValue(HKEY_CLASSES_ROOT, "Key", nullptr, "value");
+    });
+    add("RegBeginTransaction registry in " + dir.substr(0, 20), RegistryError(), [dir] {
+      testing_support::ScopedEnv env("TAMRIX_REGISTRY", dir.c_str());
+      return RegBeginTransaction(HKEY_CLASSES_ROOT);
     });
   }
 

@@ -14,6 +14,7 @@
 #include "support/sim_process.h"
 #include "tamrix.h"
 #include "tamrixcom/automation_support.h"
+#include "tamrixcom/server_module.h"
 
 namespace {
 
@@ -22,31 +23,6 @@ using testing_support::ScopedEnv;
 using testing_support::SimProcess;
 
 constexpr int kPort = 7;
-
-// The server module as the registry names it, loaded once more to reach its entry points.
-class ServerModuleHandle {
- public:
-  ServerModuleHandle() : handle_(dlopen(TAMRIXCOM_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-  ~ServerModuleHandle() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  template <class Function>
-  Function Entry(const char* name) const {
-    return reinterpret_cast<Function>(dlsym(handle_, name));
-  }
-  HRESULT Register() const { return Entry<HRESULT (*)()>("DllRegisterServer")(); }
-  HRESULT Unregister() const { return Entry<HRESULT (*)()>("DllUnregisterServer")(); }
-  HRESULT CanUnloadNow() const { return Entry<HRESULT (*)()>("DllCanUnloadNow")(); }
-  HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) const {
-    return Entry<HRESULT (*)(REFCLSID, REFIID, void**)>("DllGetClassObject")(clsid, iid, out);
-  }
-  const TLIBRESOURCE* TypeLibrary() const {
-    return Entry<DllTypeLibResourceFunction>("DllTypeLibResource")(1);
-  }
-
- private:
-  void* handle_;
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -184,10 +160,49 @@ TEST_F(RegisteredServer, ObjectsAndServerLocksKeepTheModuleLoaded) {
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(module_.CanUnloadNow(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(module_.CanUnloadNow(), S_FALSE) << "the factory itself is still held";
+  factory.reset();
   EXPECT_EQ(module_.CanUnloadNow(), S_OK);
   CoFreeUnusedLibraries();  // the module may go; creating again loads it again
-  factory.reset();
   EXPECT_TRUE(Create());
+}
+
+// A client may keep only the class factory and create objects from it now and then; freeing
+// unused servers in between must not pull the module from under it.
+TEST(ModuleLifetime, AFactoryHeldByAClientKeepsTheModuleLoaded) {
+  TemporaryRegistry registry;
+  {
+    ServerModuleHandle module;
+    ASSERT_EQ(module.Register(), S_OK);
+  }
+  const std::string server = RegistryValue("CLSID\\" + GuidKey(CLSID_Tamrix) + "\\InprocServer32");
+  const auto loaded = [&server] {
+    void* handle = dlopen(server.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  CoFreeUnusedLibraries();
+  ASSERT_FALSE(loaded()) << "something else holds the server";
+
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Ref<ITamrix4> object;
+      ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
+      int num = 0;
+      EXPECT_EQ(object->GetVarNum(&num), S_OK);
+    }
+    CoFreeUnusedLibraries();
+    // Unloaded, the factory's code is gone: calling it again would crash, so it is left alone.
+    ASSERT_TRUE(loaded()) << "the server was unloaded while its factory was held";
+  }
+  factory->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(loaded()) << "the last reference to the factory lets the server go";
 }
 
 TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
