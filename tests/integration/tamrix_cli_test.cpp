@@ -75,6 +75,28 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   EXPECT_EQ(nlohmann::json::parse(eeprom.out)["register"], 4);
 }
 
+TEST(TamrixCli, FaultsFailWhenTheDriveStopsAnsweringPartWay) {
+  // Exchanges of a fresh simulated drive: the session opens in about 40, then each history
+  // position takes about 7; 95-98 are the frames of entry 1, index 0, which holds fault 12.
+  struct {
+    const char* fault;
+    const char* what;
+  } const cases[] = {
+      {"silence@60", "falls silent for good within the first entry"},
+      {"silence@95x4", "misses the frames of one position, then answers again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ": the drive " + c.what);
+    testing_support::SimProcess sim({"--fault", c.fault});
+    ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+    const Outcome run = Tamrix("--device " + sim.DevicePath() + " --json faults");
+    EXPECT_NE(run.status, 0) << "a history with holes is not a history without faults";
+    EXPECT_NE(run.out.find("the fault history (entry "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No Response from drive"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"faults\""), std::string::npos) << "no table printed: " << run.out;
+  }
+}
+
 TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
   char pattern[] = "/tmp/tamrix-cli-XXXXXX";
   const std::string dir = mkdtemp(pattern);
