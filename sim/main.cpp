@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <set>
@@ -54,6 +57,8 @@ struct CommandLine {
   uint16_t ringlinkPort = 0;
   std::vector<int> nodeNumbers;
   std::string listenAddress = "127.0.0.1";
+  double idleSeconds =
+      std::chrono::duration<double>(sim::RinglinkServer::kDefaultIdleLimit).count();
 };
 
 // What every drive is set up with, the one on the terminal or each node.
@@ -139,6 +144,17 @@ void AddMemoryOptions(CLI::App& app, CommandLine& line) {
                "its own rate");
 }
 
+// Why a --idle-timeout text is not a number of seconds we take; empty when it is one.
+std::string IdleTimeoutProblem(const std::string& text) {
+  constexpr double kLongest = 24 * 3600;
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(seconds > 0 && seconds <= kLongest)) {
+    return "the idle timeout is a number of seconds above 0, at most a day";
+  }
+  return "";
+}
+
 void AddServingOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("--verbose,-v", line.verbose, "Report every frame on standard error");
   CLI::Option* ringlink =
@@ -151,6 +167,12 @@ void AddServingOptions(CLI::App& app, CommandLine& line) {
       ->needs(ringlink);
   app.add_option("--listen", line.listenAddress,
                  "IPv4 address to serve the nodes on, e.g. 0.0.0.0 for every interface")
+      ->needs(ringlink)
+      ->capture_default_str();
+  app.add_option("--idle-timeout", line.idleSeconds,
+                 "Seconds a network client may send nothing, while no reply is owed to it, before "
+                 "it is disconnected")
+      ->check(IdleTimeoutProblem)
       ->needs(ringlink)
       ->capture_default_str();
 }
@@ -308,6 +330,10 @@ int ServeNetwork(const CommandLine& line, const DriveSetup& setup) {
     if (!SetUp(drives.back(), setup)) return kBadArguments;
     server.AddNode(number, drives.back().drive());
   }
+  // At least a millisecond: a limit that rounds to nothing would drop every client at once.
+  server.SetIdleLimit(std::max(std::chrono::milliseconds(1),
+                               std::chrono::round<std::chrono::milliseconds>(
+                                   std::chrono::duration<double>(line.idleSeconds))));
   std::string error;
   if (!server.Listen(line.listenAddress, line.ringlinkPort, error)) {
     PrintError(error);

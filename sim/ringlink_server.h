@@ -16,11 +16,16 @@
 //    the drive sends of its own accord while it handles a register command (Drive::Send: the
 //    statuses that follow the ISP command byte) are queued there too.
 //
-// Several clients may be connected at once; poll() serves them in turn, one request at a time
-// each. A client that sends a request without the request magic is disconnected; one that goes
-// away halfway through a request is simply forgotten.
+// Up to kMaxClients clients may be connected at once; poll() serves them in turn, one request at a
+// time each, and more are turned away at once. A client that sends a request without the request
+// magic is disconnected; one that goes away halfway through a request is simply forgotten; one that
+// lets the idle limit pass with nothing sent or received, a held-back reply aside (an idle
+// connection, one stuck halfway through a request, one that takes no replies) is disconnected, so that such connections cannot keep the places of
+// clients that work. Our network library does not connect again by itself: a session it has left
+// idle that long opens its controller anew.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -34,6 +39,9 @@ namespace sim {
 
 class RinglinkServer {
  public:
+  static constexpr size_t kMaxClients = 64;
+  static constexpr std::chrono::milliseconds kDefaultIdleLimit{30000};
+
   RinglinkServer() = default;
   ~RinglinkServer();
   RinglinkServer(const RinglinkServer&) = delete;
@@ -48,6 +56,9 @@ class RinglinkServer {
   bool Listen(const std::string& address, uint16_t port, std::string& error);
   const std::string& Address() const { return address_; }
   uint16_t Port() const { return port_; }
+
+  // How long a client may send nothing while no reply is owed to it (m7q-sim --idle-timeout).
+  void SetIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
   // Serves clients until `stopFd` becomes readable (if given); then drops every client.
   void Run(int stopFd = -1);
@@ -73,6 +84,12 @@ class RinglinkServer {
     size_t received = 0;
     std::vector<uint8_t> reply;  // still to send; no further request is read meanwhile
     SteadyClock::time_point sendAt;
+    SteadyClock::time_point lastActive;  // connected, or last sent or received a byte
+    // Since when nothing has moved: neither a byte received or sent, nor a reply held back for it
+    // (a reply it does not take counts, so that a client that stops reading is idle too).
+    SteadyClock::time_point IdleSince() const {
+      return reply.empty() ? lastActive : std::max(lastActive, sendAt);
+    }
   };
   struct Answer {
     ringlink_wire::Reply reply;
@@ -94,6 +111,7 @@ class RinglinkServer {
   int listener_ = -1;
   std::string address_;
   uint16_t port_ = 0;
+  std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
   void (*observer_)(int32_t, const FrameRecord&, void*) = nullptr;
   void* observerContext_ = nullptr;
 };
