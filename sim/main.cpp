@@ -257,7 +257,12 @@ std::optional<DriveSetup> ReadDriveSetup(const CommandLine& line) {
 
 // Faults, the programming channel's misbehaviour, the QRV device's memory, then the window's
 // file and bytes. False when a file cannot be loaded (reported).
+//
+// A served drive keeps no frame log: nothing here reads it back, --verbose reports each frame as
+// it is handled, and a drive served for hours, or flooded with noise, would otherwise keep every
+// frame it ever handled.
 bool SetUp(sim::StandardDrive& standard, const DriveSetup& setup) {
+  standard.drive().SetFrameLogBound(0);
   for (const auto& fault : setup.faults) standard.drive().Inject(fault);
   standard.programmer().options() = setup.programmer;
   std::string error;

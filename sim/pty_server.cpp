@@ -67,10 +67,6 @@ void PtyServer::ReceiveFromClient() {
       }
     }
     changedSinceRead_ = false;
-    if (observer_ != nullptr) {
-      const auto& log = drive_.FrameLog();
-      for (; reported_ < log.size(); ++reported_) observer_(log[reported_], observerContext_);
-    }
   }
 }
 

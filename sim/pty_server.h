@@ -33,9 +33,8 @@ class PtyServer {
   void Run(int stopFd = -1);
 
   // Frames are reported here as they are handled (m7q-sim --verbose); may be null.
-  void SetFrameObserver(void (*observer)(const FrameRecord&, void*), void* context) {
-    observer_ = observer;
-    observerContext_ = context;
+  void SetFrameObserver(Drive::FrameObserver observer, void* context) {
+    drive_.SetFrameObserver(observer, context);
   }
 
  private:
@@ -52,9 +51,6 @@ class PtyServer {
   int slaveHold_ = -1;  // keeps the terminal alive between client opens
   std::string path_;
   std::deque<Due> due_;
-  size_t reported_ = 0;
-  void (*observer_)(const FrameRecord&, void*) = nullptr;
-  void* observerContext_ = nullptr;
   // The client's line, sampled at every read and every few milliseconds between them, and the
   // settings it had before it last changed: bytes read after a change may have been sent before it.
   void SampleLine();

@@ -31,6 +31,9 @@ void SetNoDelay(int fd) {
 }  // namespace
 
 RinglinkServer::~RinglinkServer() {
+  for (const Node& node : nodes_) {
+    if (observer_ != nullptr) node.drive->SetFrameObserver(nullptr, nullptr);
+  }
   for (const Client& client : clients_) close(client.fd);
   if (listener_ >= 0) close(listener_);
 }
@@ -40,8 +43,23 @@ bool RinglinkServer::AddNode(int32_t number, Drive& drive) {
     if (node.number == number) return false;
   }
   drive.SetClientLine(drive.ListeningBaud(), true);
-  nodes_.push_back(Node{number, &drive, {}, drive.FrameLog().size()});
+  nodes_.push_back(Node{number, &drive, this, {}});
+  if (observer_ != nullptr) drive.SetFrameObserver(ReportFrame, &nodes_.back());
   return true;
+}
+
+void RinglinkServer::SetFrameObserver(void (*observer)(int32_t, const FrameRecord&, void*),
+                                      void* context) {
+  observer_ = observer;
+  observerContext_ = context;
+  for (Node& node : nodes_) {
+    node.drive->SetFrameObserver(observer != nullptr ? ReportFrame : nullptr, &node);
+  }
+}
+
+void RinglinkServer::ReportFrame(const FrameRecord& frame, void* context) {
+  const Node& node = *static_cast<const Node*>(context);
+  node.server->observer_(node.number, frame, node.server->observerContext_);
 }
 
 bool RinglinkServer::Listen(const std::string& address, uint16_t port, std::string& error) {
@@ -69,14 +87,6 @@ bool RinglinkServer::Listen(const std::string& address, uint16_t port, std::stri
   port_ = ntohs(where.sin_port);
   address_ = numeric;
   return true;
-}
-
-void RinglinkServer::ReportFrames(Node& node) {
-  const auto& log = node.drive->FrameLog();
-  node.reportedFrames = std::min(node.reportedFrames, log.size());  // the log may have been cleared
-  for (; node.reportedFrames < log.size(); ++node.reportedFrames) {
-    if (observer_ != nullptr) observer_(node.number, log[node.reportedFrames], observerContext_);
-  }
 }
 
 RinglinkServer::Answer RinglinkServer::Execute(const Request& request) {
@@ -108,7 +118,6 @@ RinglinkServer::Answer RinglinkServer::Execute(const Request& request) {
   } else {
     answer.reply.status = ringlink_wire::kBadCommand;
   }
-  ReportFrames(*node);
   return answer;
 }
 

@@ -63,11 +63,9 @@ class RinglinkServer {
   // Serves clients until `stopFd` becomes readable (if given); then drops every client.
   void Run(int stopFd = -1);
 
-  // Frames the node drives handle are reported here (m7q-sim --verbose); may be null.
-  void SetFrameObserver(void (*observer)(int32_t node, const FrameRecord&, void*), void* context) {
-    observer_ = observer;
-    observerContext_ = context;
-  }
+  // Frames the node drives handle are reported here as they are handled (m7q-sim --verbose); may
+  // be null.
+  void SetFrameObserver(void (*observer)(int32_t node, const FrameRecord&, void*), void* context);
 
  private:
   using SteadyClock = std::chrono::steady_clock;
@@ -75,8 +73,8 @@ class RinglinkServer {
   struct Node {
     int32_t number;
     Drive* drive;
+    RinglinkServer* server;
     std::deque<uint8_t> sentByDrive;  // logic-programming channel, oldest first
-    size_t reportedFrames = 0;
   };
   struct Client {
     int fd;
@@ -100,7 +98,8 @@ class RinglinkServer {
   Answer Execute(const ringlink_wire::Request& request);
   Answer ExchangeRegister(Node& node, const ringlink_wire::Request& request);
   Answer UseProgrammingChannel(Node& node, const ringlink_wire::Request& request);
-  void ReportFrames(Node& node);
+  // The drives' frame observer; `context` is the node.
+  static void ReportFrame(const FrameRecord& frame, void* context);
   void Accept();
   // False when the client is to be dropped.
   bool ReceiveFrom(Client& client);
