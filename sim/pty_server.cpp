@@ -63,7 +63,7 @@ void PtyServer::ReceiveFromClient() {
         if (!drive_.LineMatches()) drive_.SetClientLine(lineBaud_, lineOddParity_);
       }
       for (const Output& out : drive_.Receive(std::span<const uint8_t>(buffer + i, 1))) {
-        due_.push_back({out.byte, now + out.delayMs});
+        if (due_.size() < kMostUnsent) due_.push_back({out.byte, now + out.delayMs});
       }
     }
     changedSinceRead_ = false;

@@ -32,6 +32,12 @@ class PtyServer {
   // the terminal is closed so that the client sees the line drop.
   void Run(int stopFd = -1);
 
+  // Replies the client's terminal has not taken yet. A client that writes faster than it reads
+  // would have them pile up without end; beyond kMostUnsent further replies are lost, as a serial
+  // line's bytes are when the far end's buffer is full.
+  static constexpr size_t kMostUnsent = 4096;
+  size_t UnsentReplies() const { return due_.size(); }
+
   // Frames are reported here as they are handled (m7q-sim --verbose); may be null.
   void SetFrameObserver(Drive::FrameObserver observer, void* context) {
     drive_.SetFrameObserver(observer, context);
