@@ -43,6 +43,8 @@ TEST(SimOptions, WhatCannotBeActedOnEndsItWithAMessageOnStandardError) {
        "m7q-sim: cannot read window byte \"512=1\": expected ADDR=VALUE"},
       {"--window-file /nonexistent", 2, "m7q-sim: cannot open window file \"/nonexistent\""},
       {"--eeprom-file /dev/null", 2, "m7q-sim: /dev/null is not an EEPROM image of 512 bytes"},
+      {"--eeprom-file /nonexistent/drive.eeprom", 2,
+       "m7q-sim: cannot keep the EEPROM in /nonexistent/drive.eeprom: No such file or directory"},
       {"--ringlink 0 --node 3 --node 3", 2, "m7q-sim: a node number is given twice"},
       {"--ringlink 0 --node 2 --window-file /nonexistent", 2,
        "m7q-sim: cannot open window file \"/nonexistent\""},
