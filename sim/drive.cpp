@@ -149,16 +149,30 @@ std::vector<Output> Drive::ReceiveFrame(uint8_t command, uint8_t data) {
   return out;
 }
 
+void Drive::SetFrameLogBound(size_t frames) {
+  logBound_ = frames;
+  if (log_.size() > frames) log_.erase(log_.begin(), log_.end() - static_cast<ptrdiff_t>(frames));
+}
+
+void Drive::Log(const FrameRecord& record) {
+  if (observer_ != nullptr) observer_(record, observerContext_);
+  if (logBound_ == 0) return;
+  if (log_.size() >= logBound_) {
+    log_.erase(log_.begin(), log_.end() - static_cast<ptrdiff_t>(logBound_ / 2));
+  }
+  log_.push_back(record);
+}
+
 void Drive::HandleFrame(uint8_t command, uint8_t data, std::vector<Output>& out) {
   const uint32_t exchange = ++exchanges_;
   FrameRecord record{exchange, command, data, std::nullopt, clock_.TickMs()};
   if (FaultFor(FaultKind::kHangUp, exchange) != nullptr) {
     hungUp_ = true;
-    log_.push_back(record);
+    Log(record);
     return;
   }
   if (FaultFor(FaultKind::kSilence, exchange) != nullptr) {
-    log_.push_back(record);
+    Log(record);
     return;
   }
   const uint8_t address = static_cast<uint8_t>(command >> 1);
@@ -174,7 +188,7 @@ void Drive::HandleFrame(uint8_t command, uint8_t data, std::vector<Output>& out)
   out.push_back({reply, delay});
   if (FaultFor(FaultKind::kGarbageByte, exchange) != nullptr) out.push_back({kGarbage, delay});
   record.reply = reply;
-  log_.push_back(record);
+  Log(record);
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // A register-level model of an M7Q base unit as seen from its set-up connector: 128 FPGA
-// registers answered frame by frame, modules that own special registers, a log of every frame,
-// and faults that can be switched on for chosen exchanges. It knows nothing of how bytes reach it:
+// registers answered frame by frame, modules that own special registers, a log of the frames
+// (every one, or the newest within a bound) and an observer told of each as it is handled, and
+// faults that can be switched on for chosen exchanges. It knows nothing of how bytes reach it:
 // the in-process line and the pseudo-terminal server both feed it.
 #pragma once
 
@@ -125,8 +126,21 @@ class Drive {
   uint8_t ReadRegister(uint8_t address);
   void WriteRegister(uint8_t address, uint8_t value);
 
+  // The frames handled since the log was last cleared, oldest first: every one, unless a bound
+  // is set.
   const std::vector<FrameRecord>& FrameLog() const { return log_; }
   void ClearFrameLog() { log_.clear(); }
+  // The log holds at most `frames` frames, the newest (0: none). When it is full, its older half
+  // goes at once, so that keeping it moves each frame at most once more on average. A drive served
+  // for hours keeps a bound (m7q-sim's keep none); by default every frame is kept, for the tests
+  // and measurements that read a whole run's traffic.
+  void SetFrameLogBound(size_t frames);
+  // Told of every frame as the drive handles it, whatever the log keeps; null for none.
+  using FrameObserver = void (*)(const FrameRecord& frame, void* context);
+  void SetFrameObserver(FrameObserver observer, void* context) {
+    observer_ = observer;
+    observerContext_ = context;
+  }
   size_t IgnoredBytes() const { return ignoredBytes_; }
   // Frames handled since the drive was built; the next frame is exchange ExchangeCount() + 1.
   uint32_t ExchangeCount() const { return exchanges_; }
@@ -134,6 +148,7 @@ class Drive {
 
  private:
   void HandleFrame(uint8_t command, uint8_t data, std::vector<Output>& out);
+  void Log(const FrameRecord& record);
   const Fault* FaultFor(FaultKind kind, uint32_t exchange) const;
 
   platform::Clock& clock_;
@@ -142,6 +157,9 @@ class Drive {
   std::vector<std::unique_ptr<DriveModule>> modules_;
   std::vector<Fault> faults_;
   std::vector<FrameRecord> log_;
+  size_t logBound_ = std::numeric_limits<size_t>::max();
+  FrameObserver observer_ = nullptr;
+  void* observerContext_ = nullptr;
   std::optional<uint8_t> pendingCommand_;
   uint32_t exchanges_ = 0;
   uint32_t clientBaud_ = 0;

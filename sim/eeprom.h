@@ -44,15 +44,18 @@ class Eeprom final : public DriveModule {
   const Image& Words() const { return words_; }
 
   // Keeps the words in a file, as the chip keeps them without power: loaded now if the file
-  // exists (512 bytes, little-endian words), written again after every write or erase. False
-  // with a reason when an existing file cannot be read as an image.
+  // exists (512 bytes, little-endian words), written again now and after every write or erase.
+  // Each write replaces the file whole (a stop at any moment leaves the old image or the new one)
+  // through a temporary beside it, "<path>.new-<8 hex digits>", that is removed again when the
+  // write fails. False with a reason when an existing file cannot be read as an image or the
+  // file cannot be written.
   bool PersistTo(const std::string& path, std::string& error);
   bool WriteEnabled() const { return writeEnabled_; }
 
  private:
   void Start(Drive& drive, uint8_t operation);
   void BeginBusy(Drive& drive);
-  void Save() const;
+  bool Save(std::string& error) const;
   bool Ready(Drive& drive) const;
 
   Image words_;

@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <set>
@@ -54,6 +57,8 @@ struct CommandLine {
   uint16_t ringlinkPort = 0;
   std::vector<int> nodeNumbers;
   std::string listenAddress = "127.0.0.1";
+  double idleSeconds =
+      std::chrono::duration<double>(sim::RinglinkServer::kDefaultIdleLimit).count();
 };
 
 // What every drive is set up with, the one on the terminal or each node.
@@ -139,6 +144,17 @@ void AddMemoryOptions(CLI::App& app, CommandLine& line) {
                "its own rate");
 }
 
+// Why a --idle-timeout text is not a number of seconds we take; empty when it is one.
+std::string IdleTimeoutProblem(const std::string& text) {
+  constexpr double kLongest = 24 * 3600;
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(seconds > 0 && seconds <= kLongest)) {
+    return "the idle timeout is a number of seconds above 0, at most a day";
+  }
+  return "";
+}
+
 void AddServingOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("--verbose,-v", line.verbose, "Report every frame on standard error");
   CLI::Option* ringlink =
@@ -151,6 +167,12 @@ void AddServingOptions(CLI::App& app, CommandLine& line) {
       ->needs(ringlink);
   app.add_option("--listen", line.listenAddress,
                  "IPv4 address to serve the nodes on, e.g. 0.0.0.0 for every interface")
+      ->needs(ringlink)
+      ->capture_default_str();
+  app.add_option("--idle-timeout", line.idleSeconds,
+                 "Seconds a network client may send nothing, while no reply is owed to it, before "
+                 "it is disconnected")
+      ->check(IdleTimeoutProblem)
       ->needs(ringlink)
       ->capture_default_str();
 }
@@ -235,7 +257,12 @@ std::optional<DriveSetup> ReadDriveSetup(const CommandLine& line) {
 
 // Faults, the programming channel's misbehaviour, the QRV device's memory, then the window's
 // file and bytes. False when a file cannot be loaded (reported).
+//
+// A served drive keeps no frame log: nothing here reads it back, --verbose reports each frame as
+// it is handled, and a drive served for hours, or flooded with noise, would otherwise keep every
+// frame it ever handled.
 bool SetUp(sim::StandardDrive& standard, const DriveSetup& setup) {
+  standard.drive().SetFrameLogBound(0);
   for (const auto& fault : setup.faults) standard.drive().Inject(fault);
   standard.programmer().options() = setup.programmer;
   std::string error;
@@ -308,6 +335,10 @@ int ServeNetwork(const CommandLine& line, const DriveSetup& setup) {
     if (!SetUp(drives.back(), setup)) return kBadArguments;
     server.AddNode(number, drives.back().drive());
   }
+  // At least a millisecond: a limit that rounds to nothing would drop every client at once.
+  server.SetIdleLimit(std::max(std::chrono::milliseconds(1),
+                               std::chrono::round<std::chrono::milliseconds>(
+                                   std::chrono::duration<double>(line.idleSeconds))));
   std::string error;
   if (!server.Listen(line.listenAddress, line.ringlinkPort, error)) {
     PrintError(error);

@@ -63,14 +63,10 @@ void PtyServer::ReceiveFromClient() {
         if (!drive_.LineMatches()) drive_.SetClientLine(lineBaud_, lineOddParity_);
       }
       for (const Output& out : drive_.Receive(std::span<const uint8_t>(buffer + i, 1))) {
-        due_.push_back({out.byte, now + out.delayMs});
+        if (due_.size() < kMostUnsent) due_.push_back({out.byte, now + out.delayMs});
       }
     }
     changedSinceRead_ = false;
-    if (observer_ != nullptr) {
-      const auto& log = drive_.FrameLog();
-      for (; reported_ < log.size(); ++reported_) observer_(log[reported_], observerContext_);
-    }
   }
 }
 

@@ -32,10 +32,15 @@ class PtyServer {
   // the terminal is closed so that the client sees the line drop.
   void Run(int stopFd = -1);
 
+  // Replies the client's terminal has not taken yet. A client that writes faster than it reads
+  // would have them pile up without end; beyond kMostUnsent further replies are lost, as a serial
+  // line's bytes are when the far end's buffer is full.
+  static constexpr size_t kMostUnsent = 4096;
+  size_t UnsentReplies() const { return due_.size(); }
+
   // Frames are reported here as they are handled (m7q-sim --verbose); may be null.
-  void SetFrameObserver(void (*observer)(const FrameRecord&, void*), void* context) {
-    observer_ = observer;
-    observerContext_ = context;
+  void SetFrameObserver(Drive::FrameObserver observer, void* context) {
+    drive_.SetFrameObserver(observer, context);
   }
 
  private:
@@ -52,9 +57,6 @@ class PtyServer {
   int slaveHold_ = -1;  // keeps the terminal alive between client opens
   std::string path_;
   std::deque<Due> due_;
-  size_t reported_ = 0;
-  void (*observer_)(const FrameRecord&, void*) = nullptr;
-  void* observerContext_ = nullptr;
   // The client's line, sampled at every read and every few milliseconds between them, and the
   // settings it had before it last changed: bytes read after a change may have been sent before it.
   void SampleLine();

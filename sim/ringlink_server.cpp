@@ -17,8 +17,6 @@ namespace {
 using ringlink_wire::Reply;
 using ringlink_wire::Request;
 
-// More clients than this are turned away at once: a set-up tool needs one or two.
-constexpr size_t kMaxClients = 16;
 constexpr uint8_t kGarbage = 0xE7;
 constexpr uint8_t kReadData = 0x55;  // the data byte of a read frame, as on the serial line
 
@@ -33,6 +31,9 @@ void SetNoDelay(int fd) {
 }  // namespace
 
 RinglinkServer::~RinglinkServer() {
+  for (const Node& node : nodes_) {
+    if (observer_ != nullptr) node.drive->SetFrameObserver(nullptr, nullptr);
+  }
   for (const Client& client : clients_) close(client.fd);
   if (listener_ >= 0) close(listener_);
 }
@@ -42,8 +43,23 @@ bool RinglinkServer::AddNode(int32_t number, Drive& drive) {
     if (node.number == number) return false;
   }
   drive.SetClientLine(drive.ListeningBaud(), true);
-  nodes_.push_back(Node{number, &drive, {}, drive.FrameLog().size()});
+  nodes_.push_back(Node{number, &drive, this, {}});
+  if (observer_ != nullptr) drive.SetFrameObserver(ReportFrame, &nodes_.back());
   return true;
+}
+
+void RinglinkServer::SetFrameObserver(void (*observer)(int32_t, const FrameRecord&, void*),
+                                      void* context) {
+  observer_ = observer;
+  observerContext_ = context;
+  for (Node& node : nodes_) {
+    node.drive->SetFrameObserver(observer != nullptr ? ReportFrame : nullptr, &node);
+  }
+}
+
+void RinglinkServer::ReportFrame(const FrameRecord& frame, void* context) {
+  const Node& node = *static_cast<const Node*>(context);
+  node.server->observer_(node.number, frame, node.server->observerContext_);
 }
 
 bool RinglinkServer::Listen(const std::string& address, uint16_t port, std::string& error) {
@@ -59,7 +75,7 @@ bool RinglinkServer::Listen(const std::string& address, uint16_t port, std::stri
   const int on = 1;
   if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
-      listen(listener_, 8) != 0) {
+      listen(listener_, static_cast<int>(kMaxClients)) != 0) {
     error =
         "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
     if (listener_ >= 0) close(listener_);
@@ -71,14 +87,6 @@ bool RinglinkServer::Listen(const std::string& address, uint16_t port, std::stri
   port_ = ntohs(where.sin_port);
   address_ = numeric;
   return true;
-}
-
-void RinglinkServer::ReportFrames(Node& node) {
-  const auto& log = node.drive->FrameLog();
-  node.reportedFrames = std::min(node.reportedFrames, log.size());  // the log may have been cleared
-  for (; node.reportedFrames < log.size(); ++node.reportedFrames) {
-    if (observer_ != nullptr) observer_(node.number, log[node.reportedFrames], observerContext_);
-  }
 }
 
 RinglinkServer::Answer RinglinkServer::Execute(const Request& request) {
@@ -110,7 +118,6 @@ RinglinkServer::Answer RinglinkServer::Execute(const Request& request) {
   } else {
     answer.reply.status = ringlink_wire::kBadCommand;
   }
-  ReportFrames(*node);
   return answer;
 }
 
@@ -170,6 +177,7 @@ void RinglinkServer::Accept() {
     SetNoDelay(fd);
     Client client{};
     client.fd = fd;
+    client.lastActive = SteadyClock::now();
     clients_.push_back(client);
   }
 }
@@ -179,6 +187,7 @@ bool RinglinkServer::ReceiveFrom(Client& client) {
       recv(client.fd, client.request + client.received, sizeof client.request - client.received, 0);
   if (n == 0) return false;
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  client.lastActive = SteadyClock::now();
   client.received += static_cast<size_t>(n);
   if (client.received < sizeof client.request) return true;
   client.received = 0;
@@ -198,6 +207,7 @@ bool RinglinkServer::ReceiveFrom(Client& client) {
 bool RinglinkServer::SendTo(Client& client) {
   const ssize_t n = send(client.fd, client.reply.data(), client.reply.size(), MSG_NOSIGNAL);
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  client.lastActive = SteadyClock::now();
   client.reply.erase(client.reply.begin(), client.reply.begin() + n);
   return true;
 }
@@ -205,23 +215,26 @@ bool RinglinkServer::SendTo(Client& client) {
 void RinglinkServer::Run(int stopFd) {
   std::vector<pollfd> fds;
   while (listener_ >= 0) {
-    // A client with a reply held back is not read from, nor written to, until the reply is due.
+    // A client with a reply held back is not read from, nor written to, until the reply is due;
+    // the others are woken for when they will have been idle too long.
     const auto now = SteadyClock::now();
     int timeoutMs = -1;
+    const auto wakeAt = [&](SteadyClock::time_point when) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+      const int ms = static_cast<int>(std::max<int64_t>(left.count(), 0));
+      timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+    };
     fds.clear();
     fds.push_back({listener_, POLLIN, 0});
     fds.push_back({stopFd, POLLIN, 0});  // poll ignores a negative descriptor
     for (const Client& client : clients_) {
       short events = POLLIN;
-      if (!client.reply.empty()) {
-        if (client.sendAt <= now) {
-          events = POLLOUT;
-        } else {
-          events = 0;
-          const auto left = std::chrono::ceil<std::chrono::milliseconds>(client.sendAt - now);
-          const int ms = static_cast<int>(left.count());
-          timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
-        }
+      if (!client.reply.empty() && client.sendAt > now) {
+        events = 0;
+        wakeAt(client.sendAt);
+      } else {
+        if (!client.reply.empty()) events = POLLOUT;
+        wakeAt(client.IdleSince() + idleLimit_);
       }
       fds.push_back({client.fd, events, 0});
     }
@@ -238,6 +251,7 @@ void RinglinkServer::Run(int stopFd) {
       } else if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         keep[i] = ReceiveFrom(client);
       }
+      if (SteadyClock::now() - client.IdleSince() >= idleLimit_) keep[i] = false;
     }
     size_t kept = 0;
     for (size_t i = 0; i < clients_.size(); ++i) {

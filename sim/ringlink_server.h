@@ -16,11 +16,16 @@
 //    the drive sends of its own accord while it handles a register command (Drive::Send: the
 //    statuses that follow the ISP command byte) are queued there too.
 //
-// Several clients may be connected at once; poll() serves them in turn, one request at a time
-// each. A client that sends a request without the request magic is disconnected; one that goes
-// away halfway through a request is simply forgotten.
+// Up to kMaxClients clients may be connected at once; poll() serves them in turn, one request at a
+// time each, and more are turned away at once. A client that sends a request without the request
+// magic is disconnected; one that goes away halfway through a request is simply forgotten; one that
+// lets the idle limit pass with nothing sent or received, a held-back reply aside (an idle
+// connection, one stuck halfway through a request, one that takes no replies) is disconnected, so that such connections cannot keep the places of
+// clients that work. Our network library does not connect again by itself: a session it has left
+// idle that long opens its controller anew.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -34,6 +39,9 @@ namespace sim {
 
 class RinglinkServer {
  public:
+  static constexpr size_t kMaxClients = 64;
+  static constexpr std::chrono::milliseconds kDefaultIdleLimit{30000};
+
   RinglinkServer() = default;
   ~RinglinkServer();
   RinglinkServer(const RinglinkServer&) = delete;
@@ -49,14 +57,15 @@ class RinglinkServer {
   const std::string& Address() const { return address_; }
   uint16_t Port() const { return port_; }
 
+  // How long a client may send nothing while no reply is owed to it (m7q-sim --idle-timeout).
+  void SetIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
+
   // Serves clients until `stopFd` becomes readable (if given); then drops every client.
   void Run(int stopFd = -1);
 
-  // Frames the node drives handle are reported here (m7q-sim --verbose); may be null.
-  void SetFrameObserver(void (*observer)(int32_t node, const FrameRecord&, void*), void* context) {
-    observer_ = observer;
-    observerContext_ = context;
-  }
+  // Frames the node drives handle are reported here as they are handled (m7q-sim --verbose); may
+  // be null.
+  void SetFrameObserver(void (*observer)(int32_t node, const FrameRecord&, void*), void* context);
 
  private:
   using SteadyClock = std::chrono::steady_clock;
@@ -64,8 +73,8 @@ class RinglinkServer {
   struct Node {
     int32_t number;
     Drive* drive;
+    RinglinkServer* server;
     std::deque<uint8_t> sentByDrive;  // logic-programming channel, oldest first
-    size_t reportedFrames = 0;
   };
   struct Client {
     int fd;
@@ -73,6 +82,12 @@ class RinglinkServer {
     size_t received = 0;
     std::vector<uint8_t> reply;  // still to send; no further request is read meanwhile
     SteadyClock::time_point sendAt;
+    SteadyClock::time_point lastActive;  // connected, or last sent or received a byte
+    // Since when nothing has moved: neither a byte received or sent, nor a reply held back for it
+    // (a reply it does not take counts, so that a client that stops reading is idle too).
+    SteadyClock::time_point IdleSince() const {
+      return reply.empty() ? lastActive : std::max(lastActive, sendAt);
+    }
   };
   struct Answer {
     ringlink_wire::Reply reply;
@@ -83,7 +98,8 @@ class RinglinkServer {
   Answer Execute(const ringlink_wire::Request& request);
   Answer ExchangeRegister(Node& node, const ringlink_wire::Request& request);
   Answer UseProgrammingChannel(Node& node, const ringlink_wire::Request& request);
-  void ReportFrames(Node& node);
+  // The drives' frame observer; `context` is the node.
+  static void ReportFrame(const FrameRecord& frame, void* context);
   void Accept();
   // False when the client is to be dropped.
   bool ReceiveFrom(Client& client);
@@ -94,6 +110,7 @@ class RinglinkServer {
   int listener_ = -1;
   std::string address_;
   uint16_t port_ = 0;
+  std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
   void (*observer_)(int32_t, const FrameRecord&, void*) = nullptr;
   void* observerContext_ = nullptr;
 };

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/xql/ringlink_wire.h"
 #include "support/ringlink_server_thread.h"
@@ -169,6 +172,45 @@ TEST(RinglinkServerTest, SimulatorServesNodesOnThePortItPrints) {
   EXPECT_EQ(client.Ask(2, kReadModel).status, kNoAnswer);
   EXPECT_EQ(client.Ask(7, kReadModel).response, kModel);
   EXPECT_EQ(client.Ask(2, kReadModel).response, kModel);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// m7q-sim's port where 64 clients are connected together, and where connections that send nothing
+// for the idle limit (here one second) are closed: idle ones, and one stuck halfway through a
+// request. A client that keeps asking is kept however long it stays.
+TEST(RinglinkServerTest, SimulatorServesManyClientsAndClosesIdleOnes) {
+  using std::chrono::milliseconds;
+  SimProcess sim({"--ringlink", "0", "--idle-timeout", "1"});
+  const std::string prefix = "ringlink 127.0.0.1:";
+  ASSERT_EQ(sim.DevicePath().rfind(prefix, 0), 0u) << sim.DevicePath();
+  const auto port = static_cast<uint16_t>(std::atoi(sim.DevicePath().c_str() + prefix.size()));
+  constexpr size_t kTogether = 64;
+  std::vector<std::unique_ptr<WireClient>> clients;
+  for (size_t i = 0; i < kTogether; ++i) {
+    clients.push_back(std::make_unique<WireClient>(port));
+    ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
+  }
+  for (size_t i = 0; i < kTogether; ++i) {
+    EXPECT_EQ(clients[i]->Ask(1, kIdentify0).response, 0x0030u) << "client " << i << " of 64";
+  }
+  ringlink_wire::Request request;
+  request.node = 1;
+  request.words = kReadModel;
+  const auto bytes = Encode(request);
+  WireClient& busy = *clients.front();
+  WireClient& stuck = *clients.back();
+  ASSERT_TRUE(stuck.SendRaw(bytes.data(), 10));
+  // Past the limit, asking every quarter of a second.
+  for (const auto until = SteadyClock::now() + milliseconds(1500); SteadyClock::now() < until;) {
+    std::this_thread::sleep_for(milliseconds(250));
+    ASSERT_EQ(busy.Ask(1, kReadModel).response, kModel) << "a working client is kept";
+  }
+  for (size_t i = 1; i < kTogether; ++i) {
+    EXPECT_TRUE(clients[i]->ClosedByServer()) << "client " << i << " idle for over a second";
+  }
+  WireClient late(port);
+  EXPECT_EQ(late.Ask(1, kReadModel).response, kModel);
+  EXPECT_EQ(busy.Ask(1, kIdentify0).response, 0x0030u);
   EXPECT_EQ(sim.Stop(), 0);
 }
 

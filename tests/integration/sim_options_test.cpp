@@ -43,9 +43,14 @@ TEST(SimOptions, WhatCannotBeActedOnEndsItWithAMessageOnStandardError) {
        "m7q-sim: cannot read window byte \"512=1\": expected ADDR=VALUE"},
       {"--window-file /nonexistent", 2, "m7q-sim: cannot open window file \"/nonexistent\""},
       {"--eeprom-file /dev/null", 2, "m7q-sim: /dev/null is not an EEPROM image of 512 bytes"},
+      {"--eeprom-file /nonexistent/drive.eeprom", 2,
+       "m7q-sim: cannot keep the EEPROM in /nonexistent/drive.eeprom: No such file or directory"},
       {"--ringlink 0 --node 3 --node 3", 2, "m7q-sim: a node number is given twice"},
       {"--ringlink 0 --node 2 --window-file /nonexistent", 2,
        "m7q-sim: cannot open window file \"/nonexistent\""},
+      {"--idle-timeout 5", kUsageError, "--idle-timeout requires --ringlink"},
+      {"--ringlink 0 --idle-timeout 0", kUsageError,
+       "--idle-timeout: the idle timeout is a number of seconds above 0, at most a day"},
       {"--ringlink 0 --listen 999.1.1.1", 1,
        "m7q-sim: cannot read listening address \"999.1.1.1\""},
   };
@@ -67,7 +72,8 @@ TEST(SimOptions, HelpListsTheOptionsAndServesNothing) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Simulated M7Q servo drive on a pseudo-terminal.", 0), 0u) << help.out;
   for (const char* option : {"--baud", "--eeprom-file", "--fault", "--isp-fault", "--window-file",
-                             "--qrv-generation", "--verbose", "--ringlink", "--node", "--listen"}) {
+                             "--qrv-generation", "--verbose", "--ringlink", "--node", "--listen",
+                             "--idle-timeout"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

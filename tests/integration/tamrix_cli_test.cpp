@@ -1,13 +1,22 @@
 // The tamrix tool end to end: each verb against the simulated drive it starts, as text and as
 // JSON, and the messages and exit status of commands that cannot succeed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
@@ -20,6 +29,91 @@ using testing_support::Outcome;
 
 Outcome Tamrix(const std::string& arguments) {
   return testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>&1");
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The tool started directly, without a shell, with the signals a terminal leaves it and its
+// output thrown away; its process id.
+pid_t StartTamrix(std::vector<std::string> arguments) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) signal(number, SIG_DFL);
+  if (FILE* sink = std::fopen("/dev/null", "w")) dup2(fileno(sink), STDOUT_FILENO);
+  std::string program = TAMRIX_CLI_PATH;
+  std::vector<char*> argv{program.data()};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// The parent and the name of a process, from /proc; false when there is no such process.
+bool ParentAndName(pid_t pid, pid_t& parent, std::string& name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return false;
+  name = stat.substr(open + 1, close - open - 1);
+  std::istringstream rest(stat.substr(close + 1));
+  char state = 0;
+  rest >> state >> parent;
+  return static_cast<bool>(rest);
+}
+
+// The m7q-sim that `tool` started, once it has started it (within five seconds), else -1.
+pid_t SimulatorOf(pid_t tool) {
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(5);
+  while (SteadyClock::now() < deadline) {
+    DIR* proc = opendir("/proc");
+    pid_t found = -1;
+    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+      const pid_t pid = std::atoi(entry->d_name);
+      pid_t parent = 0;
+      std::string name;
+      if (pid > 0 && ParentAndName(pid, parent, name) && parent == tool && name == "m7q-sim") {
+        found = pid;
+      }
+    }
+    if (proc != nullptr) closedir(proc);
+    if (found > 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// Whether the process has ended within five seconds. This test process is the subreaper of what
+// its children leave behind, so an orphaned simulator is reaped here once it ends.
+bool EndsSoon(pid_t pid) {
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(5);
+  while (SteadyClock::now() < deadline) {
+    (void)waitpid(pid, nullptr, WNOHANG);
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(TamrixCli, TheSimulatorEndsWithTheToolHoweverTheToolEnds) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(number));
+    const pid_t tool = StartTamrix({"monitor", "Velocity", "--samples", "100000"});
+    const pid_t simulator = SimulatorOf(tool);
+    EXPECT_GT(simulator, 0) << "the tool started no m7q-sim";
+    ASSERT_EQ(kill(tool, number), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number)
+        << "the tool ends by the signal, as without a handler; status " << status;
+    if (simulator <= 0) continue;
+    EXPECT_TRUE(EndsSoon(simulator)) << "m7q-sim " << simulator << " outlived the tool";
+    if (kill(simulator, SIGKILL) == 0) waitpid(simulator, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
@@ -73,6 +167,28 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   const Outcome eeprom = Tamrix("--json raw eeprom 3");
   ASSERT_EQ(eeprom.status, 0);
   EXPECT_EQ(nlohmann::json::parse(eeprom.out)["register"], 4);
+}
+
+TEST(TamrixCli, FaultsFailWhenTheDriveStopsAnsweringPartWay) {
+  // Exchanges of a fresh simulated drive: the session opens in about 40, then each history
+  // position takes about 7; 95-98 are the frames of entry 1, index 0, which holds fault 12.
+  struct {
+    const char* fault;
+    const char* what;
+  } const cases[] = {
+      {"silence@60", "falls silent for good within the first entry"},
+      {"silence@95x4", "misses the frames of one position, then answers again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ": the drive " + c.what);
+    testing_support::SimProcess sim({"--fault", c.fault});
+    ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+    const Outcome run = Tamrix("--device " + sim.DevicePath() + " --json faults");
+    EXPECT_NE(run.status, 0) << "a history with holes is not a history without faults";
+    EXPECT_NE(run.out.find("the fault history (entry "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No Response from drive"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"faults\""), std::string::npos) << "no table printed: " << run.out;
+  }
 }
 
 TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {

@@ -5,8 +5,10 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -188,6 +190,45 @@ TEST_F(DriveTest, AnswersOneByteForEveryFrame) {
   ASSERT_EQ(drive.FrameLog().size(), 3u);
   EXPECT_TRUE(drive.FrameLog()[0].IsWrite());
   EXPECT_EQ(drive.FrameLog()[2].Register(), 5);
+}
+
+// The log of a drive served for hours stays within its bound, keeping the newest frames, while
+// the observer still hears of every frame; without a bound every frame is kept.
+TEST_F(DriveTest, FrameLogKeepsTheNewestFramesWithinItsBound) {
+  constexpr size_t kFrames = 1000;
+  struct Case {
+    std::optional<size_t> bound;
+    size_t fewest;  // kept at the end
+    size_t most;    // kept at any time
+  };
+  const Case cases[] = {{std::nullopt, kFrames, kFrames}, {0, 0, 0}, {1, 1, 1}, {64, 32, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound ? "bound " + std::to_string(*c.bound) : std::string("no bound"));
+    sim::Drive served(clock);
+    served.SetClientLine(19200, true);
+    if (c.bound) served.SetFrameLogBound(*c.bound);
+    uint32_t heard = 0;
+    served.SetFrameObserver([](const sim::FrameRecord&, void* count) {
+      ++*static_cast<uint32_t*>(count);
+    }, &heard);
+    size_t largest = 0;
+    for (size_t i = 0; i < kFrames; ++i) {
+      Replies(served, {Rd(4), 0x55});
+      largest = std::max(largest, served.FrameLog().size());
+    }
+    const auto& log = served.FrameLog();
+    EXPECT_LE(largest, c.most);
+    EXPECT_GE(log.size(), c.fewest);
+    EXPECT_EQ(heard, kFrames);
+    for (size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].exchange, kFrames - log.size() + 1 + i) << "the newest, in order";
+    }
+  }
+  // A bound set on a longer log cuts it to the newest frames at once.
+  for (int i = 0; i < 10; ++i) Replies(drive, {Rd(4), 0x55});
+  drive.SetFrameLogBound(3);
+  ASSERT_EQ(drive.FrameLog().size(), 3u);
+  EXPECT_EQ(drive.FrameLog().front().exchange, 8u);
 }
 
 TEST_F(DriveTest, StaysSilentAtTheWrongRateOrParity) {

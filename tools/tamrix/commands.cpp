@@ -23,6 +23,27 @@ std::string StringOnline(const char* name) {
 
 std::string Yes(bool flag) { return flag ? "yes" : "-"; }
 
+constexpr int32_t kHistoryEntries = 8;
+constexpr int32_t kFaultsPerEntry = 8;
+
+// The code at one position of the drive's fault history: the drive shows the code of position
+// entry * 8 + index in FaultHistory once MTRAddress names that position. GetFaultHistory_Tamrix
+// takes the same two steps, but it answers 1 whatever happens and gives 0 for a code it could not
+// read, so a drive that stopped answering would look like a drive without faults. The two steps
+// are taken here through the exports that report their status instead: the same link traffic,
+// and the first failure ends the command with its status, where checking a variable before and
+// after the whole history would miss a position lost in between (and would first wait for every
+// remaining position to time out).
+uint8_t HistoryFault(int32_t entry, int32_t index) {
+  const std::string position =
+      " (entry " + std::to_string(entry) + ", index " + std::to_string(index) + ")";
+  Check(PutVariableOnline_Tamrix("MTRAddress", entry * kFaultsPerEntry + index),
+        "selecting the fault history position" + position);
+  double code = 0;
+  Check(GetVariableOnline_Tamrix("FaultHistory", &code), "reading the fault history" + position);
+  return static_cast<uint8_t>(static_cast<int32_t>(code) & 0xFF);
+}
+
 void PrintOrJson(const Output& out, const json& document, const Table& table) {
   if (out.json) {
     PrintJson(document);
@@ -156,15 +177,12 @@ void Set(const ConnectionOptions& connection, const Place& place,
 
 void Faults(const ConnectionOptions& connection, const Output& out) {
   DriveSession session(connection);
-  constexpr int32_t kEntries = 8;
-  constexpr int32_t kFaultsPerEntry = 8;
   json entries = json::array();
   Table table({"entry", "index", "fault", "text"});
-  for (int32_t entry = 0; entry < kEntries; ++entry) {
+  for (int32_t entry = 0; entry < kHistoryEntries; ++entry) {
     for (int32_t index = 0; index < kFaultsPerEntry; ++index) {
-      uint8_t fault = 0;
-      GetFaultHistory_Tamrix(entry, index, &fault);
-      if (fault == 0) continue;
+      const uint8_t fault = HistoryFault(entry, index);
+      if (fault == 0) continue;  // read, and empty
       const std::string text = ValueText("FaultCode", fault).value_or("");
       entries.push_back({{"entry", entry}, {"index", index}, {"fault", fault}, {"text", text}});
       table.Add({std::to_string(entry), std::to_string(index), std::to_string(fault), text});

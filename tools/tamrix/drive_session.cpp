@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +54,52 @@ std::string OpenFailureHint(int error) {
     case ENOENT: return " (no such device)";
     case ENOTTY: return " (not a serial device)";
     default: return "";
+  }
+}
+
+// The simulated drive the tool started, for the stop signals' handler; -1 while there is none.
+volatile sig_atomic_t gSimulator = -1;
+
+// Stops a simulator and reaps it: SIGTERM, and SIGKILL if it has not ended two seconds later.
+// Only async-signal-safe calls, for the stop signals' handler as much as for the session's end.
+void StopAndReap(pid_t simulator) {
+  constexpr int kPolls = 200;
+  constexpr timespec kPoll{0, 10'000'000};
+  kill(simulator, SIGTERM);
+  for (int attempt = 0; attempt < kPolls; ++attempt) {
+    const pid_t reaped = waitpid(simulator, nullptr, WNOHANG);
+    if (reaped == simulator || (reaped < 0 && errno != EINTR)) return;
+    nanosleep(&kPoll, nullptr);
+  }
+  kill(simulator, SIGKILL);
+  while (waitpid(simulator, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// SIGTERM, SIGINT or SIGHUP while a simulator runs: it is stopped and reaped, then the tool ends
+// by the signal as it would have without the handler, so whoever waits for it sees the usual
+// status (128 + the signal in a shell).
+void OnStopSignal(int number) {
+  const int savedErrno = errno;
+  const pid_t simulator = gSimulator;
+  if (simulator > 0) StopAndReap(simulator);
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  sigaction(number, &original, nullptr);
+  errno = savedErrno;
+  raise(number);  // delivered as the handler returns
+}
+
+// A stop signal that the tool was started with ignored (nohup's SIGHUP, SIGINT in a background
+// job of a script) stays ignored.
+void CatchStopSignals() {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
   }
 }
 
@@ -134,14 +182,22 @@ void DriveSession::OpenSerial(uint32_t port) {
   }
 }
 
+// The simulator lives no longer than the tool: a stop signal stops it through the handler, and the
+// kernel sends it SIGTERM when the tool ends in any other way (SIGKILL, a crash). The latter is set
+// in the child between fork and exec, which is why this is fork and exec rather than posix_spawn,
+// which has no such step. The kernel's signal follows the thread that forked, the main thread.
 void DriveSession::StartSimulator() {
   int out[2];
   if (pipe(out) != 0) {
     throw CommandError{TAMRIX_ERR_NO_SUCH_PORT, "cannot start the simulated drive"};
   }
   const std::string program = SimulatorProgram();
+  CatchStopSignals();
+  const pid_t tool = getpid();
   simulator_ = fork();
   if (simulator_ == 0) {
+    // Had the tool ended before this, the simulator would have no one to stop it.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != tool) _exit(127);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
@@ -153,6 +209,7 @@ void DriveSession::StartSimulator() {
     }
     _exit(127);
   }
+  gSimulator = simulator_;
   close(out[1]);
   simulatorDevice_ = ReadFirstLine(out[0], 5000);
   close(out[0]);
@@ -164,8 +221,8 @@ void DriveSession::StartSimulator() {
 
 void DriveSession::StopSimulator() {
   if (simulator_ <= 0) return;
-  kill(simulator_, SIGTERM);
-  waitpid(simulator_, nullptr, 0);
+  gSimulator = -1;
+  StopAndReap(simulator_);
   simulator_ = -1;
 }
 
