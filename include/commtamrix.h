@@ -3,8 +3,10 @@
  *
  * One link per process: either a serial port to the drive's set-up connector (8 data bits, odd
  * parity, 1 stop bit, 19200 or 115200 baud) or a node on the Ringlink motion network. Every
- * register command runs over whichever link is current. Callers issue one operation at a time;
- * nothing here locks.
+ * register command runs over whichever link is current.
+ *
+ * Calls from several threads are serialized: each function holds the library's one lock for its
+ * whole run, and a call on another thread waits until it has returned.
  *
  * Results are 32-bit status numbers: 1 is success, any other value names the failure:
  *    0  no response from the drive (no reply byte within the time-out)
