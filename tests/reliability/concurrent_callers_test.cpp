@@ -2,8 +2,12 @@
 // threads makes them: one thread reads the drive while another opens and closes the port, or
 // samples a variable for a long time. The libraries take such calls one at a time, so every read
 // that reports success carries the drive's value, and no call runs on a port another has just
-// closed. Run under the sanitizer builds, these also show any unguarded shared state.
+// closed. The priority boost around an exchange is each thread's own. Run under the sanitizer
+// builds, these also show any unguarded shared state.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,10 +16,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "commtamrix.h"
 #include "commtamrix/comm_tamrix.h"
+#include "platform/exchange_priority.h"
 #include "platform/serial_port.h"
 #include "support/sim_world.h"
 #include "tamrix.h"
@@ -347,6 +353,66 @@ TEST_F(ConcurrentCallers, AnExportWaitsWhileAnotherThreadIsInsideOne) {
       caller.join();
       EXPECT_TRUE(returned.load());
     }
+  }
+}
+
+// The nice value of the calling thread, and setting it.
+id_t OwnThread() { return static_cast<id_t>(syscall(SYS_gettid)); }
+int OwnNice() { return getpriority(PRIO_PROCESS, OwnThread()); }
+bool SetOwnNice(int nice) { return setpriority(PRIO_PROCESS, OwnThread(), nice) == 0; }
+
+// Threads that take their steps in a fixed order, one step at a time.
+class Steps {
+ public:
+  void Take(int step, const std::function<void()>& action) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    turn_.wait(hold, [&] { return next_ == step; });
+    action();
+    ++next_;
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  int next_ = 0;
+};
+
+TEST(ExchangePriorityOnThreads, EachThreadGetsItsOwnNiceValueBack) {
+  bool privileged = false;
+  std::thread([&] { privileged = SetOwnNice(-20); }).join();
+  if (!privileged) GTEST_SKIP() << "raising a thread to nice -20 needs root or CAP_SYS_NICE";
+  platform::ExchangePriority& priority = platform::TheLinuxExchangePriority();
+  struct Seen {
+    int start;
+    int boosted = 0;
+    int after = 0;
+  } first{5}, second{2};
+  const auto raise = [&](Seen& seen) {
+    ASSERT_TRUE(SetOwnNice(seen.start));
+    priority.Raise();
+    seen.boosted = OwnNice();
+  };
+  const auto restore = [&](Seen& seen) {
+    priority.Restore();
+    seen.after = OwnNice();
+  };
+  // The two boosts overlap: the second thread's starts after the first's and ends before it.
+  Steps steps;
+  std::thread one([&] {
+    steps.Take(0, [&] { raise(first); });
+    steps.Take(3, [&] { restore(first); });
+  });
+  std::thread two([&] {
+    steps.Take(1, [&] { raise(second); });
+    steps.Take(2, [&] { restore(second); });
+  });
+  one.join();
+  two.join();
+  for (const Seen* seen : {&first, &second}) {
+    SCOPED_TRACE("a thread at nice " + std::to_string(seen->start));
+    EXPECT_EQ(seen->boosted, -20);
+    EXPECT_EQ(seen->after, seen->start);
   }
 }
 
