@@ -1,6 +1,7 @@
 // A drive as a node on the Ringlink motion network, reached through the maker's network library,
 // which is loaded at run time. Two generations of that library exist; each has its transport
-// class, and one object of each lives as long as the link library.
+// class, and one object of each, once the link first uses that generation, lives as long as the
+// link library.
 #pragma once
 
 #include <array>
