@@ -66,7 +66,8 @@ class CBaseUnitRinglink : public NetworkTransport {
   // Whether register operations may go to the library now.
   virtual bool MayRunRegisterCommands() const { return true; }
 
-  // Loads the first of `files` in `directory` that loads, unless the path would not fit.
+  // Loads the first of `files` in `directory` that loads, unless the path would not fit or the
+  // directory is not absolute.
   void LoadLibrary(const std::string& directory, std::initializer_list<const char*> files);
   template <typename Function>
   Function Bind(const char* name) const {

@@ -149,7 +149,7 @@ COMMTAMRIX_API int32_t GetISPStatus(uint8_t* status, uint32_t timeoutMs);
  * The network library generation follows the environment variables VRN_INSTALL_DIR and
  * VRN_ZPK_DIR; *ringlinkVersion (may be null) asks for generation 3 when both are set and
  * receives the generation used. errorCode and errorMessage are not written. The library is loaded
- * at the first call that needs it.
+ * at the first call that needs it, never from a relative directory (that counts as none).
  * Returns 1, or 29 when no usable network library is found.
  */
 COMMTAMRIX_API int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp,

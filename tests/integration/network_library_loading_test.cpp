@@ -1,5 +1,7 @@
-// When the link library loads the network library. A program that uses only the serial link (the
-// tamrix tool's "list", say) never loads one; the first InitRinglink does.
+// When and from where the link library loads the network library. A program that uses only the
+// serial link (the tamrix tool's "list", say) never loads one; the first InitRinglink does, and
+// only from an absolute directory: a relative VRN_ZPK_DIR or VRN_INSTALL_DIR would take a library
+// from whatever directory the program was started in, where anyone may have put one.
 //
 // Each case runs in a child process that starts in a scratch directory holding a planted library
 // under every name the link looks for, and loads libcommtamrix itself, so that the library's own
@@ -118,6 +120,25 @@ TEST_F(NetworkLibraryLoading, OnlyTheFirstNetworkUseLoadsTheLibrary) {
     // The planted library has none of the network functions: the link has no transport (29).
     EXPECT_EQ(LoadThenUse(c.zpkDir, c.installDir),
               "at load: not loaded; serial: not loaded; InitRinglink 29: loaded");
+  }
+}
+
+TEST_F(NetworkLibraryLoading, ARelativeDirectoryIsNeverSearched) {
+  struct {
+    const char* zpkDir;
+    const char* installDir;
+  } const cases[] = {
+      {"rel", nullptr},
+      {"./rel/", nullptr},
+      {nullptr, "rel/"},
+      {nullptr, "./rel/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("VRN_ZPK_DIR=") + (c.zpkDir ? c.zpkDir : "unset") +
+                 " VRN_INSTALL_DIR=" + (c.installDir ? c.installDir : "unset"));
+    fs::remove(mark_);
+    EXPECT_EQ(LoadThenUse(c.zpkDir, c.installDir),
+              "at load: not loaded; serial: not loaded; InitRinglink 29: not loaded");
   }
 }
 
