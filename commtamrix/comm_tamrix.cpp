@@ -34,8 +34,6 @@ Platform LinuxPlatform() {
 
 CommTamrix::CommTamrix(const Platform& platform)
     : platform_(platform),
-      v3_(std::make_unique<CBaseUnitRinglinkV3>(EnvironmentValue("VRN_INSTALL_DIR"))),
-      v4_(std::make_unique<CBaseUnitRinglinkV4>(EnvironmentValue("VRN_ZPK_DIR"))),
       serial_(*platform.clock, *platform.ports),
       registers_(link_, serial_, *platform.clock, *platform.priority) {}
 
@@ -50,7 +48,11 @@ int32_t CommTamrix::InitComPort(uint32_t port, int32_t baud) {
 }
 
 CBaseUnitRinglink& CommTamrix::Generation(RinglinkGeneration generation) {
-  if (generation == RinglinkGeneration::kV3) return *v3_;
+  if (generation == RinglinkGeneration::kV3) {
+    if (!v3_) v3_ = std::make_unique<CBaseUnitRinglinkV3>(EnvironmentValue("VRN_INSTALL_DIR"));
+    return *v3_;
+  }
+  if (!v4_) v4_ = std::make_unique<CBaseUnitRinglinkV4>(EnvironmentValue("VRN_ZPK_DIR"));
   return *v4_;
 }
 

@@ -56,13 +56,15 @@ class CommTamrix {
   // Makes `transport` the current network link, as a successful connection to a node does.
   void UseNetworkTransport(NetworkTransport* transport, RinglinkGeneration generation);
 
+  // The transport of `generation`. The first use makes it, and loads its network library from the
+  // directory the environment names then; a program that never uses the network never loads one.
   CBaseUnitRinglink& Generation(RinglinkGeneration generation);
 
  private:
   Platform platform_;
   LinkState link_;
   RinglinkGeneration currentGeneration_ = RinglinkGeneration::kNone;
-  // One transport object per generation of the network library, V3 first.
+  // One transport object per generation of the network library, V3 first, made at its first use.
   std::unique_ptr<CBaseUnitRinglinkV3> v3_;
   std::unique_ptr<CBaseUnitRinglinkV4> v4_;
   SerialLink serial_;

@@ -1,5 +1,5 @@
 // The exported C interface of the link library: argument checks, the call, the status. No
-// exception leaves these functions.
+// exception leaves these functions, and calls from several threads take their turns.
 #include "commtamrix.h"
 
 #include <cerrno>
@@ -7,16 +7,23 @@
 #include "commtamrix/comm_tamrix.h"
 #include "commtamrix/status.h"
 #include "commtamrix/text_copy.h"
+#include "platform/export_lock.h"
 
 using commtamrix::TheCommTamrix;
 namespace status = commtamrix::status;
 
 namespace {
 
+// Held by every export that touches the link for its whole run (see platform/export_lock.h): the
+// port, the current transport and the register commands over them are shared by all callers.
+struct CommTamrixExports;
+using ExportLock = platform::ExportLock<CommTamrixExports>;
+
 // Nothing in the link throws by design; an allocation failure is reported as a failed transfer.
 template <typename Call>
 int32_t Guarded(Call call) noexcept {
   try {
+    const ExportLock lock;
     return call();
   } catch (...) {
     return status::kTransferError;
@@ -49,11 +56,20 @@ int32_t FlushPort(void) {
   return Guarded([] { return TheCommTamrix().FlushPort(); });
 }
 
-int32_t GetComport(void) { return static_cast<int32_t>(TheCommTamrix().ComPort()); }
+int32_t GetComport(void) {
+  const ExportLock lock;
+  return static_cast<int32_t>(TheCommTamrix().ComPort());
+}
 
-int32_t GetCommType(void) { return static_cast<int32_t>(TheCommTamrix().CommType()); }
+int32_t GetCommType(void) {
+  const ExportLock lock;
+  return static_cast<int32_t>(TheCommTamrix().CommType());
+}
 
-int32_t ChangeGetSleepTime(int32_t ms) { return TheCommTamrix().ChangeGetSleepTime(ms); }
+int32_t ChangeGetSleepTime(int32_t ms) {
+  const ExportLock lock;
+  return TheCommTamrix().ChangeGetSleepTime(ms);
+}
 
 int32_t CommTamrixVersion(char* text) {
   commtamrix::CopyText(text, kProductVersion);
@@ -128,11 +144,13 @@ int32_t KillRinglink(void) {
 
 int32_t GetMaxNumRinglinkAxes(int32_t* maxnodes) {
   if (maxnodes == nullptr) return status::kInvalidParameter;
+  const ExportLock lock;
   *maxnodes = TheCommTamrix().GetMaxNumRinglinkAxes();
   return status::kOk;
 }
 
 int32_t CommXQLVersion(char* text) {
+  const ExportLock lock;
   commtamrix::CopyText(text, TheCommTamrix().XQLVersion());
   return 0;
 }

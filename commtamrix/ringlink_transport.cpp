@@ -1,6 +1,7 @@
 #include "commtamrix/ringlink_transport.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace commtamrix {
 namespace {
@@ -23,8 +24,8 @@ bool InitAccepted(int32_t result) { return result == 0 || result == XQL_ALREADY_
 void CBaseUnitRinglink::LoadLibrary(const std::string& directory,
                                     std::initializer_list<const char*> files) {
   // Without an installation directory the generation is never chosen; a library is not looked for
-  // relative to whatever the current directory happens to be.
-  if (directory.empty()) return;
+  // relative to whatever the current directory happens to be, where anyone may have put one.
+  if (directory.empty() || !std::filesystem::path(directory).is_absolute()) return;
   for (const char* file : files) {
     const std::string path = directory + file;
     if (path.size() >= kLibraryPathBuffer) continue;  // never a truncated path

@@ -1,6 +1,7 @@
 // A drive as a node on the Ringlink motion network, reached through the maker's network library,
 // which is loaded at run time. Two generations of that library exist; each has its transport
-// class, and one object of each lives as long as the link library.
+// class, and one object of each, once the link first uses that generation, lives as long as the
+// link library.
 #pragma once
 
 #include <array>
@@ -65,7 +66,8 @@ class CBaseUnitRinglink : public NetworkTransport {
   // Whether register operations may go to the library now.
   virtual bool MayRunRegisterCommands() const { return true; }
 
-  // Loads the first of `files` in `directory` that loads, unless the path would not fit.
+  // Loads the first of `files` in `directory` that loads, unless the path would not fit or the
+  // directory is not absolute.
   void LoadLibrary(const std::string& directory, std::initializer_list<const char*> files);
   template <typename Function>
   Function Bind(const char* name) const {

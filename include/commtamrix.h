@@ -3,8 +3,10 @@
  *
  * One link per process: either a serial port to the drive's set-up connector (8 data bits, odd
  * parity, 1 stop bit, 19200 or 115200 baud) or a node on the Ringlink motion network. Every
- * register command runs over whichever link is current. Callers issue one operation at a time;
- * nothing here locks.
+ * register command runs over whichever link is current.
+ *
+ * Calls from several threads are serialized: each function holds the library's one lock for its
+ * whole run, and a call on another thread waits until it has returned.
  *
  * Results are 32-bit status numbers (named below: COMMTAMRIX_OK, COMMTAMRIX_ERR_*): 1 is success,
  * any other value names the failure:
@@ -153,7 +155,8 @@ COMMTAMRIX_API int32_t GetISPStatus(uint8_t* status, uint32_t timeoutMs);
  * controller `controller` or, when useIp is non-zero, through the server at ipAddress:ipPort.
  * The network library generation follows the environment variables VRN_INSTALL_DIR and
  * VRN_ZPK_DIR; *ringlinkVersion (may be null) asks for generation 3 when both are set and
- * receives the generation used. errorCode and errorMessage are not written.
+ * receives the generation used. errorCode and errorMessage are not written. The library is loaded
+ * at the first call that needs it, never from a relative directory (that counts as none).
  * Returns 1, or 29 when no usable network library is found.
  */
 COMMTAMRIX_API int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp,

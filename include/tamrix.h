@@ -15,6 +15,11 @@
  * TAMRIX_STATUS). Outputs are written only on success unless stated.
  * Queries of catalogue flags return "known" (true when the name is in the catalogue) and write
  * one byte holding 0 or 1. No function keeps a pointer it was given; none throws.
+ *
+ * Calls from several threads are serialized: each function holds the library's one lock for its
+ * whole run, and a call on another thread waits until it has returned. The sample hook and the
+ * progress sink run on the caller's thread with the lock held; they may call the library again on
+ * that thread, but must not wait for another thread that calls it.
  */
 #ifndef TAMRIX_H
 #define TAMRIX_H

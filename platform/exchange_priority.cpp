@@ -32,21 +32,35 @@ std::optional<int> ThreadNice() {
 
 bool SetThreadNice(int nice) { return setpriority(PRIO_PROCESS, ThisThread(), nice) == 0; }
 
+// The boost of the calling thread: each thread raises and restores its own nice value.
+struct ThreadBoost {
+  bool refused = false;
+  bool raised = false;
+  int niceBefore = 0;
+};
+
+ThreadBoost& ThisThreadsBoost() {
+  thread_local ThreadBoost boost;
+  return boost;
+}
+
 }  // namespace
 
 void LinuxExchangePriority::Raise() {
-  if (refused_) return;
+  ThreadBoost& boost = ThisThreadsBoost();
+  if (boost.refused) return;
   const std::optional<int> before = ThreadNice();
   if (!before) return;
-  niceBefore_ = *before;
-  raised_ = SetThreadNice(kHighestNice);
-  refused_ = !raised_;
+  boost.niceBefore = *before;
+  boost.raised = SetThreadNice(kHighestNice);
+  boost.refused = !boost.raised;
 }
 
 void LinuxExchangePriority::Restore() {
-  if (!raised_) return;
-  (void)SetThreadNice(niceBefore_);
-  raised_ = false;
+  ThreadBoost& boost = ThisThreadsBoost();
+  if (!boost.raised) return;
+  (void)SetThreadNice(boost.niceBefore);
+  boost.raised = false;
 }
 
 LinuxExchangePriority& TheLinuxExchangePriority() {

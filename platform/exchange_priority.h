@@ -17,16 +17,12 @@ class ExchangePriority {
 // deliberately not used: a thread that spins under it can starve the machine. Without the
 // privilege the boost is skipped after the first refusal, and so is an exchange's boost when the
 // thread's nice value cannot be read (it could not be put back); an exchange never fails because
-// of it.
+// of it. What it remembers is kept per thread, so that threads boosting at once each get their own
+// nice value back.
 class LinuxExchangePriority final : public ExchangePriority {
  public:
   void Raise() override;
   void Restore() override;
-
- private:
-  bool refused_ = false;
-  bool raised_ = false;
-  int niceBefore_ = 0;
 };
 
 LinuxExchangePriority& TheLinuxExchangePriority();

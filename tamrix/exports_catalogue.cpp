@@ -5,6 +5,7 @@
 #include "tamrix/library.h"
 
 using tamrix::Flag;
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 using tamrix::VariableCatalogue;
@@ -40,9 +41,13 @@ bool LiveLogicVersion(int32_t& version) {
 
 extern "C" {
 
-int32_t GetVarNum_Tamrix(void) { return Library().catalogue.VariableCount(); }
+int32_t GetVarNum_Tamrix(void) {
+  const ExportLock lock;
+  return Library().catalogue.VariableCount();
+}
 
 bool GetVarName_Tamrix(int32_t idx, char* varname) {
+  const ExportLock lock;
   const VariableDefinition* definition = Library().catalogue.at(idx);
   if (definition == nullptr || definition->name == nullptr || varname == nullptr) return false;
   tamrix::CopyText(varname, definition->name);

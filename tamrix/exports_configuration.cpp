@@ -3,6 +3,7 @@
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace status = tamrix::status;
@@ -32,6 +33,7 @@ int32_t WithOutput(int32_t* out, Operation operation) {
 extern "C" {
 
 int32_t SetModel_Tamrix(int32_t model) {
+  const ExportLock lock;
   Library().configuration().Current().model = model;
   return status::kOk;
 }
@@ -97,6 +99,7 @@ int32_t SetDriveType_Tamrix(int32_t drivetype) {
   if (drivetype != tamrix::kDriveTypeSerial && drivetype != tamrix::kDriveTypeNetwork) {
     return status::kOutOfRange;
   }
+  const ExportLock lock;
   Library().configuration().Current().driveType = drivetype;
   return status::kOk;
 }

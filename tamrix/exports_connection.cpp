@@ -7,6 +7,7 @@
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace status = tamrix::status;
@@ -73,22 +74,29 @@ int32_t SetNode_Tamrix(int32_t node) {
 }
 
 int32_t SetupOfflineNode_Tamrix(int32_t node) {
+  const ExportLock lock;
   return tamrix::Connection(Library()).SetupOfflineNode(node);
 }
 
-int32_t ChangeGetSleepTime_Tamrix(int32_t tm) { return Library().link.SetReplyPause(tm); }
+int32_t ChangeGetSleepTime_Tamrix(int32_t tm) {
+  const ExportLock lock;
+  return Library().link.SetReplyPause(tm);
+}
 
 int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes) {
+  const ExportLock lock;
   return Library().link.MaxNetworkAxes(maxnodes);
 }
 
 void XQLVersion_Tamrix(char* out) {
   if (out == nullptr) return;
+  const ExportLock lock;
   tamrix::CopyText(out, Library().link.NetworkLibraryVersion());
 }
 
 void DLLVersion_Tamrix(char* out) {
   if (out == nullptr) return;
+  const ExportLock lock;
   std::string text = Library().link.LinkVersion();
   text += " and ";
   text += kLibraryVersion;

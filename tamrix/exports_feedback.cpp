@@ -9,6 +9,7 @@
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace feedback = tamrix::feedback;
@@ -155,9 +156,13 @@ int32_t Write_Verify_QRVMDB_v2(const int32_t* values, const int32_t* auxByte,
   });
 }
 
-int32_t check_check_sum_all(void) { return Device().image.ChecksumCorrect() ? 1 : 0; }
+int32_t check_check_sum_all(void) {
+  const ExportLock lock;
+  return Device().image.ChecksumCorrect() ? 1 : 0;
+}
 
 int32_t compute_check_sum_all(void) {
+  const ExportLock lock;
   Device().image.ComputeChecksum();
   return fbstatus::kOk;
 }

@@ -4,6 +4,7 @@
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace status = tamrix::status;
@@ -20,6 +21,7 @@ int32_t Run(Call call) {
 extern "C" {
 
 void SetProgressSink_Tamrix(TamrixProgressSink sink, void* context) {
+  const ExportLock lock;
   Library().logicUpdate.SetProgressSink(sink, context);
 }
 

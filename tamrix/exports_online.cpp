@@ -6,6 +6,7 @@
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
+using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace status = tamrix::status;
@@ -87,11 +88,13 @@ int32_t GetParmMeanRMS_TamrixT(const char* varname, int32_t ct, double* mval, do
 }
 
 void SetSampleHook_Tamrix(TamrixSampleHook hook, void* context) {
+  const ExportLock lock;
   Library().online.SetSampleHook(hook, context);
 }
 
 int32_t ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val) {
   if (val == nullptr) return status::kInvalidParameter;
+  const ExportLock lock;
   uint32_t value = 0;
   const int32_t result = Library().link.ReadRegister(static_cast<uint32_t>(addr), value);
   if (result == status::kOk) *val = static_cast<int32_t>(value);
@@ -99,11 +102,13 @@ int32_t ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val) {
 }
 
 int32_t WriteUnitFPGA_Tamrix(int32_t addr, int32_t val) {
+  const ExportLock lock;
   return Library().link.WriteRegister(static_cast<uint32_t>(addr), static_cast<uint32_t>(val));
 }
 
 int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val) {
   if (addrFPGA == nullptr || val == nullptr) return status::kInvalidParameter;
+  const ExportLock lock;
   uint32_t fpga = 0, data = 0;
   const int32_t result = Library().link.ReadCell(static_cast<uint32_t>(addr), fpga, data);
   if (result == status::kOk) {
@@ -114,6 +119,7 @@ int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val) {
 }
 
 int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val) {
+  const ExportLock lock;
   return Library().link.WriteCell(static_cast<uint32_t>(addr), static_cast<uint32_t>(addrFPGA),
                                  static_cast<uint32_t>(val));
 }
