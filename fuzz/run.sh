@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build-fuzz/ and runs each one for a
 # bounded time, starting from its seed corpus in fuzz/corpus/<target>/ and from whatever earlier
-# runs found (build-fuzz/corpus/<target>/). Fails on the first crash, leak, hang or sanitizer
-# report; the input that caused it is left in build-fuzz/artifacts/<target>/.
+# runs found (build-fuzz/corpus/<target>/), with the dictionary fuzz/dictionaries/<target>.dict
+# where there is one, else the drive's texts (drive_texts.dict). Fails on the first crash, leak,
+# hang or sanitizer report; the input that caused it is left in build-fuzz/artifacts/<target>/.
 #
 #   fuzz/run.sh --seconds 15                  # every target, 15 s each (what test.sh runs)
 #   fuzz/run.sh --seconds 1800 --jobs 8 isc_reader   # a long run of one target on 8 workers
@@ -24,7 +25,7 @@ while [[ $# -gt 0 ]]; do
     --jobs) jobs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -50,8 +51,10 @@ for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   mkdir -p "$found" "$artifacts" "$(dirname "$log")"
   [[ -d $seeds ]] || { echo "no seed corpus $seeds" >&2; exit 1; }
+  dict=fuzz/dictionaries/$target.dict
+  [[ -f $dict ]] || dict=fuzz/dictionaries/drive_texts.dict
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-        -artifact_prefix="$root/$artifacts/" -dict="$root/fuzz/dictionaries/drive_texts.dict")
+        -artifact_prefix="$root/$artifacts/" -dict="$root/$dict")
   echo "== $target: ${seconds}s"
   status=0
   if [[ $jobs -gt 1 ]]; then
