@@ -139,6 +139,20 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   EXPECT_NE(fresh.out.find("verifying the drive's logic"), std::string::npos) << fresh.out;
 }
 
+// A logic file that is one line without an end, a terabyte of zeros that takes no room on the
+// disk, is refused at its first line rather than read through.
+TEST(TamrixCli, UpdateRefusesALineWithoutAnEndPromptly) {
+  const testing_support::ScratchDirectory files;
+  for (const char* name : {"zeros.isc", "zeros.i00"}) {
+    SCOPED_TRACE(name);
+    const std::string path = files.Zeros(name, uintmax_t{1} << 40);
+    const Outcome run = testing_support::RunProgram("timeout 60 " + std::string(TAMRIX_CLI_PATH) +
+                                                    " update " + path + " 2>&1");
+    EXPECT_EQ(run.status, 1) << "exit 124: still reading after a minute\n" << run.out;
+    EXPECT_NE(run.out.find("Wrong file format"), std::string::npos) << run.out;
+  }
+}
+
 TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
   struct {
     const char* arguments;

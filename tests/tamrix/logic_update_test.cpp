@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -148,6 +150,33 @@ TEST(LineReaderTest, LinesEndAtLineFeedsAndLongLinesAreReportedWhole) {
   }
   EXPECT_EQ(lines.Next(line), lu::LineReader::Result::kEnd);
   EXPECT_EQ(lines.LinesRead(), 7u);
+}
+
+// What this process has read so far through read() and its kin, in bytes; none when the system
+// does not say.
+std::optional<uint64_t> BytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+constexpr uintmax_t kGiB = uintmax_t{1} << 30;
+
+TEST(LineReaderTest, AnOverLongLineIsReportedAtItsFirstCharacterPastTheLimit) {
+  const ScratchDirectory files;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(files.Zeros("zeros", kGiB).c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(file);
+  lu::LineReader lines(file.get(), 99);
+  std::string line;
+  EXPECT_EQ(lines.Next(line), lu::LineReader::Result::kTooLong);
+  EXPECT_EQ(line, std::string(99, '\0'));
+  EXPECT_LE(std::ftell(file.get()), 65536) << "read no further than a buffer past the limit";
+  EXPECT_EQ(lines.LinesRead(), 1u);
 }
 
 TEST(IscReaderTest, TakesEachDataLineBackwardsAndComputesBothCrcs) {
@@ -844,6 +873,23 @@ TEST_F(LogicUpdateTest, BrokenFilesSendNothingToTheDrive) {
   EXPECT_EQ(HandleISCFile_Tamrix(nullptr, 0, 0), 31);
   EXPECT_EQ(HandleI00File_Tamrix(nullptr, 0, 0), 31);
   EXPECT_EQ(programmer().Commands().size(), 0u);
+}
+
+// A file of zeros is one line without an end: each reader stops at its line limit instead of
+// reading the gigabyte through.
+TEST_F(LogicUpdateTest, ALineWithoutAnEndIsRefusedAtTheLineLimit) {
+  if (!BytesReadByThisProcess()) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  for (const bool isc : {true, false}) {
+    SCOPED_TRACE(isc ? "ISC" : "I00");
+    const std::string path = files.Zeros(isc ? "zeros.isc" : "zeros.i00", kGiB);
+    drive().ClearFrameLog();
+    const uint64_t before = *BytesReadByThisProcess();
+    const int32_t result =
+        isc ? HandleISCFile_Tamrix(path.c_str(), 0, 0) : HandleI00File_Tamrix(path.c_str(), 0, 0);
+    EXPECT_EQ(result, 32);
+    EXPECT_LT(*BytesReadByThisProcess() - before, uint64_t{1} << 20);
+    EXPECT_TRUE(Writes().empty());
+  }
 }
 
 TEST_F(LogicUpdateTest, BrokenIscFilesPostTheStepsOfWhatWasRead) {
