@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/files.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
@@ -362,11 +363,6 @@ int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* 
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<FILE, FileCloser>;
-
 // The file's lines as the set-up tools have always read them: pieces of at most 255 characters,
 // a longer line going on as the next piece; the line end stays with its line.
 class LineSource {
@@ -473,7 +469,8 @@ int32_t ParameterFiles::WriteFile(const std::string& path,
 int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool takeVersion, int node,
                                  AppliedHeader& applied) {
   if (path.empty()) return kCantOpenFile;
-  OpenFile file(std::fopen(path.c_str(), "r"));
+  // Only a regular file: a FIFO or a device would keep the reader waiting or reading.
+  platform::InputFile file = platform::OpenInputFile(path);
   if (!file) return kCantOpenFile;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   DriveConfiguration& configuration = library_.configuration();

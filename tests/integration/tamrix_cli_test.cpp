@@ -1,6 +1,7 @@
 // The tamrix tool end to end: each verb against the simulated drive it starts, as text and as
 // JSON, and the messages and exit status of commands that cannot succeed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -150,6 +151,32 @@ TEST(TamrixCli, UpdateRefusesALineWithoutAnEndPromptly) {
                                                     " update " + path + " 2>&1");
     EXPECT_EQ(run.status, 1) << "exit 124: still reading after a minute\n" << run.out;
     EXPECT_NE(run.out.find("Wrong file format"), std::string::npos) << run.out;
+  }
+}
+
+// Files the tool reads are taken only when they are regular files: a FIFO without a writer, or a
+// logic file that is a link to an endless device, is refused at once.
+TEST(TamrixCli, InputsThatAreNotRegularFilesAreRefusedPromptly) {
+  const testing_support::ScratchDirectory files;
+  const std::string dir = files.Path().string();
+  ASSERT_EQ(mkfifo((dir + "/fifo.isc").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.isc").c_str()), 0);
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"motor check " + dir + "/fifo.isc", "cannot open"},
+      {"motor write " + dir + "/fifo.isc", "cannot open"},
+      {"update " + dir + "/fifo.isc", "Can't open file"},
+      {"update " + dir + "/zero.isc", "Can't open file"},
+      {"params load " + dir + "/fifo.isc", "Can't open file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) +
+                                                    " " + c.arguments + " 2>&1");
+    EXPECT_EQ(run.status, 1) << "exit 124: still waiting after 20 s\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
 }
 

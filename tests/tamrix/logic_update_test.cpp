@@ -4,6 +4,7 @@
 // that entered ISP mode, and the drive misbehaving in each way it can.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/logic_programming.h"
 #include "support/logic_files.h"
 #include "support/simulated_drive.h"
+#include "support/waiting_inputs.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
 #include "tamrix/update/line_reader.h"
@@ -889,6 +891,27 @@ TEST_F(LogicUpdateTest, ALineWithoutAnEndIsRefusedAtTheLineLimit) {
     EXPECT_EQ(result, 32);
     EXPECT_LT(*BytesReadByThisProcess() - before, uint64_t{1} << 20);
     EXPECT_TRUE(Writes().empty());
+  }
+}
+
+// A FIFO without a writer would keep the update waiting, a device is no logic file: both are
+// refused at once as files that cannot be opened, and nothing goes to the drive.
+TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  const testing_support::Fifo fifo((files.Path() / "fifo.isc").string());
+  for (const std::string& path : {fifo.Path(), std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (const bool isc : {true, false}) {
+      SCOPED_TRACE(std::string(isc ? "ISC from " : "I00 from ") + path);
+      drive().ClearFrameLog();
+      const std::optional<int32_t> result = testing_support::WithinTime<int32_t>(
+          [&] {
+            return isc ? HandleISCFile_Tamrix(path.c_str(), 0, 0)
+                       : HandleI00File_Tamrix(path.c_str(), 0, 0);
+          },
+          std::chrono::seconds(5), [&] { fifo.Release(); });
+      ASSERT_TRUE(result.has_value()) << "still waiting after 5 s";
+      EXPECT_EQ(*result, 31);
+      EXPECT_TRUE(Writes().empty());
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "support/simulated_drive.h"
+#include "support/waiting_inputs.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -464,6 +466,42 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(message, "Can't open file when writing file");
   ErrorMessage_Tamrix(50031, message);
   EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
+}
+
+// Only a regular file is read: a FIFO without a writer would keep every reader waiting for one,
+// and a device is no parameter file. Each is refused at once as a file that cannot be opened.
+TEST_F(ParameterFileTest, ReadersRefuseAFifoOrADeviceWithoutWaiting) {
+  UseOfflineNode(3);
+  const testing_support::Fifo fifo(Path("fifo.txt"));
+  ASSERT_EQ(symlink(fifo.Path().c_str(), Path("fifo-link.txt").c_str()), 0);
+  const struct {
+    const char* label;
+    std::string path;
+  } inputs[] = {
+      {"a FIFO", fifo.Path()},
+      {"a link to a FIFO", Path("fifo-link.txt")},
+      {"an empty device", "/dev/null"},
+      {"an endless device", "/dev/zero"},
+  };
+  const struct {
+    const char* label;
+    int32_t (*read)(const char*);
+  } readers[] = {
+      {"RDFromFileUser_Tamrix", RDFromFileUser_Tamrix},
+      {"RDFromFileMfg_Tamrix", RDFromFileMfg_Tamrix},
+      {"SetUserParamsNV_TamrixT", SetUserParamsNV_TamrixT},
+      {"SetMfgParamsNV_TamrixT", SetMfgParamsNV_TamrixT},
+  };
+  for (const auto& input : inputs) {
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(reader.label) + " of " + input.label);
+      const std::optional<int32_t> result = testing_support::WithinTime<int32_t>(
+          [&] { return reader.read(input.path.c_str()); }, std::chrono::seconds(5),
+          [&] { fifo.Release(); });
+      ASSERT_TRUE(result.has_value()) << "still waiting after 5 s";
+      EXPECT_EQ(*result, 50031);
+    }
+  }
 }
 
 TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {

@@ -2,13 +2,13 @@
 // to a file, checked against one and written from one.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 #include <tamrix.h>
 
 #include "commands.h"
+#include "platform/files.h"
 #include "output.h"
 
 namespace tamrix_cli {
@@ -21,11 +21,14 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
                                    "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
                                    "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
 
-// A motor database file is its 384 bytes as the device holds them.
+// A motor database file is its 384 bytes as the device holds them. Only a regular file is read,
+// and no more of it than one byte past the database, so that neither a FIFO nor an endless file
+// holds the tool.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  const platform::InputFile in = platform::OpenInputFile(file);
   if (!in) throw CommandError{31, "cannot open " + file};
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<char> bytes(kMotorDatabaseBytes + 1);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
   if (bytes.size() != kMotorDatabaseBytes) {
     throw CommandError{40, file + " is not a motor database (" +
                                std::to_string(kMotorDatabaseBytes) + " bytes)"};
