@@ -261,13 +261,15 @@ TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
 
 /* Reading applies the file to the current node line by line: the logic version (user files only),
  * variant, model, command units (with S2-1), then each variable. 1, or 50000 + one of: 31 cannot
- * open; 32 wrong format (a header line without its keyword or value, the other kind of file, a
- * variable line that is not "name = value", a file that ends before its FileVersion line, which
- * then applies no version); 9 an unknown model, or a file that ends right after its FileVersion
- * line; 22 units other than "Torque/Current" and "Velocity"; 12 more than 150 variable lines;
- * line x 100 + error for a variable that is refused (the line counts variable lines from 1; any
- * line from the 99th on is reported as line 99); 9900 + error when the command gain, offset and
- * source cannot become the PWM pair. A failure keeps everything applied before it.
+ * open (also a FIFO or a device: only regular files are read); 32 wrong format (a header line
+ * without its keyword or value, the other kind of file, a variable line that is not "name =
+ * value", a line of more than 255 characters not counting its line end, a file that ends before
+ * its FileVersion line, which then applies no version); 9 an unknown model, or a file that ends
+ * right after its FileVersion line; 22 units other than "Torque/Current" and "Velocity"; 12 more
+ * than 150 variable lines; line x 100 + error for a variable that is refused (the line counts
+ * variable lines from 1; any line from the 99th on is reported as line 99); 9900 + error when the
+ * command gain, offset and source cannot become the PWM pair. A failure keeps everything applied
+ * before it.
  * RDFromFileUser_Tamrix returns 33 after applying a file whose version is not 2, 3 or 4. */
 TAMRIX_API int32_t RDFromFileUser_Tamrix(const char* filename);
 TAMRIX_API int32_t RDFromFileMfg_Tamrix(const char* filename);
@@ -346,7 +348,8 @@ TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
  * sent to the drive: a file that fails a check sends nothing. Each call blocks until it is done;
  * on the serial link the image goes at 115200 baud and the port is back at 19200 afterwards.
  *
- * filename: a path (null or a directory: 31). operation: 0 programs, any other value verifies.
+ * filename: a path (null, or anything but a regular file, such as a directory, a FIFO or a
+ * device: 31). operation: 0 programs, any other value verifies.
  * hWnd: its low 32 bits are the window handle handed to the progress sink.
  * Status 1, or:
  *   31 the file cannot be opened;

@@ -24,6 +24,7 @@
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/library.h"
+#include "tamrix/update/line_reader.h"
 
 namespace tamrix {
 namespace {
@@ -51,9 +52,9 @@ constexpr size_t kValueColumn = 48;
 constexpr size_t kUnitColumn = 16;
 constexpr int kFixedPointDecimals = 6;
 
-// Reading: the longest line taken in one piece, the longest name and value tokens, and how many
-// variable lines a file may carry.
-constexpr size_t kLinePiece = 255;
+// Reading: the longest line, the longest name and value tokens, and how many variable lines a file
+// may carry.
+constexpr size_t kLongestLine = 255;
 constexpr size_t kNameToken = 16;
 constexpr size_t kValueToken = 48;
 constexpr int kMostVariableLines = 150;
@@ -363,38 +364,37 @@ int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* 
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-// The file's lines as the set-up tools have always read them: pieces of at most 255 characters,
-// a longer line going on as the next piece; the line end stays with its line.
+// The file's lines, of at most 255 characters each without the line end. A longer line makes the
+// file one of the wrong format as soon as its 256th character is read, so that no file keeps the
+// reader reading.
 class LineSource {
  public:
-  explicit LineSource(FILE* file) : file_(file) {}
-
-  bool Next(std::string& line) {
-    line.clear();
-    int c = 0;
-    while (line.size() < kLinePiece && (c = std::fgetc(file_)) != EOF) {
-      line.push_back(static_cast<char>(c));
-      if (c == '\n') break;
-    }
-    return !line.empty();
-  }
+  explicit LineSource(FILE* file) : file_(file), lines_(file, kLongestLine) {}
 
   // The next line that holds something: empty lines, lines of white space and comment lines
   // (first non-blank character "#") are passed over.
   bool NextMeaningful(std::string& line) {
-    while (Next(line)) {
+    LineReader::Result read = LineReader::Result::kLine;
+    while ((read = lines_.Next(line)) == LineReader::Result::kLine) {
       const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
       if (first != line.end() && *first != '#') return true;
     }
+    tooLong_ = read == LineReader::Result::kTooLong;
     return false;
   }
 
-  // Whether the lines stopped because the file could not be read (a directory, a device error)
-  // rather than at its end.
-  bool Failed() const { return std::ferror(file_) != 0; }
+  // Why the lines stopped short of the file's end: it could not be read (a device error), or a
+  // line was too long. None at the end of the file.
+  std::optional<int32_t> Fault() const {
+    if (std::ferror(file_) != 0) return kCantOpenFile;
+    if (tooLong_) return kWrongFileFormat;
+    return std::nullopt;
+  }
 
  private:
   FILE* file_;
+  LineReader lines_;
+  bool tooLong_ = false;
 };
 
 // The first `count` white-space delimited tokens of a line (fewer when it has fewer).
@@ -479,7 +479,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   std::string line;
 
   // Line 1: the kind of file. A file that ends before it has no kind.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(kWrongFileFormat);
   const std::string_view header =
       kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
   if (const auto tokens = Tokens(line, 1); tokens.empty() || tokens[0] != header) {
@@ -487,7 +487,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   }
 
   // Line 2: the logic version. A file that ends before it states none, and none is applied.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(kWrongFileFormat);
   {
     const auto tokens = Tokens(line, 2);
     if (tokens.size() < 2 || tokens[0] != kVersionKeyword) return kWrongFileFormat;
@@ -505,7 +505,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   }
 
   // Line 3: model and variant. Without it there is no model.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : status::kWrongModel;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(status::kWrongModel);
   {
     const auto tokens = Tokens(line, 3);
     if (tokens.size() < 2) return kWrongFileFormat;
@@ -526,7 +526,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   // Line 4: command units. A file that ends before it is taken in velocity units.
   int32_t units = kUnitsVelocity;
   if (!lines.NextMeaningful(line)) {
-    if (lines.Failed()) return kCantOpenFile;
+    if (const std::optional<int32_t> fault = lines.Fault()) return *fault;
   } else {
     const auto tokens = Tokens(line, 2);
     if (tokens.size() < 2 || tokens[0] != kUnitsKeyword) return kWrongFileFormat;
@@ -557,7 +557,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
     }
   }
   // A file that cannot be read to its end is not taken for a complete one.
-  if (lines.Failed()) return kCantOpenFile;
+  if (const std::optional<int32_t> fault = lines.Fault()) return *fault;
   file.reset();
 
   const int32_t r = PutNodeText(kEndStep, units, model, "", node);

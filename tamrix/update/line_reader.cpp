@@ -1,6 +1,6 @@
 #include "tamrix/update/line_reader.h"
 
-namespace tamrix::logic_update {
+namespace tamrix {
 
 LineReader::Result LineReader::Next(std::string& line) {
   line.clear();
@@ -38,4 +38,4 @@ LineReader::Result LineReader::Next(std::string& line) {
   return Result::kLine;
 }
 
-}  // namespace tamrix::logic_update
+}  // namespace tamrix

@@ -1,16 +1,16 @@
-// Reads the logic-update files line by line with a limit on the length of a line. A line ends at
-// a line feed or at the end of the file; carriage returns at its end belong to the line end, not
-// to the line. A line longer than the limit is reported as such, never split into pieces that
-// would pass for lines of their own. It is reported as soon as its first character beyond the
-// limit is read, so that a line without an end (a file of zeros) is not read on and on; a caller
-// that goes on reading gets the line after it.
+// Reads text files (the logic-update files, parameter files) line by line with a limit on the
+// length of a line. A line ends at a line feed or at the end of the file; carriage returns at its
+// end belong to the line end, not to the line. A line longer than the limit is reported as such,
+// never split into pieces that would pass for lines of their own. It is reported as soon as its
+// first character beyond the limit is read, so that a line without an end (a file of zeros) is
+// not read on and on; a caller that goes on reading gets the line after it.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-namespace tamrix::logic_update {
+namespace tamrix {
 
 class LineReader {
  public:
@@ -48,4 +48,9 @@ class LineReader {
   size_t filled_ = 0;
 };
 
-}  // namespace tamrix::logic_update
+// The logic-update readers' name for it.
+namespace logic_update {
+using tamrix::LineReader;
+}  // namespace logic_update
+
+}  // namespace tamrix

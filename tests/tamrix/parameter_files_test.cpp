@@ -708,13 +708,11 @@ TEST_F(ParameterFileTest, VariableLines) {
       {"CmdSrc = PWM_Input", 1, "CmdSrc", 1},
       // The value stops after 48 characters: 1, not 15 (which would be out of range).
       {"Command = " + zeros47 + "15", 1, "Command", 2148},
-      // Lines are read in pieces of 255 characters, the line end included: 253 characters and CR LF
-      // are one piece; with 254 the LF is a piece of its own, an empty line.
+      // A line holds up to 255 characters, its line end (CR LF here) not counted.
       {"KVP = 0.05" + std::string(243, ' '), 1, "KVP", 73},
       {"KVP = 0.05" + std::string(244, ' '), 1, "KVP", 73},
-      // A value beyond the 255th character is not on the line any more.
+      // A longer one is refused, whatever it holds.
       {"KVP =" + std::string(251, ' ') + "0.05", 50032, nullptr, 0},
-      // And what a longer comment line holds beyond it is a line of its own.
       {"#" + std::string(299, 'x'), 50032, nullptr, 0},
       {"KVP = 1000", 50108, nullptr, 0},     // beyond the gain format: refused
       {"FBDivisor = 0", 50108, nullptr, 0},  // a divisor of 0 is refused
@@ -734,6 +732,44 @@ TEST_F(ParameterFileTest, VariableLines) {
   char message[120] = {};
   ErrorMessage_Tamrix(50108, message);
   EXPECT_STREQ(message, "Invalid parameter when reading file at No.1 variable");
+}
+
+// A line of more than 255 characters makes the file one of the wrong format wherever it is, even
+// when all it holds beyond the 255th is blanks: the reader stops at its 256th character instead of
+// reading the line to its end, however far that is.
+TEST_F(ParameterFileTest, ALineLongerThan255CharactersIsRefused) {
+  const std::string variable = "KVP = 0.05";
+  const std::string blanks256(256, ' ');
+  struct Case {
+    const char* label;
+    std::string text;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"a header line of 255", kUserHeader + std::string(255 - 20, ' ') + "\r\n" +
+                                   Header().substr(Header().find('\n') + 1) + variable + "\r\n",
+       1},
+      {"a header line of 256", kUserHeader + std::string(256 - 20, ' ') + "\n" +
+                                   Header().substr(Header().find('\n') + 1) + variable + "\n",
+       50032},
+      {"a blank line of 255 between the header and a variable",
+       Header() + std::string(255, ' ') + "\n" + variable + "\n", 1},
+      {"a blank line of 256 there", Header() + blanks256 + "\n" + variable + "\n", 50032},
+      {"a blank line of 256 between the header lines",
+       kUserHeader + std::string("\n") + blanks256 + "\n" +
+           Header().substr(Header().find('\n') + 1) + variable + "\n",
+       50032},
+      {"a variable line of 256, blanks at its end",
+       Header() + variable + std::string(256 - variable.size(), ' ') + "\n", 50032},
+      {"a last line of 256 without a line end", Header() + variable + "\n" + blanks256, 50032},
+      {"a megabyte of blanks on one line", Header() + std::string(1 << 20, ' '), 50032},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(3);
+    EXPECT_EQ(ReadUser(c.text), c.result);
+  }
 }
 
 TEST_F(ParameterFileTest, FailuresNameTheLineAndKeepWhatCameBefore) {
