@@ -254,8 +254,15 @@ TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val)
  * written), 21 (a variable without a file form), 22 (command units other than 0 and 1) or the
  * status of an offline value that cannot be read (9: a model without scaling data). The file is
  * replaced whole: after a failure the file that was there is unchanged, and no part of the new one
- * is left. Node 0 is filed under the logic version its offline copy holds, with only the variables
- * that the firmware version text (as last read from "VerLW") supports on that logic. */
+ * is left; a process killed while it writes leaves the old file or the new one, and no temporary.
+ * A symbolic link is followed to the file at its end, which is replaced while the link stays (a
+ * dangling link gets the file it names); in a directory everyone may write that has the sticky
+ * bit (such as /tmp), a link that is neither the caller's nor the directory owner's is not
+ * followed (31). Only a regular file is replaced (31 for anything else). The new file keeps the
+ * old one's permission bits and, where the caller may give them, its owner and group; it is a new
+ * file, so a hard link to the old one elsewhere keeps the old text. Node 0 is filed under the
+ * logic version its offline copy holds, with only the variables that the firmware version text
+ * (as last read from "VerLW") supports on that logic. */
 TAMRIX_API int32_t WRToFileUser_Tamrix(const char* filename);
 TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
 
@@ -335,7 +342,7 @@ TAMRIX_API int32_t SetMfgParamsNV_TamrixT(const char* filename);
  * it, followed by the user parameters the drive's firmware has (user file) or the manufacturer
  * set (manufacturer file); the PWM pair is filed as CmdGain and CmdOffset. Status 1, or 30000 +
  * error reading NV, 80000 + error taking the node's configuration, 60000 + the writer's error,
- * 8 a null filename. */
+ * 8 a null filename. The file is replaced as WRToFileUser_Tamrix replaces it. */
 TAMRIX_API int32_t GetUserParamsNV_TamrixT(const char* filename);
 TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
 
