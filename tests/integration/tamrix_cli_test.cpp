@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
+#include "support/other_user.h"
 #include "support/sim_process.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -113,6 +116,38 @@ TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
   EXPECT_EQ(Tamrix("motor check " + file).status, 0);
   EXPECT_NE(Tamrix("motor check /etc/hostname").status, 0) << "not 384 bytes";
   std::remove(file.c_str());
+}
+
+// `motor save` replaces its file as a whole, as the parameter writer does: it does not wait on a
+// FIFO in the file's place, a dangling link gets the file it names, and another user's link in a
+// shared sticky directory is not followed (that case as root, with nobody).
+TEST(TamrixCli, MotorSaveReplacesItsFileAsAWhole) {
+  const testing_support::ScratchDirectory files;
+  const std::string dir = files.Path().string();
+  ASSERT_EQ(mkfifo((dir + "/fifo.mdb").c_str(), 0600), 0);
+  const Outcome fifo =
+      testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) + " motor save " +
+                                  dir + "/fifo.mdb 2>&1");
+  EXPECT_EQ(fifo.status, 1) << "exit 124: still waiting after 20 s\n" << fifo.out;
+  EXPECT_NE(fifo.out.find("cannot write"), std::string::npos) << fifo.out;
+
+  ASSERT_EQ(symlink("saved.mdb", (dir + "/link.mdb").c_str()), 0);
+  const Outcome dangling = Tamrix("motor save " + dir + "/link.mdb");
+  EXPECT_EQ(dangling.status, 0) << dangling.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.mdb"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/saved.mdb"), 384u);
+
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody, to own another user's link";
+  const std::string shared = dir + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string victim = files.Write("victim.txt", "precious");
+  ASSERT_EQ(symlink(victim.c_str(), (shared + "/motor.mdb").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/motor.mdb").c_str(), nobody->uid, nobody->gid), 0);
+  const Outcome planted = Tamrix("motor save " + shared + "/motor.mdb");
+  EXPECT_EQ(planted.status, 1) << planted.out;
+  EXPECT_EQ(std::filesystem::file_size(victim), 8u) << "the victim is as it was";
 }
 
 TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {

@@ -1,8 +1,8 @@
 // The motor database kept by the QRV feedback device on the motor: shown field by field, saved
 // to a file, checked against one and written from one.
 #include <cstdio>
-#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <tamrix.h>
@@ -64,9 +64,13 @@ void MotorSave(const ConnectionOptions& connection, const std::string& file, con
   DriveSession session(connection);
   std::vector<int32_t> values(kMotorDatabaseBytes);
   Check(Read_QRVMDB(values.data()), "reading the motor database");
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  for (int32_t v : values) stream.put(static_cast<char>(v));
-  if (!stream.flush()) throw CommandError{31, "cannot write " + file};
+  std::string bytes;
+  for (int32_t v : values) bytes.push_back(static_cast<char>(v));
+  // Replaced as a whole, as the parameter files are: never half written, links kept safe.
+  platform::FileReplacement replacement;
+  if (!replacement.Open(file) || !replacement.Commit(bytes)) {
+    throw CommandError{31, "cannot write " + file};
+  }
   if (out.json) {
     PrintJson(json{{"saved", file}});
   } else {
