@@ -365,20 +365,29 @@ TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val)
  * written), 21 (a variable without a file form), 22 (command units other than 0 and 1) or the
  * status of an offline value that cannot be read (9: a model without scaling data). The file is
  * replaced whole: after a failure the file that was there is unchanged, and no part of the new one
- * is left. Node 0 is filed under the logic version its offline copy holds, with only the variables
- * that the firmware version text (as last read from "VerLW") supports on that logic. */
+ * is left; a process killed while it writes leaves the old file or the new one, and no temporary.
+ * A symbolic link is followed to the file at its end, which is replaced while the link stays (a
+ * dangling link gets the file it names); in a directory everyone may write that has the sticky
+ * bit (such as /tmp), a link that is neither the caller's nor the directory owner's is not
+ * followed (31). Only a regular file is replaced (31 for anything else). The new file keeps the
+ * old one's permission bits and, where the caller may give them, its owner and group; it is a new
+ * file, so a hard link to the old one elsewhere keeps the old text. Node 0 is filed under the
+ * logic version its offline copy holds, with only the variables that the firmware version text
+ * (as last read from "VerLW") supports on that logic. */
 TAMRIX_API int32_t WRToFileUser_Tamrix(const char* filename);
 TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
 
 /* Reading applies the file to the current node line by line: the logic version (user files only),
  * variant, model, command units (with S2-1), then each variable. 1, or 50000 + one of: 31 cannot
- * open; 32 wrong format (a header line without its keyword or value, the other kind of file, a
- * variable line that is not "name = value", a file that ends before its FileVersion line, which
- * then applies no version); 9 an unknown model, or a file that ends right after its FileVersion
- * line; 22 units other than "Torque/Current" and "Velocity"; 12 more than 150 variable lines;
- * line x 100 + error for a variable that is refused (the line counts variable lines from 1; any
- * line from the 99th on is reported as line 99); 9900 + error when the command gain, offset and
- * source cannot become the PWM pair. A failure keeps everything applied before it.
+ * open (also a FIFO or a device: only regular files are read); 32 wrong format (a header line
+ * without its keyword or value, the other kind of file, a variable line that is not "name =
+ * value", a line of more than 255 characters not counting its line end, a file that ends before
+ * its FileVersion line, which then applies no version); 9 an unknown model, or a file that ends
+ * right after its FileVersion line; 22 units other than "Torque/Current" and "Velocity"; 12 more
+ * than 150 variable lines; line x 100 + error for a variable that is refused (the line counts
+ * variable lines from 1; any line from the 99th on is reported as line 99); 9900 + error when the
+ * command gain, offset and source cannot become the PWM pair. A failure keeps everything applied
+ * before it.
  * RDFromFileUser_Tamrix returns 33 after applying a file whose version is not 2, 3 or 4. */
 TAMRIX_API int32_t RDFromFileUser_Tamrix(const char* filename);
 TAMRIX_API int32_t RDFromFileMfg_Tamrix(const char* filename);
@@ -444,7 +453,7 @@ TAMRIX_API int32_t SetMfgParamsNV_TamrixT(const char* filename);
  * it, followed by the user parameters the drive's firmware has (user file) or the manufacturer
  * set (manufacturer file); the PWM pair is filed as CmdGain and CmdOffset. Status 1, or 30000 +
  * error reading NV, 80000 + error taking the node's configuration, 60000 + the writer's error,
- * 8 a null filename. */
+ * 8 a null filename. The file is replaced as WRToFileUser_Tamrix replaces it. */
 TAMRIX_API int32_t GetUserParamsNV_TamrixT(const char* filename);
 TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
 
@@ -457,7 +466,8 @@ TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
  * sent to the drive: a file that fails a check sends nothing. Each call blocks until it is done;
  * on the serial link the image goes at 115200 baud and the port is back at 19200 afterwards.
  *
- * filename: a path (null or a directory: 31). operation: 0 programs, any other value verifies.
+ * filename: a path (null, or anything but a regular file, such as a directory, a FIFO or a
+ * device: 31). operation: 0 programs, any other value verifies.
  * hWnd: its low 32 bits are the window handle handed to the progress sink.
  * Status 1, or:
  *   31 the file cannot be opened;

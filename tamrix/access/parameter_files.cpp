@@ -1,21 +1,16 @@
 #include "tamrix/access/parameter_files.h"
 
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 
+#include "platform/files.h"
 #include "status/drive_status.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
@@ -24,6 +19,7 @@
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/library.h"
+#include "tamrix/update/line_reader.h"
 
 namespace tamrix {
 namespace {
@@ -51,9 +47,9 @@ constexpr size_t kValueColumn = 48;
 constexpr size_t kUnitColumn = 16;
 constexpr int kFixedPointDecimals = 6;
 
-// Reading: the longest line taken in one piece, the longest name and value tokens, and how many
-// variable lines a file may carry.
-constexpr size_t kLinePiece = 255;
+// Reading: the longest line, the longest name and value tokens, and how many variable lines a file
+// may carry.
+constexpr size_t kLongestLine = 255;
 constexpr size_t kNameToken = 16;
 constexpr size_t kValueToken = 48;
 constexpr int kMostVariableLines = 150;
@@ -113,120 +109,6 @@ void AppendPadded(std::string& out, std::string_view text, size_t column) {
   out += text;
   if (text.size() < column) out.append(column - text.size(), ' ');
 }
-
-// ---- Replacing a file as a whole ----------------------------------------------------------------
-
-// Writes a new file next to the target and puts it in the target's place only once all of it is on
-// the disk, so that a failed write leaves the file the user had as it was and no half-written file
-// behind. An existing target keeps its permission bits; a new one gets 0666 less the umask, as a
-// plainly created file would.
-class ReplacementFile {
- public:
-  ReplacementFile() = default;
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile() { Discard(); }
-
-  bool Open(const std::string& path) {
-    if (path.empty()) return false;
-    target_ = path;
-    // A symbolic link is followed, so that the file it names is replaced and the link stays.
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      if (char* resolved = realpath(path.c_str(), nullptr)) {
-        target_ = resolved;
-        std::free(resolved);
-      }
-    }
-    std::optional<mode_t> keptMode;
-    struct stat existing {};
-    if (stat(target_.c_str(), &existing) == 0) {
-      // Only a plain file is replaced; and one its owner may not write stays as it is.
-      if (!S_ISREG(existing.st_mode) || access(target_.c_str(), W_OK) != 0) return false;
-      keptMode = existing.st_mode & 07777;
-    }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::string name = target_ + "." + RandomSuffix();
-      fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
-        temporary_ = name;
-        break;
-      }
-      if (errno != EEXIST) return false;
-    }
-    if (fd_ < 0) return false;
-    if (keptMode && fchmod(fd_, *keptMode) != 0) return false;
-    return true;
-  }
-
-  // Writes the whole text, puts it on the disk and then in the target's place.
-  bool Commit(std::string_view text) {
-    if (fd_ < 0) return false;
-    while (!text.empty()) {
-      const ssize_t written = write(fd_, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      text.remove_prefix(static_cast<size_t>(written));
-    }
-    if (fsync(fd_) != 0) return false;
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-    temporary_.clear();
-    SyncDirectory();
-    return true;
-  }
-
- private:
-  static constexpr int kNameAttempts = 100;
-  static constexpr size_t kSuffixLength = 6;
-
-  void Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
-  }
-
-  // The rename itself reaches the disk with the directory; a failure here changes nothing the
-  // caller could act on, the file is in place.
-  void SyncDirectory() const {
-    const size_t slash = target_.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
-  }
-
-  static std::string RandomSuffix() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t counter = 0;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // splitmix64 of time, process and a counter: distinct names without a random device.
-    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
-                 (static_cast<uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    std::string suffix;
-    for (size_t i = 0; i < kSuffixLength; ++i) {
-      suffix += kLetters[x % kLetters.size()];
-      x /= kLetters.size();
-    }
-    return suffix;
-  }
-
-  std::string target_;
-  std::string temporary_;
-  int fd_ = -1;
-};
 
 // ---- Writing ------------------------------------------------------------------------------------
 
@@ -363,43 +245,37 @@ int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* 
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<FILE, FileCloser>;
-
-// The file's lines as the set-up tools have always read them: pieces of at most 255 characters,
-// a longer line going on as the next piece; the line end stays with its line.
+// The file's lines, of at most 255 characters each without the line end. A longer line makes the
+// file one of the wrong format as soon as its 256th character is read, so that no file keeps the
+// reader reading.
 class LineSource {
  public:
-  explicit LineSource(FILE* file) : file_(file) {}
-
-  bool Next(std::string& line) {
-    line.clear();
-    int c = 0;
-    while (line.size() < kLinePiece && (c = std::fgetc(file_)) != EOF) {
-      line.push_back(static_cast<char>(c));
-      if (c == '\n') break;
-    }
-    return !line.empty();
-  }
+  explicit LineSource(FILE* file) : file_(file), lines_(file, kLongestLine) {}
 
   // The next line that holds something: empty lines, lines of white space and comment lines
   // (first non-blank character "#") are passed over.
   bool NextMeaningful(std::string& line) {
-    while (Next(line)) {
+    LineReader::Result read = LineReader::Result::kLine;
+    while ((read = lines_.Next(line)) == LineReader::Result::kLine) {
       const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
       if (first != line.end() && *first != '#') return true;
     }
+    tooLong_ = read == LineReader::Result::kTooLong;
     return false;
   }
 
-  // Whether the lines stopped because the file could not be read (a directory, a device error)
-  // rather than at its end.
-  bool Failed() const { return std::ferror(file_) != 0; }
+  // Why the lines stopped short of the file's end: it could not be read (a device error), or a
+  // line was too long. None at the end of the file.
+  std::optional<int32_t> Fault() const {
+    if (std::ferror(file_) != 0) return kCantOpenFile;
+    if (tooLong_) return kWrongFileFormat;
+    return std::nullopt;
+  }
 
  private:
   FILE* file_;
+  LineReader lines_;
+  bool tooLong_ = false;
 };
 
 // The first `count` white-space delimited tokens of a line (fewer when it has fewer).
@@ -459,7 +335,8 @@ int32_t ParameterFiles::WriteFile(const std::string& path,
                                   std::span<const VariableDefinition* const> records, FileKind kind,
                                   int32_t model, int32_t units, int32_t driveType,
                                   int32_t commandSource, int node) {
-  ReplacementFile file;
+  // The file is replaced as a whole: a writer that fails or is stopped leaves the old one.
+  platform::FileReplacement file;
   if (!file.Open(path)) return kCantOpenFile;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   std::string text;
@@ -474,7 +351,8 @@ int32_t ParameterFiles::WriteFile(const std::string& path,
 int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool takeVersion, int node,
                                  AppliedHeader& applied) {
   if (path.empty()) return kCantOpenFile;
-  OpenFile file(std::fopen(path.c_str(), "r"));
+  // Only a regular file: a FIFO or a device would keep the reader waiting or reading.
+  platform::InputFile file = platform::OpenInputFile(path);
   if (!file) return kCantOpenFile;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   DriveConfiguration& configuration = library_.configuration();
@@ -483,7 +361,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   std::string line;
 
   // Line 1: the kind of file. A file that ends before it has no kind.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(kWrongFileFormat);
   const std::string_view header =
       kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
   if (const auto tokens = Tokens(line, 1); tokens.empty() || tokens[0] != header) {
@@ -491,7 +369,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   }
 
   // Line 2: the logic version. A file that ends before it states none, and none is applied.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : kWrongFileFormat;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(kWrongFileFormat);
   {
     const auto tokens = Tokens(line, 2);
     if (tokens.size() < 2 || tokens[0] != kVersionKeyword) return kWrongFileFormat;
@@ -509,7 +387,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   }
 
   // Line 3: model and variant. Without it there is no model.
-  if (!lines.NextMeaningful(line)) return lines.Failed() ? kCantOpenFile : status::kWrongModel;
+  if (!lines.NextMeaningful(line)) return lines.Fault().value_or(status::kWrongModel);
   {
     const auto tokens = Tokens(line, 3);
     if (tokens.size() < 2) return kWrongFileFormat;
@@ -530,7 +408,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   // Line 4: command units. A file that ends before it is taken in velocity units.
   int32_t units = kUnitsVelocity;
   if (!lines.NextMeaningful(line)) {
-    if (lines.Failed()) return kCantOpenFile;
+    if (const std::optional<int32_t> fault = lines.Fault()) return *fault;
   } else {
     const auto tokens = Tokens(line, 2);
     if (tokens.size() < 2 || tokens[0] != kUnitsKeyword) return kWrongFileFormat;
@@ -561,7 +439,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
     }
   }
   // A file that cannot be read to its end is not taken for a complete one.
-  if (lines.Failed()) return kCantOpenFile;
+  if (const std::optional<int32_t> fault = lines.Fault()) return *fault;
   file.reset();
 
   const int32_t r = PutNodeText(kEndStep, units, model, "", node);

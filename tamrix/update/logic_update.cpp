@@ -1,10 +1,8 @@
 #include "tamrix/update/logic_update.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <memory>
 
+#include "platform/files.h"
 #include "platform/logic_programming.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/status.h"
@@ -51,18 +49,10 @@ constexpr uint32_t kLongestStatusWaitMs = kCountedStatuses * kStatusWaitMs;
 constexpr size_t kIscBlock = 512;
 constexpr size_t kI00Block = 256;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file for reading, or none when it cannot be opened or is a directory.
-OpenFile OpenForReading(const char* filename) {
-  if (filename == nullptr) return nullptr;
-  OpenFile file(std::fopen(filename, "rb"));
-  struct stat info {};
-  if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
-  return file;
+// The file for reading, or none when it cannot be opened or is not a regular file (a directory,
+// or a FIFO or device that would keep the update waiting or reading).
+platform::InputFile OpenForReading(const char* filename) {
+  return filename == nullptr ? nullptr : platform::OpenInputFile(filename);
 }
 
 }  // namespace
@@ -80,7 +70,7 @@ int32_t LogicUpdate::HandleIscFile(const char* filename, int32_t operation, int6
   Progress progress(sink_, sinkContext_, window, logic_update::kIscSteps);
   logic_update::IscContents contents;
   {
-    OpenFile file = OpenForReading(filename);
+    const platform::InputFile file = OpenForReading(filename);
     if (!file) return logic_update::kCannotOpenFile;
     progress.Post();
     logic_update::LineReader lines(file.get(), logic_update::kIscLineLimit);
@@ -99,7 +89,7 @@ int32_t LogicUpdate::HandleI00File(const char* filename, int32_t operation, int6
   Progress progress(sink_, sinkContext_, window, logic_update::kI00Steps);
   std::vector<uint8_t> image(logic_update::kI00ImageBytes, logic_update::kI00Erased);
   {
-    OpenFile file = OpenForReading(filename);
+    const platform::InputFile file = OpenForReading(filename);
     if (!file) return logic_update::kCannotOpenFile;
     progress.Post();
     logic_update::LineReader lines(file.get(), logic_update::kI00LineLimit);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
+#include "support/other_user.h"
 #include "support/sim_process.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -230,6 +234,38 @@ TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
   std::remove(file.c_str());
 }
 
+// `motor save` replaces its file as a whole, as the parameter writer does: it does not wait on a
+// FIFO in the file's place, a dangling link gets the file it names, and another user's link in a
+// shared sticky directory is not followed (that case as root, with nobody).
+TEST(TamrixCli, MotorSaveReplacesItsFileAsAWhole) {
+  const testing_support::ScratchDirectory files;
+  const std::string dir = files.Path().string();
+  ASSERT_EQ(mkfifo((dir + "/fifo.mdb").c_str(), 0600), 0);
+  const Outcome fifo =
+      testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) + " motor save " +
+                                  dir + "/fifo.mdb 2>&1");
+  EXPECT_EQ(fifo.status, 1) << "exit 124: still waiting after 20 s\n" << fifo.out;
+  EXPECT_NE(fifo.out.find("cannot write"), std::string::npos) << fifo.out;
+
+  ASSERT_EQ(symlink("saved.mdb", (dir + "/link.mdb").c_str()), 0);
+  const Outcome dangling = Tamrix("motor save " + dir + "/link.mdb");
+  EXPECT_EQ(dangling.status, 0) << dangling.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.mdb"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/saved.mdb"), 384u);
+
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody, to own another user's link";
+  const std::string shared = dir + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string victim = files.Write("victim.txt", "precious");
+  ASSERT_EQ(symlink(victim.c_str(), (shared + "/motor.mdb").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/motor.mdb").c_str(), nobody->uid, nobody->gid), 0);
+  const Outcome planted = Tamrix("motor save " + shared + "/motor.mdb");
+  EXPECT_EQ(planted.status, 1) << planted.out;
+  EXPECT_EQ(std::filesystem::file_size(victim), 8u) << "the victim is as it was";
+}
+
 TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   testing_support::ScratchDirectory files;
   const std::string isc = files.Write(
@@ -253,6 +289,46 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   const Outcome fresh = Tamrix("update --verify " + isc);
   EXPECT_NE(fresh.status, 0);
   EXPECT_NE(fresh.out.find("verifying the drive's logic"), std::string::npos) << fresh.out;
+}
+
+// A logic file that is one line without an end, a terabyte of zeros that takes no room on the
+// disk, is refused at its first line rather than read through.
+TEST(TamrixCli, UpdateRefusesALineWithoutAnEndPromptly) {
+  const testing_support::ScratchDirectory files;
+  for (const char* name : {"zeros.isc", "zeros.i00"}) {
+    SCOPED_TRACE(name);
+    const std::string path = files.Zeros(name, uintmax_t{1} << 40);
+    const Outcome run = testing_support::RunProgram("timeout 60 " + std::string(TAMRIX_CLI_PATH) +
+                                                    " update " + path + " 2>&1");
+    EXPECT_EQ(run.status, 1) << "exit 124: still reading after a minute\n" << run.out;
+    EXPECT_NE(run.out.find("Wrong file format"), std::string::npos) << run.out;
+  }
+}
+
+// Files the tool reads are taken only when they are regular files: a FIFO without a writer, or a
+// logic file that is a link to an endless device, is refused at once.
+TEST(TamrixCli, InputsThatAreNotRegularFilesAreRefusedPromptly) {
+  const testing_support::ScratchDirectory files;
+  const std::string dir = files.Path().string();
+  ASSERT_EQ(mkfifo((dir + "/fifo.isc").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.isc").c_str()), 0);
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"motor check " + dir + "/fifo.isc", "cannot open"},
+      {"motor write " + dir + "/fifo.isc", "cannot open"},
+      {"update " + dir + "/fifo.isc", "Can't open file"},
+      {"update " + dir + "/zero.isc", "Can't open file"},
+      {"params load " + dir + "/fifo.isc", "Can't open file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) +
+                                                    " " + c.arguments + " 2>&1");
+    EXPECT_EQ(run.status, 1) << "exit 124: still waiting after 20 s\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
 }
 
 TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {

@@ -229,6 +229,14 @@ class ScratchDirectory {
     if (!out) throw std::runtime_error("cannot write " + file.string());
     return file.string();
   }
+  // Makes file `name` `size` zero bytes long without writing them (a sparse file: it takes no
+  // room on the disk), a line that does not end for as long as any reader cares; returns its path.
+  std::string Zeros(const std::string& name, uintmax_t size) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary).close();
+    std::filesystem::resize_file(file, size);
+    return file.string();
+  }
   const std::filesystem::path& Path() const { return path_; }
 
  private:

@@ -4,9 +4,12 @@
 // that entered ISP mode, and the drive misbehaving in each way it can.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/logic_programming.h"
 #include "support/logic_files.h"
 #include "support/simulated_drive.h"
+#include "support/waiting_inputs.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
 #include "tamrix/update/line_reader.h"
@@ -148,6 +152,33 @@ TEST(LineReaderTest, LinesEndAtLineFeedsAndLongLinesAreReportedWhole) {
   }
   EXPECT_EQ(lines.Next(line), lu::LineReader::Result::kEnd);
   EXPECT_EQ(lines.LinesRead(), 7u);
+}
+
+// What this process has read so far through read() and its kin, in bytes; none when the system
+// does not say.
+std::optional<uint64_t> BytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+constexpr uintmax_t kGiB = uintmax_t{1} << 30;
+
+TEST(LineReaderTest, AnOverLongLineIsReportedAtItsFirstCharacterPastTheLimit) {
+  const ScratchDirectory files;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(files.Zeros("zeros", kGiB).c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(file);
+  lu::LineReader lines(file.get(), 99);
+  std::string line;
+  EXPECT_EQ(lines.Next(line), lu::LineReader::Result::kTooLong);
+  EXPECT_EQ(line, std::string(99, '\0'));
+  EXPECT_LE(std::ftell(file.get()), 65536) << "read no further than a buffer past the limit";
+  EXPECT_EQ(lines.LinesRead(), 1u);
 }
 
 TEST(IscReaderTest, TakesEachDataLineBackwardsAndComputesBothCrcs) {
@@ -844,6 +875,44 @@ TEST_F(LogicUpdateTest, BrokenFilesSendNothingToTheDrive) {
   EXPECT_EQ(HandleISCFile_Tamrix(nullptr, 0, 0), 31);
   EXPECT_EQ(HandleI00File_Tamrix(nullptr, 0, 0), 31);
   EXPECT_EQ(programmer().Commands().size(), 0u);
+}
+
+// A file of zeros is one line without an end: each reader stops at its line limit instead of
+// reading the gigabyte through.
+TEST_F(LogicUpdateTest, ALineWithoutAnEndIsRefusedAtTheLineLimit) {
+  if (!BytesReadByThisProcess()) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  for (const bool isc : {true, false}) {
+    SCOPED_TRACE(isc ? "ISC" : "I00");
+    const std::string path = files.Zeros(isc ? "zeros.isc" : "zeros.i00", kGiB);
+    drive().ClearFrameLog();
+    const uint64_t before = *BytesReadByThisProcess();
+    const int32_t result =
+        isc ? HandleISCFile_Tamrix(path.c_str(), 0, 0) : HandleI00File_Tamrix(path.c_str(), 0, 0);
+    EXPECT_EQ(result, 32);
+    EXPECT_LT(*BytesReadByThisProcess() - before, uint64_t{1} << 20);
+    EXPECT_TRUE(Writes().empty());
+  }
+}
+
+// A FIFO without a writer would keep the update waiting, a device is no logic file: both are
+// refused at once as files that cannot be opened, and nothing goes to the drive.
+TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  const testing_support::Fifo fifo((files.Path() / "fifo.isc").string());
+  for (const std::string& path : {fifo.Path(), std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (const bool isc : {true, false}) {
+      SCOPED_TRACE(std::string(isc ? "ISC from " : "I00 from ") + path);
+      drive().ClearFrameLog();
+      const std::optional<int32_t> result = testing_support::WithinTime<int32_t>(
+          [&] {
+            return isc ? HandleISCFile_Tamrix(path.c_str(), 0, 0)
+                       : HandleI00File_Tamrix(path.c_str(), 0, 0);
+          },
+          std::chrono::seconds(5), [&] { fifo.Release(); });
+      ASSERT_TRUE(result.has_value()) << "still waiting after 5 s";
+      EXPECT_EQ(*result, 31);
+      EXPECT_TRUE(Writes().empty());
+    }
+  }
 }
 
 TEST_F(LogicUpdateTest, BrokenIscFilesPostTheStepsOfWhatWasRead) {

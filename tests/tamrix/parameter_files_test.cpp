@@ -5,21 +5,28 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/simulated_drive.h"
+#include "support/waiting_inputs.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -466,6 +473,42 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
 }
 
+// Only a regular file is read: a FIFO without a writer would keep every reader waiting for one,
+// and a device is no parameter file. Each is refused at once as a file that cannot be opened.
+TEST_F(ParameterFileTest, ReadersRefuseAFifoOrADeviceWithoutWaiting) {
+  UseOfflineNode(3);
+  const testing_support::Fifo fifo(Path("fifo.txt"));
+  ASSERT_EQ(symlink(fifo.Path().c_str(), Path("fifo-link.txt").c_str()), 0);
+  const struct {
+    const char* label;
+    std::string path;
+  } inputs[] = {
+      {"a FIFO", fifo.Path()},
+      {"a link to a FIFO", Path("fifo-link.txt")},
+      {"an empty device", "/dev/null"},
+      {"an endless device", "/dev/zero"},
+  };
+  const struct {
+    const char* label;
+    int32_t (*read)(const char*);
+  } readers[] = {
+      {"RDFromFileUser_Tamrix", RDFromFileUser_Tamrix},
+      {"RDFromFileMfg_Tamrix", RDFromFileMfg_Tamrix},
+      {"SetUserParamsNV_TamrixT", SetUserParamsNV_TamrixT},
+      {"SetMfgParamsNV_TamrixT", SetMfgParamsNV_TamrixT},
+  };
+  for (const auto& input : inputs) {
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(reader.label) + " of " + input.label);
+      const std::optional<int32_t> result = testing_support::WithinTime<int32_t>(
+          [&] { return reader.read(input.path.c_str()); }, std::chrono::seconds(5),
+          [&] { fifo.Release(); });
+      ASSERT_TRUE(result.has_value()) << "still waiting after 5 s";
+      EXPECT_EQ(*result, 50031);
+    }
+  }
+}
+
 TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   UseOfflineNode(2);
   struct UmaskFor {
@@ -494,6 +537,235 @@ TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(ReadText(own), ReadText(fresh)) << "the file the link names was replaced";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "link.txt", "own.txt"}));
+}
+
+// A writer killed at any moment leaves the file whole, with the old text or the new one, and
+// nothing beside it. The test takes up the orphans of the writers it kills (as their subreaper),
+// so that it can wait for anything a killed writer left running before it looks.
+TEST_F(ParameterFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNothingElse) {
+  UseOfflineNode(2);
+  const std::string target = Path("killed.txt");
+  ASSERT_EQ(WRToFileUser_Tamrix(target.c_str()), 1);
+  const std::string old = ReadText(target);
+  Put("KVP", 0.1);
+  ASSERT_EQ(WRToFileUser_Tamrix(target.c_str()), 1);
+  const std::string fresh = ReadText(target);
+  ASSERT_NE(old, fresh);
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Restore {
+    ~Restore() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } const restore;
+  std::mt19937 random(7);  // the same moments on every run
+  std::uniform_int_distribution<int> delayUs(0, 4000);
+  int oldKept = 0;
+  int freshInPlace = 0;
+  for (int round = 0; round < 300; ++round) {
+    WriteText(target, old);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (;;) WRToFileUser_Tamrix(target.c_str());
+    }
+    usleep(static_cast<useconds_t>(delayUs(random)));
+    kill(writer, SIGKILL);
+    // The writer, then whatever it left running.
+    while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
+    }
+    ASSERT_EQ(Entries(), std::vector<std::string>{"killed.txt"}) << "after kill " << round;
+    const std::string text = ReadText(target);
+    ASSERT_TRUE(text == old || text == fresh) << "after kill " << round << ": a part of a file";
+    ++(text == old ? oldKept : freshInPlace);
+  }
+  // The kills fell both before a new text was in place and after.
+  EXPECT_GT(oldKept, 0);
+  EXPECT_GT(freshInPlace, 0);
+}
+
+// A link is followed, one after another, to the file at its end, which is replaced while every
+// link stays as it was; a dangling link gets the file it names. A path that does not end at a
+// regular file or at a place for a new one is refused, and nothing changes.
+TEST_F(ParameterFileTest, LinksAreFollowedToTheFileAtTheirEnd) {
+  UseOfflineNode(2);
+  ASSERT_EQ(WRToFileUser_Tamrix(Path("reference.txt").c_str()), 1);
+  const std::string written = ReadText(Path("reference.txt"));
+  struct Link {
+    std::string at, to;
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> directories;  // made first
+    std::vector<std::string> files;        // then these, holding "old"
+    std::vector<Link> links;
+    std::string path;      // what the writer is given
+    const char* replaced;  // the file that then holds the new text; null: refused
+  };
+  const std::string absolute = Path("case4/other/file.txt");
+  const Case cases[] = {
+      {"a link to a file beside it", {}, {"own.txt"}, {{"link.txt", "own.txt"}}, "link.txt",
+       "own.txt"},
+      {"a dangling link", {}, {}, {{"link.txt", "made.txt"}}, "link.txt", "made.txt"},
+      {"a relative link into another directory", {"sub", "other"}, {"other/file.txt"},
+       {{"sub/link.txt", "../other/file.txt"}}, "sub/link.txt", "other/file.txt"},
+      {"a dangling link into another directory", {"sub", "other"}, {},
+       {{"sub/link.txt", "../other/file.txt"}}, "sub/link.txt", "other/file.txt"},
+      {"an absolute link", {"other"}, {}, {{"link.txt", absolute}}, "link.txt", "other/file.txt"},
+      {"a chain of links, each from its own directory", {"sub"}, {"sub/third.txt"},
+       {{"first.txt", "sub/second.txt"}, {"sub/second.txt", "third.txt"}}, "first.txt",
+       "sub/third.txt"},
+      {"a link in a directory reached through a link", {"real"}, {},
+       {{"alias", "real"}, {"real/link.txt", "file.txt"}}, "alias/link.txt", "real/file.txt"},
+      {"a loop", {}, {}, {{"a.txt", "b.txt"}, {"b.txt", "a.txt"}}, "a.txt", nullptr},
+      {"a link to a directory", {"sub"}, {}, {{"link.txt", "sub"}}, "link.txt", nullptr},
+      {"a link ending in a slash", {"sub"}, {}, {{"link.txt", "sub/"}}, "link.txt", nullptr},
+      {"a dangling link into a missing directory", {}, {}, {{"link.txt", "missing/file.txt"}},
+       "link.txt", nullptr},
+  };
+  // Every name below `base`, links not followed.
+  const std::function<void(const fs::path&, const fs::path&, std::vector<std::string>&)> walk =
+      [&](const fs::path& base, const fs::path& at, std::vector<std::string>& names) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(at)) {
+          names.push_back(entry.path().lexically_relative(base).string());
+          if (!entry.is_symlink() && entry.is_directory()) walk(base, entry.path(), names);
+        }
+      };
+  const auto listing = [&](const fs::path& base) {
+    std::vector<std::string> names;
+    walk(base, base, names);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path base = directory_ / ("case" + std::to_string(n++));
+    fs::create_directory(base);
+    for (const std::string& d : c.directories) fs::create_directory(base / d);
+    for (const std::string& f : c.files) WriteText((base / f).string(), "old");
+    for (const Link& link : c.links) fs::create_symlink(link.to, base / link.at);
+    std::vector<std::string> expected = listing(base);
+    if (c.replaced != nullptr && !fs::exists(fs::symlink_status(base / c.replaced))) {
+      expected.push_back(c.replaced);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(WRToFileUser_Tamrix((base / c.path).string().c_str()), c.replaced ? 1 : 60031);
+    EXPECT_EQ(listing(base), expected) << "no other file made, none replaced by another kind";
+    for (const Link& link : c.links) {
+      EXPECT_TRUE(fs::is_symlink(base / link.at)) << link.at;
+      EXPECT_EQ(fs::read_symlink(base / link.at), link.to) << link.at;
+    }
+    if (c.replaced != nullptr) {
+      EXPECT_EQ(ReadText((base / c.replaced).string()), written);
+    }
+    for (const std::string& f : c.files) {
+      if (c.replaced == nullptr || f != c.replaced) {
+        EXPECT_EQ(ReadText((base / f).string()), "old") << f;
+      }
+    }
+  }
+}
+
+// In a directory everyone may write that has the sticky bit, such as /tmp, a link is followed only
+// when it is the caller's own or the directory owner's: another user's link there must not point
+// the caller's write at a file of that user's choosing. Elsewhere links are followed whoever owns
+// them.
+TEST_F(ParameterFileTest, OtherUsersLinksInASharedStickyDirectoryAreNotFollowed) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody, to own another user's link";
+  UseOfflineNode(2);
+  const std::string victim = Path("victim.txt");
+  struct Case {
+    const char* label;
+    mode_t directoryMode;
+    bool directoryOfNobody;
+    bool linkOfNobody;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky directory of everyone", 01777, false, true, false},
+      {"the caller's own link there", 01777, false, false, true},
+      {"the directory owner's link there", 01777, true, true, true},
+      {"another user's link in a directory without the sticky bit", 0777, false, true, true},
+      {"another user's link in a sticky directory others may not write", 01775, false, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string shared = Path("shared" + std::to_string(n++));
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+    if (c.directoryOfNobody) {
+      ASSERT_EQ(chown(shared.c_str(), nobody->uid, nobody->gid), 0);
+    }
+    WriteText(victim, "precious");
+    const std::string link = shared + "/params.txt";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    if (c.linkOfNobody) {
+      ASSERT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+    }
+
+    EXPECT_EQ(WRToFileUser_Tamrix(link.c_str()), c.followed ? 1 : 60031);
+    EXPECT_EQ(ReadText(victim) != "precious", c.followed);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), victim);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+  }
+}
+
+// The new file takes the replaced one's owner and group where the caller may give them (root
+// may), and its permission bits. Where the caller may not, the file is the caller's, without the
+// set-user and set-group bits, which were for the other owner.
+TEST_F(ParameterFileTest, AReplacedFileKeepsItsOwnerWhereTheCallerMayGiveIt) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody, to own a file of another user";
+  UseOfflineNode(2);
+  for (const mode_t mode : {0640u, 04750u, 02640u}) {
+    SCOPED_TRACE(mode);
+    const std::string path = Path("nobodys.txt");
+    WriteText(path, "old");
+    ASSERT_EQ(chown(path.c_str(), nobody->uid, nobody->gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->uid);
+    EXPECT_EQ(info.st_gid, nobody->gid);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_NE(ReadText(path), "old");
+  }
+
+  // nobody replaces root's file in a directory nobody may write.
+  ASSERT_EQ(chmod(directory_.c_str(), 0711), 0);
+  const std::string open = Path("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string roots = open + "/roots.txt";
+  WriteText(roots, "old");
+  ASSERT_EQ(chmod(roots.c_str(), 06666), 0);
+  EXPECT_EQ(testing_support::RunAs(*nobody, [&] { return WRToFileUser_Tamrix(roots.c_str()); }),
+            1);
+  struct stat info {};
+  ASSERT_EQ(stat(roots.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, nobody->uid);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_NE(ReadText(roots), "old");
+}
+
+// A replaced file is a new file: another name of the old one (a hard link) keeps the old text.
+TEST_F(ParameterFileTest, AReplacedFileIsANewFileAndItsHardLinksKeepTheOldText) {
+  UseOfflineNode(2);
+  const std::string path = Path("params.txt");
+  const std::string other = Path("other-name.txt");
+  WriteText(path, "old");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(ReadText(other), "old");
 }
 
 // ---- Round trips ----------------------------------------------------------------------------
@@ -670,13 +942,11 @@ TEST_F(ParameterFileTest, VariableLines) {
       {"CmdSrc = PWM_Input", 1, "CmdSrc", 1},
       // The value stops after 48 characters: 1, not 15 (which would be out of range).
       {"Command = " + zeros47 + "15", 1, "Command", 2148},
-      // Lines are read in pieces of 255 characters, the line end included: 253 characters and CR LF
-      // are one piece; with 254 the LF is a piece of its own, an empty line.
+      // A line holds up to 255 characters, its line end (CR LF here) not counted.
       {"KVP = 0.05" + std::string(243, ' '), 1, "KVP", 73},
       {"KVP = 0.05" + std::string(244, ' '), 1, "KVP", 73},
-      // A value beyond the 255th character is not on the line any more.
+      // A longer one is refused, whatever it holds.
       {"KVP =" + std::string(251, ' ') + "0.05", 50032, nullptr, 0},
-      // And what a longer comment line holds beyond it is a line of its own.
       {"#" + std::string(299, 'x'), 50032, nullptr, 0},
       {"KVP = 1000", 50108, nullptr, 0},     // beyond the gain format: refused
       {"FBDivisor = 0", 50108, nullptr, 0},  // a divisor of 0 is refused
@@ -696,6 +966,44 @@ TEST_F(ParameterFileTest, VariableLines) {
   char message[TAMRIX_MESSAGE_SIZE] = {};
   ErrorMessage_Tamrix(50108, message);
   EXPECT_STREQ(message, "Invalid parameter when reading file at No.1 variable");
+}
+
+// A line of more than 255 characters makes the file one of the wrong format wherever it is, even
+// when all it holds beyond the 255th is blanks: the reader stops at its 256th character instead of
+// reading the line to its end, however far that is.
+TEST_F(ParameterFileTest, ALineLongerThan255CharactersIsRefused) {
+  const std::string variable = "KVP = 0.05";
+  const std::string blanks256(256, ' ');
+  struct Case {
+    const char* label;
+    std::string text;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"a header line of 255", kUserHeader + std::string(255 - 20, ' ') + "\r\n" +
+                                   Header().substr(Header().find('\n') + 1) + variable + "\r\n",
+       1},
+      {"a header line of 256", kUserHeader + std::string(256 - 20, ' ') + "\n" +
+                                   Header().substr(Header().find('\n') + 1) + variable + "\n",
+       50032},
+      {"a blank line of 255 between the header and a variable",
+       Header() + std::string(255, ' ') + "\n" + variable + "\n", 1},
+      {"a blank line of 256 there", Header() + blanks256 + "\n" + variable + "\n", 50032},
+      {"a blank line of 256 between the header lines",
+       kUserHeader + std::string("\n") + blanks256 + "\n" +
+           Header().substr(Header().find('\n') + 1) + variable + "\n",
+       50032},
+      {"a variable line of 256, blanks at its end",
+       Header() + variable + std::string(256 - variable.size(), ' ') + "\n", 50032},
+      {"a last line of 256 without a line end", Header() + variable + "\n" + blanks256, 50032},
+      {"a megabyte of blanks on one line", Header() + std::string(1 << 20, ' '), 50032},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    UseOfflineNode(3);
+    EXPECT_EQ(ReadUser(c.text), c.result);
+  }
 }
 
 TEST_F(ParameterFileTest, FailuresNameTheLineAndKeepWhatCameBefore) {

@@ -1,14 +1,14 @@
 // The motor database kept by the QRV feedback device on the motor: shown field by field, saved
 // to a file, checked against one and written from one.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <tamrix.h>
 
 #include "commands.h"
+#include "platform/files.h"
 #include "output.h"
 
 namespace tamrix_cli {
@@ -21,11 +21,14 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
                                    "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
                                    "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
 
-// A motor database file is its 384 bytes as the device holds them.
+// A motor database file is its 384 bytes as the device holds them. Only a regular file is read,
+// and no more of it than one byte past the database, so that neither a FIFO nor an endless file
+// holds the tool.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  const platform::InputFile in = platform::OpenInputFile(file);
   if (!in) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot open " + file};
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<char> bytes(kMotorDatabaseBytes + 1);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
   if (bytes.size() != kMotorDatabaseBytes) {
     throw CommandError{TAMRIX_ERR_WRONG_QRV_DATA, file + " is not a motor database (" +
                                std::to_string(kMotorDatabaseBytes) + " bytes)"};
@@ -61,9 +64,13 @@ void MotorSave(const ConnectionOptions& connection, const std::string& file, con
   DriveSession session(connection);
   std::vector<int32_t> values(kMotorDatabaseBytes);
   Check(Read_QRVMDB(values.data()), "reading the motor database");
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  for (int32_t v : values) stream.put(static_cast<char>(v));
-  if (!stream.flush()) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file};
+  std::string bytes;
+  for (int32_t v : values) bytes.push_back(static_cast<char>(v));
+  // Replaced as a whole, as the parameter files are: never half written, links kept safe.
+  platform::FileReplacement replacement;
+  if (!replacement.Open(file) || !replacement.Commit(bytes)) {
+    throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file};
+  }
   if (out.json) {
     PrintJson(json{{"saved", file}});
   } else {
