@@ -21,11 +21,11 @@ bool InitAccepted(int32_t result) { return result == 0 || result == XQL_ALREADY_
 // ---- Common ---------------------------------------------------------------------------------
 
 void CBaseUnitRinglink::LoadLibrary(const std::string& directory,
-                                    std::initializer_list<const char*> files) {
+                                    std::initializer_list<std::string> files) {
   // Without an installation directory the generation is never chosen; a library is not looked for
   // relative to whatever the current directory happens to be.
   if (directory.empty()) return;
-  for (const char* file : files) {
+  for (const std::string& file : files) {
     const std::string path = directory + file;
     if (path.size() >= kLibraryPathBuffer) continue;  // never a truncated path
     library_ = platform::DynamicLibrary::Open(path);
@@ -136,7 +136,9 @@ bool CBaseUnitRinglink::DisconnectWith(HandleCall nodeValidate, HandleCall nodeD
 // ---- Generation 3 ---------------------------------------------------------------------------
 
 CBaseUnitRinglinkV3::CBaseUnitRinglinkV3(const std::string& installDir) {
-  LoadLibrary(installDir, {"./QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.so"});
+  // The directory is used as it stands: the file's path follows it directly.
+  LoadLibrary(installDir, {platform::NativePath("./QTC/LIB/WINNT/MSVC/RELEASE/") +
+                           platform::LibraryFileName("xqlvc60")});
   controlCreate_ = Bind<XqlControlCreateFn>("xqlControlCreate");
   controlValidate_ = Bind<XqlControlValidateFn>("xqlControlValidate");
   controlInitMethod_ = Bind<XqlControlInitMethodFn>("xqlControlInitMethod");
@@ -189,9 +191,11 @@ bool CBaseUnitRinglinkV3::Disconnect() {
 
 CBaseUnitRinglinkV4::CBaseUnitRinglinkV4(const std::string& zpkDir) {
   if (!zpkDir.empty()) {
+    const std::string separator = platform::NativePath("/");
     std::string directory = zpkDir;
-    if (directory.back() != '/') directory += '/';
-    LoadLibrary(directory + "Win32/", {"xqlvc100.so", "xqlvc80.so"});
+    if (directory.back() != separator.back()) directory += separator;
+    LoadLibrary(directory + platform::NativePath("Win32/"),
+                {platform::LibraryFileName("xqlvc100"), platform::LibraryFileName("xqlvc80")});
   }
   controlCreateVerify_ = Bind<XqlControlCreateVerifyFn>("xqlControlCreateVerify");
   ringlinkCreate_ = Bind<XqlRinglinkCreateFn>("xqlRinglinkCreate");

@@ -54,4 +54,6 @@ LinuxExchangePriority& TheLinuxExchangePriority() {
   return priority;
 }
 
+ExchangePriority& TheExchangePriority() { return TheLinuxExchangePriority(); }
+
 }  // namespace platform

@@ -1,21 +1,15 @@
 #include "tamrix/access/parameter_files.h"
 
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "platform/c_locale.h"
+#include "platform/replacement_file.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
@@ -86,10 +80,7 @@ bool IsBlank(char c) {
 // The leading number of a text as the C library reads a number prefix; 0 when there is none. Read
 // in the "C" locale, so that a decimal point is a point whatever locale the application set.
 double LeadingNumber(std::string_view text) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const std::string copy(text);
-  if (cLocale == locale_t{}) return std::strtod(copy.c_str(), nullptr);
-  return strtod_l(copy.c_str(), nullptr, cLocale);
+  return platform::LeadingNumberInCLocale(std::string(text));
 }
 
 std::string FixedPoint(double value) {
@@ -112,120 +103,6 @@ void AppendPadded(std::string& out, std::string_view text, size_t column) {
   out += text;
   if (text.size() < column) out.append(column - text.size(), ' ');
 }
-
-// ---- Replacing a file as a whole ----------------------------------------------------------------
-
-// Writes a new file next to the target and puts it in the target's place only once all of it is on
-// the disk, so that a failed write leaves the file the user had as it was and no half-written file
-// behind. An existing target keeps its permission bits; a new one gets 0666 less the umask, as a
-// plainly created file would.
-class ReplacementFile {
- public:
-  ReplacementFile() = default;
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile() { Discard(); }
-
-  bool Open(const std::string& path) {
-    if (path.empty()) return false;
-    target_ = path;
-    // A symbolic link is followed, so that the file it names is replaced and the link stays.
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      if (char* resolved = realpath(path.c_str(), nullptr)) {
-        target_ = resolved;
-        std::free(resolved);
-      }
-    }
-    std::optional<mode_t> keptMode;
-    struct stat existing {};
-    if (stat(target_.c_str(), &existing) == 0) {
-      // Only a plain file is replaced; and one its owner may not write stays as it is.
-      if (!S_ISREG(existing.st_mode) || access(target_.c_str(), W_OK) != 0) return false;
-      keptMode = existing.st_mode & 07777;
-    }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::string name = target_ + "." + RandomSuffix();
-      fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
-        temporary_ = name;
-        break;
-      }
-      if (errno != EEXIST) return false;
-    }
-    if (fd_ < 0) return false;
-    if (keptMode && fchmod(fd_, *keptMode) != 0) return false;
-    return true;
-  }
-
-  // Writes the whole text, puts it on the disk and then in the target's place.
-  bool Commit(std::string_view text) {
-    if (fd_ < 0) return false;
-    while (!text.empty()) {
-      const ssize_t written = write(fd_, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      text.remove_prefix(static_cast<size_t>(written));
-    }
-    if (fsync(fd_) != 0) return false;
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-    temporary_.clear();
-    SyncDirectory();
-    return true;
-  }
-
- private:
-  static constexpr int kNameAttempts = 100;
-  static constexpr size_t kSuffixLength = 6;
-
-  void Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
-  }
-
-  // The rename itself reaches the disk with the directory; a failure here changes nothing the
-  // caller could act on, the file is in place.
-  void SyncDirectory() const {
-    const size_t slash = target_.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
-  }
-
-  static std::string RandomSuffix() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t counter = 0;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // splitmix64 of time, process and a counter: distinct names without a random device.
-    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
-                 (static_cast<uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    std::string suffix;
-    for (size_t i = 0; i < kSuffixLength; ++i) {
-      suffix += kLetters[x % kLetters.size()];
-      x /= kLetters.size();
-    }
-    return suffix;
-  }
-
-  std::string target_;
-  std::string temporary_;
-  int fd_ = -1;
-};
 
 // ---- Writing ------------------------------------------------------------------------------------
 
@@ -458,7 +335,7 @@ int32_t ParameterFiles::WriteFile(const std::string& path,
                                   std::span<const VariableDefinition* const> records, FileKind kind,
                                   int32_t model, int32_t units, int32_t driveType,
                                   int32_t commandSource, int node) {
-  ReplacementFile file;
+  platform::ReplacementFile file;
   if (!file.Open(path)) return kCantOpenFile;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   std::string text;
