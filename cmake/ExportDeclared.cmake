@@ -2,7 +2,13 @@
 # the given export marker, through a linker version script generated from the header. Hidden
 # visibility already keeps our own code in; this also keeps out what the standard library's
 # headers would otherwise export (inline variables such as std::piecewise_construct).
+#
+# On Windows the marker is dllexport while the library is built, so that exactly the declared
+# functions leave the DLL.
 function(export_only_declared target header marker)
+  if(WIN32)
+    return()
+  endif()
   file(STRINGS "${header}" declarations REGEX "^${marker} ")
   string(ASCII 59 semicolon)
   set(body "")

@@ -30,7 +30,18 @@
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/*
+ * COMMTAMRIX_API marks the exports. On Windows it is dllexport while the library itself is built
+ * (COMMTAMRIX_BUILDING_DLL) and nothing for its clients, which reach the functions through the import
+ * library.
+ */
+#if defined(_WIN32)
+#if defined(COMMTAMRIX_BUILDING_DLL)
+#define COMMTAMRIX_API __declspec(dllexport)
+#else
+#define COMMTAMRIX_API
+#endif
+#elif defined(__GNUC__)
 #define COMMTAMRIX_API __attribute__((visibility("default")))
 #else
 #define COMMTAMRIX_API

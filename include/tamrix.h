@@ -20,7 +20,18 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/*
+ * TAMRIX_API marks the exports. On Windows it is dllexport while the library itself is built
+ * (TAMRIX_BUILDING_DLL) and nothing for its clients, which reach the functions through the import
+ * library.
+ */
+#if defined(_WIN32)
+#if defined(TAMRIX_BUILDING_DLL)
+#define TAMRIX_API __declspec(dllexport)
+#else
+#define TAMRIX_API
+#endif
+#elif defined(__GNUC__)
 #define TAMRIX_API __attribute__((visibility("default")))
 #else
 #define TAMRIX_API

@@ -1,10 +1,5 @@
 #include "drive_session.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,33 +10,6 @@
 
 namespace tamrix_cli {
 namespace {
-
-// The COM port number the tool maps a device path to for the library.
-constexpr uint32_t kMappedComPort = 32;
-
-std::string ProgramDirectory() {
-  char path[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string text(path, static_cast<size_t>(n));
-  const size_t slash = text.rfind('/');
-  return slash == std::string::npos ? "." : text.substr(0, slash);
-}
-
-std::string SimulatorProgram() {
-  if (const char* configured = std::getenv("TAMRIX_SIM"); configured != nullptr && *configured) {
-    return configured;
-  }
-  return ProgramDirectory() + "/m7q-sim";
-}
-
-std::string ReadFirstLine(int fd, int timeoutMs) {
-  std::string line;
-  char c = 0;
-  pollfd pfd{fd, POLLIN, 0};
-  while (poll(&pfd, 1, timeoutMs) > 0 && read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-  return c == '\n' ? line : std::string();
-}
 
 std::string OpenFailureHint(int error) {
   switch (error) {
@@ -91,13 +59,11 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
     OpenSerial(*options.port);
     description_ = "COM" + std::to_string(*options.port);
   } else if (options.device) {
-    setenv(("TAMRIX_COM" + std::to_string(kMappedComPort)).c_str(), options.device->c_str(), 1);
-    OpenSerial(kMappedComPort);
+    OpenDevice(*options.device);
     description_ = *options.device;
   } else {
     StartSimulator();
-    setenv(("TAMRIX_COM" + std::to_string(kMappedComPort)).c_str(), simulatorDevice_.c_str(), 1);
-    OpenSerial(kMappedComPort);
+    OpenDevice(simulatorDevice_);
     description_ = "simulated drive on " + simulatorDevice_;
   }
   Check(SetNode_Tamrix(0), "selecting the drive");
@@ -128,39 +94,6 @@ void DriveSession::OpenSerial(uint32_t port) {
   if (options_.baud != 19200 && options_.baud != 115200) {
     throw CommandError{2, "the drive's set-up port runs at 19200 or 115200 baud"};
   }
-}
-
-void DriveSession::StartSimulator() {
-  int out[2];
-  if (pipe(out) != 0) throw CommandError{2, "cannot start the simulated drive"};
-  const std::string program = SimulatorProgram();
-  simulator_ = fork();
-  if (simulator_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    if (options_.simEeprom) {
-      execl(program.c_str(), program.c_str(), "--eeprom-file", options_.simEeprom->c_str(),
-            static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
-  close(out[1]);
-  simulatorDevice_ = ReadFirstLine(out[0], 5000);
-  close(out[0]);
-  if (simulator_ < 0 || simulatorDevice_.empty()) {
-    StopSimulator();
-    throw CommandError{2, "cannot start the simulated drive " + program};
-  }
-}
-
-void DriveSession::StopSimulator() {
-  if (simulator_ <= 0) return;
-  kill(simulator_, SIGTERM);
-  waitpid(simulator_, nullptr, 0);
-  simulator_ = -1;
 }
 
 }  // namespace tamrix_cli

@@ -1,0 +1,20 @@
+# Cross build for 32-bit Windows with Debian's MinGW-w64 compilers (g++-mingw-w64-i686). The
+# posix-threads variant of the compiler is the one whose standard library has std::thread and
+# std::mutex; the win32 variant has neither.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(TAMRIX_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TAMRIX_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAMRIX_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TAMRIX_MINGW_PREFIX}-windres)
+set(CMAKE_AR ${TAMRIX_MINGW_PREFIX}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${TAMRIX_MINGW_PREFIX}-ranlib CACHE FILEPATH "")
+
+# Libraries and headers of the target come from the MinGW tree only; programs run on the build
+# machine are the host's.
+set(CMAKE_FIND_ROOT_PATH /usr/${TAMRIX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
