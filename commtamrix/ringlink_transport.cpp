@@ -139,15 +139,15 @@ CBaseUnitRinglinkV3::CBaseUnitRinglinkV3(const std::string& installDir) {
   // The directory is used as it stands: the file's path follows it directly.
   LoadLibrary(installDir, {platform::NativePath("./QTC/LIB/WINNT/MSVC/RELEASE/") +
                            platform::LibraryFileName("xqlvc60")});
-  controlCreate_ = Bind<XqlControlCreateFn>("xqlControlCreate");
-  controlValidate_ = Bind<XqlControlValidateFn>("xqlControlValidate");
-  controlInitMethod_ = Bind<XqlControlInitMethodFn>("xqlControlInitMethod");
-  nodeCreate_ = Bind<VrnRlNodeCreateFn>("vrnRlNodeCreate");
-  nodeValidate_ = Bind<VrnRlNodeValidateFn>("vrnRlNodeValidate");
-  runNodeCommand_ = Bind<VrnRlNodeCommandFn>("vrnRlNodeCommand");
-  nodeDelete_ = Bind<VrnRlNodeDeleteFn>("vrnRlNodeDelete");
-  controlDelete_ = Bind<XqlControlDeleteFn>("xqlControlDelete");
-  message_ = Bind<XqlMessageFn>("xqlMessage");
+  controlCreate_ = BindStdcall<XqlControlCreateFn>("xqlControlCreate", 8);
+  controlValidate_ = BindStdcall<XqlControlValidateFn>("xqlControlValidate", 4);
+  controlInitMethod_ = BindStdcall<XqlControlInitMethodFn>("xqlControlInitMethod", 8);
+  nodeCreate_ = BindStdcall<VrnRlNodeCreateFn>("vrnRlNodeCreate", 8);
+  nodeValidate_ = BindStdcall<VrnRlNodeValidateFn>("vrnRlNodeValidate", 4);
+  runNodeCommand_ = BindStdcall<VrnRlNodeCommandFn>("vrnRlNodeCommand", 12);
+  nodeDelete_ = BindStdcall<VrnRlNodeDeleteFn>("vrnRlNodeDelete", 4);
+  controlDelete_ = BindStdcall<XqlControlDeleteFn>("xqlControlDelete", 4);
+  message_ = BindStdcall<XqlMessageFn>("xqlMessage", 8);
 }
 
 bool CBaseUnitRinglinkV3::IsBound() const {
@@ -197,16 +197,17 @@ CBaseUnitRinglinkV4::CBaseUnitRinglinkV4(const std::string& zpkDir) {
     LoadLibrary(directory + platform::NativePath("Win32/"),
                 {platform::LibraryFileName("xqlvc100"), platform::LibraryFileName("xqlvc80")});
   }
+  // The one function of the C convention, exported under its plain name.
   controlCreateVerify_ = Bind<XqlControlCreateVerifyFn>("xqlControlCreateVerify");
-  ringlinkCreate_ = Bind<XqlRinglinkCreateFn>("xqlRinglinkCreate");
-  nodeCreate_ = Bind<XqlRlNodeCreateFn>("xqlRlNodeCreate");
-  runNodeCommand_ = Bind<XqlRlNodeCommandFn>("xqlRlNodeCommand");
-  nodeValidate_ = Bind<XqlRlNodeValidateFn>("xqlRlNodeValidate");
-  nodeDelete_ = Bind<XqlRlNodeDeleteFn>("xqlRlNodeDelete");
-  controlValidate_ = Bind<XqlControlValidateFn>("xqlControlValidate");
-  controlDelete_ = Bind<XqlControlDeleteFn>("xqlControlDelete");
-  ringlinkDelete_ = Bind<XqlRinglinkDeleteFn>("xqlRinglinkDelete");
-  message_ = Bind<XqlMessageFn>("xqlMessage");
+  ringlinkCreate_ = BindStdcall<XqlRinglinkCreateFn>("xqlRinglinkCreate", 12);
+  nodeCreate_ = BindStdcall<XqlRlNodeCreateFn>("xqlRlNodeCreate", 12);
+  runNodeCommand_ = BindStdcall<XqlRlNodeCommandFn>("xqlRlNodeCommand", 12);
+  nodeValidate_ = BindStdcall<XqlRlNodeValidateFn>("xqlRlNodeValidate", 4);
+  nodeDelete_ = BindStdcall<XqlRlNodeDeleteFn>("xqlRlNodeDelete", 4);
+  controlValidate_ = BindStdcall<XqlControlValidateFn>("xqlControlValidate", 4);
+  controlDelete_ = BindStdcall<XqlControlDeleteFn>("xqlControlDelete", 4);
+  ringlinkDelete_ = BindStdcall<XqlRinglinkDeleteFn>("xqlRinglinkDelete", 4);
+  message_ = BindStdcall<XqlMessageFn>("xqlMessage", 8);
 }
 
 bool CBaseUnitRinglinkV4::IsBound() const {

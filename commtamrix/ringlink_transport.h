@@ -71,6 +71,11 @@ class CBaseUnitRinglink : public NetworkTransport {
   Function Bind(const std::string& name) const {
     return library_ ? reinterpret_cast<Function>(library_->Symbol(name.c_str())) : nullptr;
   }
+  // A stdcall function of the library, by its name and the bytes its arguments take.
+  template <typename Function>
+  Function BindStdcall(const char* name, int argumentBytes) const {
+    return Bind<Function>(platform::StdcallExportName(name, argumentBytes));
+  }
 
   void SetUpAddress(bool viaServer);
   // Identification: the node must answer kDriveIdentity. The library's result of a failed read.
@@ -78,7 +83,7 @@ class CBaseUnitRinglink : public NetworkTransport {
   bool RunCommand(const NodeCommand& command);
   // Node validation and deletion, then controller validation and deletion; the first failing step
   // is remembered.
-  using HandleCall = int32_t (*)(void*);
+  using HandleCall = int32_t(XQL_CALL*)(void*);
   bool DisconnectWith(HandleCall nodeValidate, HandleCall nodeDelete, HandleCall controlValidate,
                       HandleCall controlDelete);
   bool Failed(DisconnectStep step) {

@@ -1,7 +1,8 @@
 /*
  * The Ringlink motion-network library as libcommtamrix binds it at run time: the functions it
- * looks up by name in xqlvc60.so (generation 3) or xqlvc100.so / xqlvc80.so (generation 4), with
- * the arguments it passes and the results it relies on. Every status is 0 on success.
+ * looks up by name in xqlvc60 (generation 3) or xqlvc100 / xqlvc80 (generation 4), .so files on
+ * Linux and DLLs on Windows, with the arguments it passes and the results it relies on. Every
+ * status is 0 on success.
  *
  * A node command is six words: 1 command, 2 channel (0 FPGA registers, 2 logic-programming byte
  * channel), 3 sub-command, 4 direction (0 read, 1 write), 5 address, 6 data. A read answers in
@@ -11,6 +12,15 @@
 #define XQL_H
 
 #include <stdint.h>
+
+/* On 32-bit Windows the library's functions are stdcall, and exported under their decorated names
+ * ("_xqlControlCreate@8"), all but xqlControlCreateVerify, which has the C convention and its
+ * plain name. */
+#if defined(_WIN32)
+#define XQL_CALL __stdcall
+#else
+#define XQL_CALL
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,26 +40,26 @@ enum { XQL_ALREADY_INITIALISED = 0x601 };
 enum { XQL_NODE_COMMAND_WORDS = 6 };
 
 /* Generation 3 */
-typedef void* (*XqlControlCreateFn)(int32_t type, XqlControlAddress* address);
-typedef int32_t (*XqlControlValidateFn)(void* control);
-typedef int32_t (*XqlControlInitMethodFn)(void* control, const char* method);
-typedef void* (*VrnRlNodeCreateFn)(void* control, int32_t node);
-typedef int32_t (*VrnRlNodeValidateFn)(void* node);
-typedef int32_t (*VrnRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
-typedef int32_t (*VrnRlNodeDeleteFn)(void* node);
-typedef int32_t (*XqlControlDeleteFn)(void* control);
-typedef int32_t (*XqlMessageFn)(int32_t code, char* text);
+typedef void* (XQL_CALL *XqlControlCreateFn)(int32_t type, XqlControlAddress* address);
+typedef int32_t (XQL_CALL *XqlControlValidateFn)(void* control);
+typedef int32_t (XQL_CALL *XqlControlInitMethodFn)(void* control, const char* method);
+typedef void* (XQL_CALL *VrnRlNodeCreateFn)(void* control, int32_t node);
+typedef int32_t (XQL_CALL *VrnRlNodeValidateFn)(void* node);
+typedef int32_t (XQL_CALL *VrnRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
+typedef int32_t (XQL_CALL *VrnRlNodeDeleteFn)(void* node);
+typedef int32_t (XQL_CALL *XqlControlDeleteFn)(void* control);
+typedef int32_t (XQL_CALL *XqlMessageFn)(int32_t code, char* text);
 
 /* Generation 4 */
 typedef int32_t (*XqlControlCreateVerifyFn)(void** control, int32_t type,
                                             XqlControlAddress* address, int32_t a, int32_t b,
                                             const char* version, int32_t c);
-typedef int32_t (*XqlRinglinkCreateFn)(void** network, void* control, int32_t flags);
-typedef int32_t (*XqlRlNodeCreateFn)(void** node, void* network, int32_t number);
-typedef int32_t (*XqlRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
-typedef int32_t (*XqlRlNodeValidateFn)(void* node);
-typedef int32_t (*XqlRlNodeDeleteFn)(void* node);
-typedef int32_t (*XqlRinglinkDeleteFn)(void* network);
+typedef int32_t (XQL_CALL *XqlRinglinkCreateFn)(void** network, void* control, int32_t flags);
+typedef int32_t (XQL_CALL *XqlRlNodeCreateFn)(void** node, void* network, int32_t number);
+typedef int32_t (XQL_CALL *XqlRlNodeCommandFn)(void* node, int32_t* command, uint32_t* response);
+typedef int32_t (XQL_CALL *XqlRlNodeValidateFn)(void* node);
+typedef int32_t (XQL_CALL *XqlRlNodeDeleteFn)(void* node);
+typedef int32_t (XQL_CALL *XqlRinglinkDeleteFn)(void* network);
 
 #ifdef __cplusplus
 }

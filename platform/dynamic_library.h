@@ -30,4 +30,9 @@ std::string NativePath(std::string_view path);
 // The file name of the library `stem` on this system: "xqlvc60.so", "xqlvc60.dll".
 std::string LibraryFileName(std::string_view stem);
 
+// The name under which a library built for this system exports the stdcall function `name`
+// whose arguments take `argumentBytes` bytes: "_name@bytes" on 32-bit Windows, the plain name
+// where functions carry no decoration.
+std::string StdcallExportName(std::string_view name, int argumentBytes);
+
 }  // namespace platform

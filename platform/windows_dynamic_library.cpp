@@ -31,4 +31,9 @@ std::string NativePath(std::string_view path) {
 
 std::string LibraryFileName(std::string_view stem) { return std::string(stem) + ".dll"; }
 
+// The compiler's decoration of a stdcall function on 32-bit Windows.
+std::string StdcallExportName(std::string_view name, int argumentBytes) {
+  return "_" + std::string(name) + "@" + std::to_string(argumentBytes);
+}
+
 }  // namespace platform
