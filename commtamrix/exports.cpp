@@ -3,10 +3,13 @@
 #include "commtamrix.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "commtamrix/comm_tamrix.h"
 #include "commtamrix/status.h"
 #include "commtamrix/text_copy.h"
+#include "platform/module_version.h"
 
 using commtamrix::TheCommTamrix;
 namespace status = commtamrix::status;
@@ -56,7 +59,11 @@ int32_t GetCommType(void) { return static_cast<int32_t>(TheCommTamrix().CommType
 int32_t ChangeGetSleepTime(int32_t ms) { return TheCommTamrix().ChangeGetSleepTime(ms); }
 
 int32_t CommTamrixVersion(char* text) {
-  commtamrix::CopyText(text, kProductVersion);
+  // The version resource of the module this code is linked into: the DLL as a front end loads it.
+  static const char kInThisModule = 0;
+  const std::optional<std::string> version =
+      platform::ModuleProductVersion(&kInThisModule, kProductVersion);
+  if (version) commtamrix::CopyText(text, *version);
   return 0;
 }
 

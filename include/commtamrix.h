@@ -98,6 +98,8 @@ COMMTAMRIX_API int32_t COMMTAMRIX_CALL ChangeGetSleepTime(int32_t ms);
 /*
  * Copies the product version ("1.00.0000": three dot-separated numbers, the second two and the
  * last four digits wide) into text, which must hold at least 16 bytes. A null text is ignored.
+ * On Windows the text is the ProductVersion of the DLL's version resource (the empty text when
+ * the resource has none, and text is left alone when the DLL has no version resource at all).
  * Returns 0.
  */
 COMMTAMRIX_API int32_t COMMTAMRIX_CALL CommTamrixVersion(char* text);
