@@ -158,7 +158,9 @@ TAMRIX_API int32_t TAMRIX_CALL GetParmMeanRMS_TamrixT(const char* varname, int32
                                                       double* rval);
 
 /* Called once after each sample of GetParmMeanRMS_Tamrix(T), on the caller's thread, so that a
- * user interface can process its events while a long sampling runs. A null hook removes it. */
+ * user interface can process its events while a long sampling runs. A null hook removes it. On
+ * Windows each sample is also followed by one waiting window message of the calling thread,
+ * removed, translated and dispatched. */
 typedef void (*TamrixSampleHook)(void* context);
 TAMRIX_API void TAMRIX_CALL SetSampleHook_Tamrix(TamrixSampleHook hook, void* context);
 
@@ -368,7 +370,8 @@ TAMRIX_API int32_t TAMRIX_CALL GetMfgParamsNV_TamrixT(const char* filename);
  * on the serial link the image goes at 115200 baud and the port is back at 19200 afterwards.
  *
  * filename: a path (null or a directory: 31). operation: 0 programs, any other value verifies.
- * hWnd: its low 32 bits are the window handle handed to the progress sink.
+ * hWnd: its low 32 bits are the window handle handed to the progress sink; on Windows the
+ * progress messages are also posted to that window (none for 0).
  * Status 1, or:
  *   31 the file cannot be opened;
  *   32 wrong file format. ISC: a line of more than 2047 characters, other than exactly 512 data
