@@ -1,6 +1,8 @@
 #include "sim/eeprom.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "sim/drive.h"
 
@@ -135,13 +137,15 @@ void Eeprom::Save() const {
     bytes[2 * i] = static_cast<uint8_t>(words_[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<uint8_t>(words_[i] >> 8);
   }
-  // Written beside the image and renamed over it, so that a stop mid-write keeps the old one.
+  // Written beside the image and renamed over it, so that a stop mid-write keeps the old one. The
+  // file system's rename replaces the image on every system; C's rename refuses to on Windows.
   const std::string temporary = persistPath_ + ".new";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return;
   const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
   if (std::fclose(file) == 0 && written) {
-    std::rename(temporary.c_str(), persistPath_.c_str());
+    std::error_code ignored;
+    std::filesystem::rename(temporary, persistPath_, ignored);
   } else {
     std::remove(temporary.c_str());
   }

@@ -1,6 +1,5 @@
 // The simulated EEPROM kept in a file: a restart of the simulator is a power cycle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "sim/standard_drive.h"
 #include "sim/virtual_clock.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 class EepromPersistenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/eeprom-file-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testing_support::MakeScratchDirectory("eeprom-file");
     path_ = (dir_ / "drive.eeprom").string();
   }
   void TearDown() override { fs::remove_all(dir_); }

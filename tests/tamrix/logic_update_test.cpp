@@ -14,6 +14,7 @@
 
 #include "platform/logic_programming.h"
 #include "support/logic_files.h"
+#include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
@@ -101,7 +102,7 @@ TEST(LogicCrcTest, DigitValuesFollowTheLetterRule) {
 // A file of `text` for a reader.
 class TextFile {
  public:
-  explicit TextFile(const std::string& text) : file_(std::tmpfile()) {
+  explicit TextFile(const std::string& text) : file_(testing_support::OpenTemporaryFile()) {
     if (!file_) throw std::runtime_error("no temporary file");
     std::fwrite(text.data(), 1, text.size(), file_.get());
     std::rewind(file_.get());

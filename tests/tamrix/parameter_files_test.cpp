@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_definition.h"
@@ -84,9 +85,7 @@ class ParameterFileTest : public SimulatedDriveTest {
  protected:
   void SetUp() override {
     SimulatedDriveTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "parameter-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing_support::MakeScratchDirectory("parameter-files");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -190,7 +189,7 @@ class ParameterFileTest : public SimulatedDriveTest {
 TEST_F(ParameterFileTest, GoldenFilesOfAKnownOfflineNode) {
   PrepareKnownNode();
   struct {
-    int32_t (*write)(const char*);
+    int32_t (TAMRIX_CALL* write)(const char*);
     const char* reference;
   } const cases[] = {
       {WRToFileUser_Tamrix, "parameter_files/node2_user.txt"},
@@ -466,6 +465,8 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
 }
 
+// Permission bits, the umask and symbolic links are POSIX's; Windows files have none of them.
+#ifndef _WIN32
 TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   UseOfflineNode(2);
   struct UmaskFor {
@@ -495,6 +496,7 @@ TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   EXPECT_NE(ReadText(own), ReadText(fresh)) << "the file the link names was replaced";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "link.txt", "own.txt"}));
 }
+#endif
 
 // ---- Round trips ----------------------------------------------------------------------------
 
@@ -502,8 +504,8 @@ TEST_F(ParameterFileTest, AFileCarriesANodeToAnotherNode) {
   PrepareKnownNode();
   ASSERT_EQ(SetSetupS21_Tamrix(1), 1);
   struct {
-    int32_t (*write)(const char*);
-    int32_t (*read)(const char*);
+    int32_t (TAMRIX_CALL* write)(const char*);
+    int32_t (TAMRIX_CALL* read)(const char*);
     int target;
     std::vector<const tamrix::VariableDefinition*> (tamrix::ParameterFiles::*list)(int);
   } const cases[] = {
