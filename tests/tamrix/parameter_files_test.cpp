@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -495,6 +498,19 @@ TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(ReadText(own), ReadText(fresh)) << "the file the link names was replaced";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "link.txt", "own.txt"}));
+}
+#else
+// A file that is read-only on Windows stays as it is, and nothing is left beside it.
+TEST_F(ParameterFileTest, OnWindowsAReadOnlyFileIsNotReplaced) {
+  UseOfflineNode(2);
+  const std::string own = Path("own.txt");
+  WriteText(own, "old");
+  ASSERT_TRUE(SetFileAttributesA(own.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(WRToFileUser_Tamrix(own.c_str()), 60031) << "cannot open the file for writing";
+  EXPECT_EQ(ReadText(own), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"own.txt"}));
+  // Writable again, so that the scratch directory can be removed.
+  ASSERT_TRUE(SetFileAttributesA(own.c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 #endif
 
