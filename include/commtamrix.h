@@ -22,8 +22,9 @@
  *                   controller deletion failed
  * Outputs are written only on success. Text outputs go into caller-owned buffers.
  *
- * COM port n is the device named by the environment variable TAMRIX_COM<n> (for example
- * TAMRIX_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>; the mapping is looked up at every open.
+ * On Linux COM port n is the device named by the environment variable TAMRIX_COM<n> (for example
+ * TAMRIX_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>; the mapping is looked up at every open. On
+ * Windows COM port n is the system's COMn.
  */
 #ifndef COMMTAMRIX_H
 #define COMMTAMRIX_H
