@@ -2,7 +2,8 @@
 # its decorated symbol (_InitComPort@8), which is what a caller's compiler names, and imports the
 # plain name (InitComPort). EXPORTS is the list the linker wrote with --output-def, whose lines
 # read "    InitComPort = InitComPort@8 @13".
-# Run as: cmake -DDLLTOOL=... -DEXPORTS=... -DDLL=... -DIMPORT_LIBRARY=... -P StdcallImportLibrary.cmake
+# Run as: cmake -DDLLTOOL=tool -DEXPORTS=list -DDLL=name -DIMPORT_LIBRARY=file
+#                -P StdcallImportLibrary.cmake
 file(STRINGS "${EXPORTS}" lines)
 set(decorated "EXPORTS\n")
 foreach(line IN LISTS lines)

@@ -22,7 +22,8 @@ ensure_packages() {
     [[ "$p" == *:* ]] || continue
     arch=${p#*:}
     dpkg --print-architecture | grep -qx "$arch" && continue
-    dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch"
   done
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"

@@ -35,7 +35,8 @@ if [[ "$library" == *.dll ]]; then
     exit 1
   fi
   compare "stdcall functions" "$(sed -E 's/^_(.*)@[0-9]+$/\1/' <<<"$symbols" | sort -u)"
-  echo "$(echo "$declared" | wc -l) functions, all declared in $(basename "$header"), exported by name, stdcall"
+  echo "$(echo "$declared" | wc -l) functions, all declared in $(basename "$header"):" \
+    "exported by name, stdcall"
   exit 0
 fi
 
