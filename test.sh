@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, in a normal build (build/) and in an AddressSanitizer +
-# UndefinedBehaviorSanitizer build (build-asan/). Installs the Debian packages it needs first.
+# Builds everything and runs every test, in a normal build (build/), in an AddressSanitizer +
+# UndefinedBehaviorSanitizer build (build-asan/) and, cross-built for 32-bit Windows, under Wine
+# (build-win32/). Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -21,4 +22,9 @@ grep -q '^> KVP' build/demo.log || { cat build/demo.log; echo "demo.sh showed no
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMRIX_SANITIZE=ON -DTAMRIX_BUILD_BENCH=OFF
 # The file and text readers under libFuzzer (clang, ASan + UBSan), a bounded time per target.
 fuzz/run.sh --seconds 15
-echo "all tests passed (build/ and build-asan/)"
+# The same source as 32-bit Windows DLLs, cross-built with MinGW-w64 (build-win32/), and its unit
+# tests under Wine in a fresh prefix of that build's own.
+ensure_packages "${TAMRIX_WINDOWS_PACKAGES[@]}"
+rm -rf build-win32/wineprefix build-win32/wineprefix.lock
+run_suite build-win32 --toolchain cmake/toolchains/mingw-w64-i686.cmake
+echo "all tests passed (build/, build-asan/ and build-win32/)"

@@ -2,7 +2,24 @@
 # the given export marker, through a linker version script generated from the header. Hidden
 # visibility already keeps our own code in; this also keeps out what the standard library's
 # headers would otherwise export (inline variables such as std::piecewise_construct).
+#
+# On Windows the marker is dllexport while the library is built, so that exactly the declared
+# functions leave the DLL, and --kill-at gives them their plain names (GetVariable_Tamrix, not
+# GetVariable_Tamrix@8). The import library the linker writes then has the plain names too, which
+# a client compiled against the header, whose calls name the decorated stdcall symbols, cannot
+# link to. It is written again from the exports the linker lists: decorated symbols that import
+# the plain names.
 function(export_only_declared target header marker)
+  if(WIN32)
+    set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}-exports.def")
+    target_link_options(${target} PRIVATE -Wl,--kill-at "-Wl,--output-def,${listed}")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DDLLTOOL=${CMAKE_DLLTOOL} -DEXPORTS=${listed}
+              -DDLL=$<TARGET_FILE_NAME:${target}> -DIMPORT_LIBRARY=$<TARGET_LINKER_FILE:${target}>
+              -P ${PROJECT_SOURCE_DIR}/cmake/StdcallImportLibrary.cmake
+      VERBATIM)
+    return()
+  endif()
   file(STRINGS "${header}" declarations REGEX "^${marker} ")
   string(ASCII 59 semicolon)
   set(body "")

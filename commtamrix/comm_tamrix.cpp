@@ -1,11 +1,10 @@
 #include "commtamrix/comm_tamrix.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "commtamrix/status.h"
-#include "platform/linux_serial_port.h"
+#include "platform/environment.h"
 
 namespace commtamrix {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 constexpr uint32_t kUnloadGraceMs = 100;
 
 std::unique_ptr<CommTamrix>& Instance() {
-  static std::unique_ptr<CommTamrix> instance = std::make_unique<CommTamrix>(LinuxPlatform());
+  static std::unique_ptr<CommTamrix> instance = std::make_unique<CommTamrix>(SystemPlatform());
   return instance;
 }
 
@@ -21,15 +20,14 @@ std::unique_ptr<CommTamrix>& Instance() {
 [[maybe_unused]] const bool kCreatedAtLoad = (Instance(), true);
 
 std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
+  return platform::EnvironmentValue(name).value_or(std::string());
 }
 
 }  // namespace
 
-Platform LinuxPlatform() {
-  return Platform{&platform::TheSystemClock(), &platform::TheLinuxSerialPortOpener(),
-                  &platform::TheLinuxExchangePriority()};
+Platform SystemPlatform() {
+  return Platform{&platform::TheSystemClock(), &platform::TheSerialPortOpener(),
+                  &platform::TheExchangePriority()};
 }
 
 CommTamrix::CommTamrix(const Platform& platform)

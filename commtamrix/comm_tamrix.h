@@ -23,8 +23,8 @@ struct Platform {
   platform::ExchangePriority* priority;
 };
 
-// The machine's own clock, tty devices and thread priority.
-Platform LinuxPlatform();
+// The machine's own clock, serial ports and priority boost.
+Platform SystemPlatform();
 
 class CommTamrix {
  public:

@@ -3,11 +3,14 @@
 #include "commtamrix.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "commtamrix/comm_tamrix.h"
 #include "commtamrix/status.h"
 #include "commtamrix/text_copy.h"
 #include "platform/export_lock.h"
+#include "platform/module_version.h"
 
 using commtamrix::TheCommTamrix;
 namespace status = commtamrix::status;
@@ -72,7 +75,11 @@ int32_t ChangeGetSleepTime(int32_t ms) {
 }
 
 int32_t CommTamrixVersion(char* text) {
-  commtamrix::CopyText(text, kProductVersion);
+  // The version resource of the module this code is linked into: the DLL as a front end loads it.
+  static const char kInThisModule = 0;
+  const std::optional<std::string> version =
+      platform::ModuleProductVersion(&kInThisModule, kProductVersion);
+  if (version) commtamrix::CopyText(text, *version);
   return 0;
 }
 

@@ -1,6 +1,9 @@
 #include "commtamrix/ringlink.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
 
 namespace commtamrix {
 namespace {
@@ -32,7 +35,10 @@ RinglinkGeneration ChooseGeneration(const char* installDir, const char* zpkDir,
 }
 
 RinglinkGeneration ChooseGenerationFromEnvironment(const int32_t* preferred) {
-  return ChooseGeneration(std::getenv("VRN_INSTALL_DIR"), std::getenv("VRN_ZPK_DIR"), preferred);
+  const std::optional<std::string> installDir = platform::EnvironmentValue("VRN_INSTALL_DIR");
+  const std::optional<std::string> zpkDir = platform::EnvironmentValue("VRN_ZPK_DIR");
+  return ChooseGeneration(installDir ? installDir->c_str() : nullptr,
+                          zpkDir ? zpkDir->c_str() : nullptr, preferred);
 }
 
 }  // namespace commtamrix

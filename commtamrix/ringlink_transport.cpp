@@ -22,11 +22,11 @@ bool InitAccepted(int32_t result) { return result == 0 || result == XQL_ALREADY_
 // ---- Common ---------------------------------------------------------------------------------
 
 void CBaseUnitRinglink::LoadLibrary(const std::string& directory,
-                                    std::initializer_list<const char*> files) {
+                                    std::initializer_list<std::string> files) {
   // Without an installation directory the generation is never chosen; a library is not looked for
   // relative to whatever the current directory happens to be, where anyone may have put one.
   if (directory.empty() || !std::filesystem::path(directory).is_absolute()) return;
-  for (const char* file : files) {
+  for (const std::string& file : files) {
     const std::string path = directory + file;
     if (path.size() >= kLibraryPathBuffer) continue;  // never a truncated path
     library_ = platform::DynamicLibrary::Open(path);
@@ -137,16 +137,18 @@ bool CBaseUnitRinglink::DisconnectWith(HandleCall nodeValidate, HandleCall nodeD
 // ---- Generation 3 ---------------------------------------------------------------------------
 
 CBaseUnitRinglinkV3::CBaseUnitRinglinkV3(const std::string& installDir) {
-  LoadLibrary(installDir, {"./QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.so"});
-  controlCreate_ = Bind<XqlControlCreateFn>("xqlControlCreate");
-  controlValidate_ = Bind<XqlControlValidateFn>("xqlControlValidate");
-  controlInitMethod_ = Bind<XqlControlInitMethodFn>("xqlControlInitMethod");
-  nodeCreate_ = Bind<VrnRlNodeCreateFn>("vrnRlNodeCreate");
-  nodeValidate_ = Bind<VrnRlNodeValidateFn>("vrnRlNodeValidate");
-  runNodeCommand_ = Bind<VrnRlNodeCommandFn>("vrnRlNodeCommand");
-  nodeDelete_ = Bind<VrnRlNodeDeleteFn>("vrnRlNodeDelete");
-  controlDelete_ = Bind<XqlControlDeleteFn>("xqlControlDelete");
-  message_ = Bind<XqlMessageFn>("xqlMessage");
+  // The directory is used as it stands: the file's path follows it directly.
+  LoadLibrary(installDir, {platform::NativePath("./QTC/LIB/WINNT/MSVC/RELEASE/") +
+                           platform::LibraryFileName("xqlvc60")});
+  controlCreate_ = BindStdcall<XqlControlCreateFn>("xqlControlCreate", 8);
+  controlValidate_ = BindStdcall<XqlControlValidateFn>("xqlControlValidate", 4);
+  controlInitMethod_ = BindStdcall<XqlControlInitMethodFn>("xqlControlInitMethod", 8);
+  nodeCreate_ = BindStdcall<VrnRlNodeCreateFn>("vrnRlNodeCreate", 8);
+  nodeValidate_ = BindStdcall<VrnRlNodeValidateFn>("vrnRlNodeValidate", 4);
+  runNodeCommand_ = BindStdcall<VrnRlNodeCommandFn>("vrnRlNodeCommand", 12);
+  nodeDelete_ = BindStdcall<VrnRlNodeDeleteFn>("vrnRlNodeDelete", 4);
+  controlDelete_ = BindStdcall<XqlControlDeleteFn>("xqlControlDelete", 4);
+  message_ = BindStdcall<XqlMessageFn>("xqlMessage", 8);
 }
 
 bool CBaseUnitRinglinkV3::IsBound() const {
@@ -190,20 +192,23 @@ bool CBaseUnitRinglinkV3::Disconnect() {
 
 CBaseUnitRinglinkV4::CBaseUnitRinglinkV4(const std::string& zpkDir) {
   if (!zpkDir.empty()) {
+    const std::string separator = platform::NativePath("/");
     std::string directory = zpkDir;
-    if (directory.back() != '/') directory += '/';
-    LoadLibrary(directory + "Win32/", {"xqlvc100.so", "xqlvc80.so"});
+    if (directory.back() != separator.back()) directory += separator;
+    LoadLibrary(directory + platform::NativePath("Win32/"),
+                {platform::LibraryFileName("xqlvc100"), platform::LibraryFileName("xqlvc80")});
   }
+  // The one function of the C convention, exported under its plain name.
   controlCreateVerify_ = Bind<XqlControlCreateVerifyFn>("xqlControlCreateVerify");
-  ringlinkCreate_ = Bind<XqlRinglinkCreateFn>("xqlRinglinkCreate");
-  nodeCreate_ = Bind<XqlRlNodeCreateFn>("xqlRlNodeCreate");
-  runNodeCommand_ = Bind<XqlRlNodeCommandFn>("xqlRlNodeCommand");
-  nodeValidate_ = Bind<XqlRlNodeValidateFn>("xqlRlNodeValidate");
-  nodeDelete_ = Bind<XqlRlNodeDeleteFn>("xqlRlNodeDelete");
-  controlValidate_ = Bind<XqlControlValidateFn>("xqlControlValidate");
-  controlDelete_ = Bind<XqlControlDeleteFn>("xqlControlDelete");
-  ringlinkDelete_ = Bind<XqlRinglinkDeleteFn>("xqlRinglinkDelete");
-  message_ = Bind<XqlMessageFn>("xqlMessage");
+  ringlinkCreate_ = BindStdcall<XqlRinglinkCreateFn>("xqlRinglinkCreate", 12);
+  nodeCreate_ = BindStdcall<XqlRlNodeCreateFn>("xqlRlNodeCreate", 12);
+  runNodeCommand_ = BindStdcall<XqlRlNodeCommandFn>("xqlRlNodeCommand", 12);
+  nodeValidate_ = BindStdcall<XqlRlNodeValidateFn>("xqlRlNodeValidate", 4);
+  nodeDelete_ = BindStdcall<XqlRlNodeDeleteFn>("xqlRlNodeDelete", 4);
+  controlValidate_ = BindStdcall<XqlControlValidateFn>("xqlControlValidate", 4);
+  controlDelete_ = BindStdcall<XqlControlDeleteFn>("xqlControlDelete", 4);
+  ringlinkDelete_ = BindStdcall<XqlRinglinkDeleteFn>("xqlRinglinkDelete", 4);
+  message_ = BindStdcall<XqlMessageFn>("xqlMessage", 8);
 }
 
 bool CBaseUnitRinglinkV4::IsBound() const {

@@ -68,10 +68,15 @@ class CBaseUnitRinglink : public NetworkTransport {
 
   // Loads the first of `files` in `directory` that loads, unless the path would not fit or the
   // directory is not absolute.
-  void LoadLibrary(const std::string& directory, std::initializer_list<const char*> files);
+  void LoadLibrary(const std::string& directory, std::initializer_list<std::string> files);
   template <typename Function>
-  Function Bind(const char* name) const {
-    return library_ ? reinterpret_cast<Function>(library_->Symbol(name)) : nullptr;
+  Function Bind(const std::string& name) const {
+    return library_ ? reinterpret_cast<Function>(library_->Symbol(name.c_str())) : nullptr;
+  }
+  // A stdcall function of the library, by its name and the bytes its arguments take.
+  template <typename Function>
+  Function BindStdcall(const char* name, int argumentBytes) const {
+    return Bind<Function>(platform::StdcallExportName(name, argumentBytes));
   }
 
   void SetUpAddress(bool viaServer);
@@ -80,7 +85,7 @@ class CBaseUnitRinglink : public NetworkTransport {
   bool RunCommand(const NodeCommand& command);
   // Node validation and deletion, then controller validation and deletion; the first failing step
   // is remembered.
-  using HandleCall = int32_t (*)(void*);
+  using HandleCall = int32_t(XQL_CALL*)(void*);
   bool DisconnectWith(HandleCall nodeValidate, HandleCall nodeDelete, HandleCall controlValidate,
                       HandleCall controlDelete);
   bool Failed(DisconnectStep step) {
@@ -111,7 +116,8 @@ class CBaseUnitRinglink : public NetworkTransport {
 
 class CBaseUnitRinglinkV3 final : public CBaseUnitRinglink {
  public:
-  // Loads <VRN_INSTALL_DIR>./QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.so.
+  // Loads <VRN_INSTALL_DIR>.\QTC\LIB\WINNT\MSVC\RELEASE\xqlvc60.dll on Windows, and the same path
+  // with forward slashes to xqlvc60.so on Linux.
   explicit CBaseUnitRinglinkV3(const std::string& installDir);
   int32_t GetMinNode() const override { return 0; }
   int32_t GetMaxNodes() const override { return 32; }
@@ -137,7 +143,8 @@ class CBaseUnitRinglinkV3 final : public CBaseUnitRinglink {
 
 class CBaseUnitRinglinkV4 final : public CBaseUnitRinglink {
  public:
-  // Loads <VRN_ZPK_DIR>/Win32/xqlvc100.so, else xqlvc80.so there.
+  // Loads <VRN_ZPK_DIR>\Win32\xqlvc100.dll, else xqlvc80.dll there (on Linux
+  // <VRN_ZPK_DIR>/Win32/xqlvc100.so, else xqlvc80.so).
   explicit CBaseUnitRinglinkV4(const std::string& zpkDir);
   int32_t GetMinNode() const override { return 0; }
   int32_t GetMaxNodes() const override { return 64; }

@@ -25,17 +25,35 @@
  *                   controller deletion failed
  * Outputs are written only on success. Text outputs go into caller-owned buffers.
  *
- * COM port n is the device named by the environment variable TAMRIX_COM<n> (for example
- * TAMRIX_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>; the mapping is looked up at every open.
+ * On Linux COM port n is the device named by the environment variable TAMRIX_COM<n> (for example
+ * TAMRIX_COM3=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>; the mapping is looked up at every open. On
+ * Windows COM port n is the system's COMn.
  */
 #ifndef COMMTAMRIX_H
 #define COMMTAMRIX_H
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/*
+ * COMMTAMRIX_CALL is the calling convention of every function below: __stdcall (WINAPI) on 32-bit
+ * Windows, the convention a Windows front end declares for these libraries, and the platform's
+ * default elsewhere. The DLL exports the functions under their plain names, without the stdcall
+ * decoration. COMMTAMRIX_API marks the exports: dllexport while the library itself is built
+ * (COMMTAMRIX_BUILDING_DLL), nothing for its clients, which reach the functions through the import
+ * library.
+ */
+#if defined(_WIN32)
+#define COMMTAMRIX_CALL __stdcall
+#if defined(COMMTAMRIX_BUILDING_DLL)
+#define COMMTAMRIX_API __declspec(dllexport)
+#else
+#define COMMTAMRIX_API
+#endif
+#elif defined(__GNUC__)
+#define COMMTAMRIX_CALL
 #define COMMTAMRIX_API __attribute__((visibility("default")))
 #else
+#define COMMTAMRIX_CALL
 #define COMMTAMRIX_API
 #endif
 
@@ -59,31 +77,31 @@ extern "C" {
  * EACCES no permission (the user is not in the device's group, usually "dialout"), EBUSY the port
  * is held by another program, ENOTTY the path is not a terminal.
  */
-COMMTAMRIX_API int32_t InitComPort(uint32_t port, int32_t baud);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL InitComPort(uint32_t port, int32_t baud);
 
 /*
  * Re-times the open port to any rate the line supports, without closing it. Returns 1, or 2 when
  * no port is open or the line refuses the rate (the port is then closed).
  */
-COMMTAMRIX_API int32_t ChangeBaudRate(int32_t baud);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL ChangeBaudRate(int32_t baud);
 
 /*
  * Waits for pending output, then reads and discards whatever is waiting in the input queue.
  * Returns 1, 17 (no port open), 18 (nothing was waiting) or 20 (waiting for output failed).
  */
-COMMTAMRIX_API int32_t FlushPort(void);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL FlushPort(void);
 
 /* The COM port number recorded by the last InitComPort (0 = none). */
-COMMTAMRIX_API int32_t GetComport(void);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetComport(void);
 
 /* The link type: 1 serial link, 2 network link. */
-COMMTAMRIX_API int32_t GetCommType(void);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetCommType(void);
 
 /*
  * Sets the pause between read attempts while a reply is awaited (after the first 10 ms of a wait,
  * which are polled without pause) to ms, or to 1 ms when ms < 1. Returns ms as given.
  */
-COMMTAMRIX_API int32_t ChangeGetSleepTime(int32_t ms);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL ChangeGetSleepTime(int32_t ms);
 
 /*
  * Copies the product version ("1.00.0000": three dot-separated numbers, the second two and the
@@ -91,14 +109,14 @@ COMMTAMRIX_API int32_t ChangeGetSleepTime(int32_t ms);
  * COMMTAMRIX_VERSION_SIZE (16) bytes. A null text is ignored.
  * Returns 0.
  */
-COMMTAMRIX_API int32_t CommTamrixVersion(char* text);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL CommTamrixVersion(char* text);
 
 /*
  * Copies the build date and time ("Mar  5 2020 09:04:11", 20 characters and the terminator) into
  * text, which must hold at least COMMTAMRIX_COMPILE_TIME_SIZE (21) bytes. A null text is ignored.
  * Returns 0.
  */
-COMMTAMRIX_API int32_t CommTamrixCompileTime(char* text);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL CommTamrixCompileTime(char* text);
 
 /* ---- Register commands ------------------------------------------------------------------- */
 
@@ -107,10 +125,11 @@ COMMTAMRIX_API int32_t CommTamrixCompileTime(char* text);
  * *value = the register's contents 0-255 and *reserved = 0. Returns 1, 0, 3, 15, 29, or 8 when an
  * output pointer is null (nothing is sent).
  */
-COMMTAMRIX_API int32_t GetVarFromFPGA(uint32_t address, uint32_t* value, uint32_t* reserved);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetVarFromFPGA(uint32_t address, uint32_t* value,
+                                                      uint32_t* reserved);
 
 /* Writes FPGA register address (0-127) with value (0-255). Returns 1, 0, 3, 4, 5, 16 or 29. */
-COMMTAMRIX_API int32_t PutVarToFPGA(uint32_t address, uint32_t value);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL PutVarToFPGA(uint32_t address, uint32_t value);
 
 /*
  * Reads EEPROM word eepromAddress (0-255). Each word pairs an FPGA register with a byte: on
@@ -118,35 +137,35 @@ COMMTAMRIX_API int32_t PutVarToFPGA(uint32_t address, uint32_t value);
  * reads as register 127, data 255. Returns 1, 4, 8 (a null output), or a register command's
  * failure status.
  */
-COMMTAMRIX_API int32_t GetVarFromEEPROM(uint32_t eepromAddress, uint32_t* fpgaAddress,
-                                        uint32_t* data);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetVarFromEEPROM(uint32_t eepromAddress,
+                                                        uint32_t* fpgaAddress, uint32_t* data);
 
 /*
  * Writes EEPROM word eepromAddress (0-255) as (fpgaAddress (0-127) * 2 + 1, data (0-255)) after a
  * write enable, then waits up to 128 ms for ready. Returns 1, 4, 5, 6 or a register command's
  * failure status.
  */
-COMMTAMRIX_API int32_t PutVarToEEPROM(uint32_t eepromAddress, uint32_t fpgaAddress,
-                                      uint32_t data);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL PutVarToEEPROM(uint32_t eepromAddress, uint32_t fpgaAddress,
+                                                      uint32_t data);
 
 /* Erases the whole EEPROM and waits for ready. Returns 1, 6 or a register command's status. */
-COMMTAMRIX_API int32_t NVErase(void);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL NVErase(void);
 
 /* Erases one EEPROM word (0-255) and waits for ready. Returns 1, 4, 6 or a command's status. */
-COMMTAMRIX_API int32_t NVEraseUnit(uint32_t eepromAddress);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL NVEraseUnit(uint32_t eepromAddress);
 
 /*
  * Sends one bare byte on the logic-programming channel; no reply is awaited. reply must not be
  * null (nothing is written through it). Returns 1, 3, 5 (null reply), 16 or 29.
  */
-COMMTAMRIX_API int32_t SendISPByte(uint8_t value, uint8_t* reply);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL SendISPByte(uint8_t value, uint8_t* reply);
 
 /*
  * Waits up to timeoutMs for one byte on the logic-programming channel (the network link ignores
  * the time-out); nothing is sent. On success *status = the byte. Returns 1, 0, 8 (null status),
  * 15 or 29.
  */
-COMMTAMRIX_API int32_t GetISPStatus(uint8_t* status, uint32_t timeoutMs);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetISPStatus(uint8_t* status, uint32_t timeoutMs);
 
 /* ---- Network transport ------------------------------------------------------------------- */
 
@@ -159,24 +178,24 @@ COMMTAMRIX_API int32_t GetISPStatus(uint8_t* status, uint32_t timeoutMs);
  * at the first call that needs it, never from a relative directory (that counts as none).
  * Returns 1, or 29 when no usable network library is found.
  */
-COMMTAMRIX_API int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp,
-                                    const char* ipAddress, int32_t ipPort,
-                                    int32_t* ringlinkVersion, int32_t* errorCode,
-                                    char* errorMessage);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL InitRinglink(int32_t nodeNumber, int32_t controller,
+                                                    uint8_t useIp, const char* ipAddress,
+                                                    int32_t ipPort, int32_t* ringlinkVersion,
+                                                    int32_t* errorCode, char* errorMessage);
 
 /* Disconnects the current network node. Returns 1, 27, 10, 28 or 11 (see above). */
-COMMTAMRIX_API int32_t KillRinglink(void);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL KillRinglink(void);
 
 /*
  * *maxnodes = the highest node number of the network library generation the environment selects
  * (32 or 64), or 0 when neither VRN_INSTALL_DIR nor VRN_ZPK_DIR is set. Returns 1 (8 when
  * maxnodes is null).
  */
-COMMTAMRIX_API int32_t GetMaxNumRinglinkAxes(int32_t* maxnodes);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetMaxNumRinglinkAxes(int32_t* maxnodes);
 
 /* Copies the current network transport's generation ("V3", "V4") or "None" into text (>=
  * COMMTAMRIX_XQL_VERSION_SIZE, 8 bytes). A null text is ignored. Returns 0. */
-COMMTAMRIX_API int32_t CommXQLVersion(char* text);
+COMMTAMRIX_API int32_t COMMTAMRIX_CALL CommXQLVersion(char* text);
 
 #ifdef __cplusplus
 }

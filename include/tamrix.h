@@ -27,9 +27,26 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/*
+ * TAMRIX_CALL is the calling convention of every function below: __stdcall (WINAPI) on 32-bit
+ * Windows, the convention a Windows front end declares for these libraries, and the platform's
+ * default elsewhere. The DLL exports the functions under their plain names, without the stdcall
+ * decoration. TAMRIX_API marks the exports: dllexport while the library itself is built
+ * (TAMRIX_BUILDING_DLL), nothing for its clients, which reach the functions through the import
+ * library.
+ */
+#if defined(_WIN32)
+#define TAMRIX_CALL __stdcall
+#if defined(TAMRIX_BUILDING_DLL)
+#define TAMRIX_API __declspec(dllexport)
+#else
+#define TAMRIX_API
+#endif
+#elif defined(__GNUC__)
+#define TAMRIX_CALL
 #define TAMRIX_API __attribute__((visibility("default")))
 #else
+#define TAMRIX_CALL
 #define TAMRIX_API
 #endif
 
@@ -140,38 +157,38 @@ extern "C" {
 /* ---- Variable catalogue ------------------------------------------------------------------ */
 
 /* The number of variables, 159. Not a status code. */
-TAMRIX_API int32_t GetVarNum_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL GetVarNum_Tamrix(void);
 
 /* The canonical name of the variable at 1-based position idx (1-159) into varname (>=
  * TAMRIX_NAME_SIZE, 24 bytes). False outside 1-159 or for a null varname. */
-TAMRIX_API bool GetVarName_Tamrix(int32_t idx, char* varname);
+TAMRIX_API bool TAMRIX_CALL GetVarName_Tamrix(int32_t idx, char* varname);
 
 /* The canonical spelling of vname (any letter case) into varname (>= TAMRIX_NAME_SIZE). False
  * when the name is unknown (no trimming: a trailing blank makes it unknown) or an argument is
  * null. */
-TAMRIX_API bool GetStdVarName_Tamrix(const char* vname, char* varname);
+TAMRIX_API bool TAMRIX_CALL GetStdVarName_Tamrix(const char* vname, char* varname);
 
 /* Whether the variable cannot be written. "Command" (spelt exactly so) is writable on the serial
  * link and read-only on the network link; the flag then stays as last set. */
-TAMRIX_API bool ReadOnly_Tamrix(const char* name, bool* readonly);
+TAMRIX_API bool TAMRIX_CALL ReadOnly_Tamrix(const char* name, bool* readonly);
 
 /* Whether the variable is offered to the user on the current link. *foruse is written false first,
  * so an unknown name leaves it false. */
-TAMRIX_API bool ForUser_Tamrix(const char* name, bool* foruse);
+TAMRIX_API bool TAMRIX_CALL ForUser_Tamrix(const char* name, bool* foruse);
 
 /* Whether the variable belongs to the user parameter set and exists in the connected drive's logic
  * (its "LogicVer" register is read at each call). *nvpara is false when that read fails. */
-TAMRIX_API bool UserNVPara_Tamrix(const char* name, bool* nvpara);
+TAMRIX_API bool TAMRIX_CALL UserNVPara_Tamrix(const char* name, bool* nvpara);
 
 /* The same for the manufacturer parameter set. Returns false, leaving *nvpara unwritten, when the
  * name is unknown or the drive's logic version cannot be read. */
-TAMRIX_API bool MfgNVPara_Tamrix(const char* name, bool* nvpara);
+TAMRIX_API bool TAMRIX_CALL MfgNVPara_Tamrix(const char* name, bool* nvpara);
 
 /* Catalogue flags: a static variable; a motor parameter the drive can take from the QRV feedback
  * device; a variable not to be changed while the drive is enabled. */
-TAMRIX_API bool StatVar_Tamrix(const char* name, bool* statvar);
-TAMRIX_API bool QRVSelect_Tamrix(const char* name, bool* qrvsel);
-TAMRIX_API bool EnabledUnchange_Tamrix(const char* name, bool* enunchange);
+TAMRIX_API bool TAMRIX_CALL StatVar_Tamrix(const char* name, bool* statvar);
+TAMRIX_API bool TAMRIX_CALL QRVSelect_Tamrix(const char* name, bool* qrvsel);
+TAMRIX_API bool TAMRIX_CALL EnabledUnchange_Tamrix(const char* name, bool* enunchange);
 
 /* ---- Drive configuration of the current node, and of the drive on the link -------------------
  * Status 1, or: 23 a value out of range or an operating mode without units, 9 wrong model,
@@ -179,40 +196,40 @@ TAMRIX_API bool EnabledUnchange_Tamrix(const char* name, bool* enunchange);
 
 /* Models: 30 M7Q-A, 31 M7Q-B, 28 M7Q-C, 15 M7Q-D, 14 M7Q-E, 29 M7Q-F, 27 M7Q-G, 26 M7Q-H. Any
  * number is stored; only these have scaling data. */
-TAMRIX_API int32_t SetModel_Tamrix(int32_t model);
-TAMRIX_API int32_t GetModel_Tamrix(int32_t* model);
+TAMRIX_API int32_t TAMRIX_CALL SetModel_Tamrix(int32_t model);
+TAMRIX_API int32_t TAMRIX_CALL GetModel_Tamrix(int32_t* model);
 /* Reads "Model" from the drive; it becomes the online model and node 0's model. */
-TAMRIX_API int32_t GetModelOnline_Tamrix(int32_t* model);
+TAMRIX_API int32_t TAMRIX_CALL GetModelOnline_Tamrix(int32_t* model);
 /* 1 when the current node's model is the drive's, 9 when not. */
-TAMRIX_API int32_t CKModel_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL CKModel_Tamrix(void);
 
 /* Command units: 0 torque/current, 1 velocity (online also 2, position). Operating modes: 0 torque,
  * 1 velocity, 2 chosen by setup switch S2-1 (1 torque, 0 velocity), 3 position. */
-TAMRIX_API int32_t GetMode_Tamrix(int32_t* mode);
-TAMRIX_API int32_t SetOpMode_Tamrix(int32_t opmode);
-TAMRIX_API int32_t GetModeOnline_Tamrix(int32_t* mode);
+TAMRIX_API int32_t TAMRIX_CALL GetMode_Tamrix(int32_t* mode);
+TAMRIX_API int32_t TAMRIX_CALL SetOpMode_Tamrix(int32_t opmode);
+TAMRIX_API int32_t TAMRIX_CALL GetModeOnline_Tamrix(int32_t* mode);
 /* As GetModeOnline_Tamrix, but operating mode 3 gives 2 (position). */
-TAMRIX_API int32_t GetModeOnline_GUI_Tamrix(int32_t* mode);
-TAMRIX_API int32_t SetOpModeOnline_Tamrix(int32_t opmode);
-TAMRIX_API int32_t GetSetupS21_Tamrix(int32_t* setup1);
-TAMRIX_API int32_t SetSetupS21_Tamrix(int32_t setup1);
+TAMRIX_API int32_t TAMRIX_CALL GetModeOnline_GUI_Tamrix(int32_t* mode);
+TAMRIX_API int32_t TAMRIX_CALL SetOpModeOnline_Tamrix(int32_t opmode);
+TAMRIX_API int32_t TAMRIX_CALL GetSetupS21_Tamrix(int32_t* setup1);
+TAMRIX_API int32_t TAMRIX_CALL SetSetupS21_Tamrix(int32_t setup1);
 /* Drive types: 1 commanded by analog and step inputs, set up over the serial port; 2 commanded
  * over the network. */
-TAMRIX_API int32_t GetDriveType_Tamrix(int32_t* drivetype);
-TAMRIX_API int32_t SetDriveType_Tamrix(int32_t drivetype);
+TAMRIX_API int32_t TAMRIX_CALL GetDriveType_Tamrix(int32_t* drivetype);
+TAMRIX_API int32_t TAMRIX_CALL SetDriveType_Tamrix(int32_t drivetype);
 
 /* ---- Offline values and properties of the current node ---------------------------------------
  * Each node keeps an offline copy of every variable; these read and write it in the values a user
  * works with, converted with the node's model and command units. Status 1, or 8 unknown name,
  * 9 wrong model, 21 no offline value (ExtFaults, HSOT), 22 AuxFBType outside 0-6, 23 out of
  * range (nothing stored). */
-TAMRIX_API int32_t GetVariable_Tamrix(const char* varname, double* val);
+TAMRIX_API int32_t TAMRIX_CALL GetVariable_Tamrix(const char* varname, double* val);
 /* "OpMode" also sets the node's command units. */
-TAMRIX_API int32_t PutVariable_Tamrix(const char* varname, double val);
+TAMRIX_API int32_t TAMRIX_CALL PutVariable_Tamrix(const char* varname, double val);
 /* Data type (the conversion the value follows), limits, default (from node 0's copy) and unit text
  * (unit >= TAMRIX_UNIT_SIZE, may be null). Node 0 takes model and units from the drive on the
  * link. 99 when no unit text can be had (the numbers are written all the same). */
-TAMRIX_API int32_t GetProp_Tamrix(const char* varname, int32_t* datatype, double* min,
+TAMRIX_API int32_t TAMRIX_CALL GetProp_Tamrix(const char* varname, int32_t* datatype, double* min,
                                   double* max, double* def, char* unit);
 
 /* ---- Online access: the drive on the link, in engineering units ----------------------------
@@ -221,43 +238,46 @@ TAMRIX_API int32_t GetProp_Tamrix(const char* varname, int32_t* datatype, double
  * calls, and null arguments), 9 wrong model, 11 logic version below 3 (texts), 21 no online rule,
  * 22 unit mode without a formula, 23 out of range, or the link's status. */
 
-TAMRIX_API int32_t GetVariableOnline_Tamrix(const char* varname, double* val);
+TAMRIX_API int32_t TAMRIX_CALL GetVariableOnline_Tamrix(const char* varname, double* val);
 /* "OpMode" also updates the online command units. */
-TAMRIX_API int32_t PutVariableOnline_Tamrix(const char* varname, double val);
+TAMRIX_API int32_t TAMRIX_CALL PutVariableOnline_Tamrix(const char* varname, double val);
 
 /* "SerialNum" or "VerLW" (the logic version, e.g. "3.2A") into stringname, which must hold
  * TAMRIX_STRING_SIZE (25) bytes; any other name gives an empty text. The text read becomes the
  * firmware version text. The second argument is not used. */
-TAMRIX_API int32_t GetStringOnline_Tamrix(const char* varname, char* unused, char* stringname);
+TAMRIX_API int32_t TAMRIX_CALL GetStringOnline_Tamrix(const char* varname, char* unused, char* stringname);
 /* Writes the serial number (at most TAMRIX_SERIAL_NUMBER_LENGTH, 24 characters, else 12); other
  * names write nothing. */
-TAMRIX_API int32_t PutStringOnline_Tamrix(const char* varname, const char* stringname);
+TAMRIX_API int32_t TAMRIX_CALL PutStringOnline_Tamrix(const char* varname, const char* stringname);
 
 /* The fault code at position index of history entry historyEntry (window address entry * 8 +
  * index). Always 1; a fault that cannot be read is 0. */
-TAMRIX_API int32_t GetFaultHistory_Tamrix(int32_t historyEntry, int32_t index, uint8_t* fault);
+TAMRIX_API int32_t TAMRIX_CALL GetFaultHistory_Tamrix(int32_t historyEntry, int32_t index,
+                                                      uint8_t* fault);
 
 /* Reads varname ct times online; *mval the mean, *rval the standard deviation (population form),
  * both rounded to 6 decimals; unit (>= TAMRIX_UNIT_SIZE, may be null) the unit text for the drive
  * on the link, empty when none can be had. ct below 1: 8, nothing sampled. The sample hook, if
  * set, is called once after every sample. */
-TAMRIX_API int32_t GetParmMeanRMS_Tamrix(const char* varname, int32_t ct, double* mval,
+TAMRIX_API int32_t TAMRIX_CALL GetParmMeanRMS_Tamrix(const char* varname, int32_t ct, double* mval,
                                          double* rval, char* unit);
 /* The same rounded to 3 decimals, without the unit text. */
-TAMRIX_API int32_t GetParmMeanRMS_TamrixT(const char* varname, int32_t ct, double* mval,
-                                          double* rval);
+TAMRIX_API int32_t TAMRIX_CALL GetParmMeanRMS_TamrixT(const char* varname, int32_t ct, double* mval,
+                                                      double* rval);
 
 /* Called once after each sample of GetParmMeanRMS_Tamrix(T), on the caller's thread, so that a
- * user interface can process its events while a long sampling runs. A null hook removes it. */
+ * user interface can process its events while a long sampling runs. A null hook removes it. On
+ * Windows each sample is also followed by one waiting window message of the calling thread,
+ * removed, translated and dispatched. */
 typedef void (*TamrixSampleHook)(void* context);
-TAMRIX_API void SetSampleHook_Tamrix(TamrixSampleHook hook, void* context);
+TAMRIX_API void TAMRIX_CALL SetSampleHook_Tamrix(TamrixSampleHook hook, void* context);
 
 /* Raw access without the register map: an FPGA register (0-127) and an EEPROM word (0-255) with
  * its register and data halves. The link's statuses are passed through. */
-TAMRIX_API int32_t ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val);
-TAMRIX_API int32_t WriteUnitFPGA_Tamrix(int32_t addr, int32_t val);
-TAMRIX_API int32_t ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val);
-TAMRIX_API int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val);
+TAMRIX_API int32_t TAMRIX_CALL ReadUnitFPGA_Tamrix(int32_t addr, int32_t* val);
+TAMRIX_API int32_t TAMRIX_CALL WriteUnitFPGA_Tamrix(int32_t addr, int32_t val);
+TAMRIX_API int32_t TAMRIX_CALL ReadUnitEEPROM_Tamrix(int32_t addr, int32_t* addrFPGA, int32_t* val);
+TAMRIX_API int32_t TAMRIX_CALL WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_t val);
 
 /* ---- Connection and library identity --------------------------------------------------------
  * type 1: the serial link, COM port `port` at `baud` (19200 or 115200); status 1 or 2 (errno then
@@ -266,49 +286,50 @@ TAMRIX_API int32_t WriteUnitEEPROM_Tamrix(int32_t addr, int32_t addrFPGA, int32_
  * no network library is available (whether the node answers shows at its first operation: 15 or
  * 16). *ringlinkVersion (may be null) asks for library generation 3 and receives the one used.
  * Any other type: 3. Node 0's drive type becomes `type` first, whatever the outcome. */
-TAMRIX_API int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
-                           int32_t controller, int32_t* ringlinkVersion);
-TAMRIX_API int32_t UsePort2(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
-                            int32_t controller, bool useIpAddress, const char* ipAddress,
-                            int32_t ipPort);
+TAMRIX_API int32_t TAMRIX_CALL UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                                       int32_t controller, int32_t* ringlinkVersion);
+TAMRIX_API int32_t TAMRIX_CALL UsePort2(int32_t port, int32_t baud, int32_t type,
+                                        int32_t nodeNumber, int32_t controller, bool useIpAddress,
+                                        const char* ipAddress, int32_t ipPort);
 /* errorCode and errorMessage are handed to the network link and not written. */
-TAMRIX_API int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
-                            int32_t controller, bool useIpAddress, const char* ipAddress,
-                            int32_t ipPort, int32_t* ringlinkVersion, int32_t* errorCode,
-                            char* errorMessage);
+TAMRIX_API int32_t TAMRIX_CALL UsePort3(int32_t port, int32_t baud, int32_t type,
+                                        int32_t nodeNumber, int32_t controller, bool useIpAddress,
+                                        const char* ipAddress, int32_t ipPort,
+                                        int32_t* ringlinkVersion, int32_t* errorCode,
+                                        char* errorMessage);
 /* Closes the serial port, or disconnects the network node (1, 27, 10, 28 or 11). */
-TAMRIX_API int32_t ClosePort(void);
+TAMRIX_API int32_t TAMRIX_CALL ClosePort(void);
 /* Makes node 0-6 current (else 23) and adapts the current limits to its logic version: read from
  * the drive for node 0 (no answer counts as old logic), stored for nodes 1-6. */
-TAMRIX_API int32_t SetNode_Tamrix(int32_t node);
+TAMRIX_API int32_t TAMRIX_CALL SetNode_Tamrix(int32_t node);
 /* Prepares node 0-6 for offline work (logic version 3); 23 outside 0-6. Talks to no drive. */
-TAMRIX_API int32_t SetupOfflineNode_Tamrix(int32_t node);
+TAMRIX_API int32_t TAMRIX_CALL SetupOfflineNode_Tamrix(int32_t node);
 /* The pause between reply polls (1 ms when tm < 1); returns tm. */
-TAMRIX_API int32_t ChangeGetSleepTime_Tamrix(int32_t tm);
-TAMRIX_API int32_t GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes);
+TAMRIX_API int32_t TAMRIX_CALL ChangeGetSleepTime_Tamrix(int32_t tm);
+TAMRIX_API int32_t TAMRIX_CALL GetMaxNumRinglinkAxes_Tamrix(int32_t* maxnodes);
 /* Version texts into out (>= TAMRIX_VERSION_TEXT_SIZE, 60 bytes; null ignored): the network
  * library generation ("V3", "V4", "None"); "<link library version> and 1.60.0000" (the
  * TAMRIX_LIBRARY_VERSION_STRING); the build stamp "Mmm dd yyyy hh:mm:ss". */
-TAMRIX_API void XQLVersion_Tamrix(char* out);
-TAMRIX_API void DLLVersion_Tamrix(char* out);
-TAMRIX_API void DLLCompileTime_Tamrix(char* out);
+TAMRIX_API void TAMRIX_CALL XQLVersion_Tamrix(char* out);
+TAMRIX_API void TAMRIX_CALL DLLVersion_Tamrix(char* out);
+TAMRIX_API void TAMRIX_CALL DLLCompileTime_Tamrix(char* out);
 /* Does nothing; returns 1. */
-TAMRIX_API int32_t Reset_Drive(void);
+TAMRIX_API int32_t TAMRIX_CALL Reset_Drive(void);
 
 /* ---- Logic versions and availability ------------------------------------------------------
  * Names are compared exactly, letter case included ("fbtype" is not "FbType"). */
 
 /* Reads "LogicVer" from the drive: *yesno 1 for logic 2 or above, else 0 (also when the read
  * fails). Returns the status of the read; 8 for a null yesno. */
-TAMRIX_API int32_t CKLogicVersion_Tamrix(bool* yesno);
+TAMRIX_API int32_t TAMRIX_CALL CKLogicVersion_Tamrix(bool* yesno);
 
 /* Whether firmware verLW (the text read from "VerLW", e.g. "3.2A") on a drive with logic version
  * onlineVer has the variable: onlineVer 2 or below answers for old logic whatever the text; a text
  * shorter than 4 characters, an unknown name, or a null name or verLW is not supported; a firmware
  * version the library has no record of supports every variable. Always returns 0; the answer is
  * *isSupported (left alone when null). */
-TAMRIX_API int32_t ParamSupportedByVersion_Tamrix(const char* name, const char* verLW,
-                                                  int32_t onlineVer, bool* isSupported);
+TAMRIX_API int32_t TAMRIX_CALL ParamSupportedByVersion_Tamrix(const char* name, const char* verLW,
+                                                              int32_t onlineVer, bool* isSupported);
 
 /* Whether the variable is meaningful for node 0-6 as it is configured now: *isEnabled 1 enabled,
  * 0 disabled, -1 not applicable to the node's drive variant; a name no rule covers is enabled.
@@ -317,12 +338,13 @@ TAMRIX_API int32_t ParamSupportedByVersion_Tamrix(const char* name, const char* 
  * untouched); the status of a failed read (output untouched if "OpMode" cannot be read, else 1);
  * 0 for "ARF0"/"ARF1" on a drive variant that is neither 1 nor 2, and 5 for "SelQRVParam" on
  * logic older than 4 while the firmware version text is shorter than 3 characters (output 1). */
-TAMRIX_API int32_t GetParamEnabled_Tamrix(const char* name, int32_t node, int32_t* isEnabled);
+TAMRIX_API int32_t TAMRIX_CALL GetParamEnabled_Tamrix(const char* name, int32_t node,
+                                                      int32_t* isEnabled);
 
 /* *type 1 for a live reading (dynamic), 0 for a setting (static) or an unknown name; on the
  * network link "Command", "OpMode" and "SWEnable" are dynamic too. Returns 1; 8 for a null
  * argument. */
-TAMRIX_API int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* type);
+TAMRIX_API int32_t TAMRIX_CALL GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* type);
 
 /* ---- Value strings ---------------------------------------------------------------------------
  * The choices of enumerated variables, the operating mode "OpMode" and the monitor outputs
@@ -339,19 +361,19 @@ TAMRIX_API int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* typ
  * a value of several fault bits gives the texts of all its known bits joined by ";" (empty when
  * none is known). True when a text was written; false, valstr untouched, when name is not
  * enumerated, no choice has the value, or name or valstr is null. */
-TAMRIX_API bool GetValStr_Tamrix(const char* name, int32_t val, char* valstr);
+TAMRIX_API bool TAMRIX_CALL GetValStr_Tamrix(const char* name, int32_t val, char* valstr);
 
 /* The display text of the choice at index idx into valstr (TAMRIX_VALUE_STRING_SIZE). True when a
  * text was written; false, valstr untouched, as above and for an index without a choice. */
-TAMRIX_API bool GetIdxStr_Tamrix(const char* name, int32_t idx, char* valstr);
+TAMRIX_API bool TAMRIX_CALL GetIdxStr_Tamrix(const char* name, int32_t idx, char* valstr);
 
 /* The index of the first choice with value val, or -1 when name is not enumerated (or null), -2
  * when no choice has the value; returned, and stored in *idx unless idx is null. */
-TAMRIX_API int32_t GetValIdx_Tamrix(const char* name, int32_t val, int32_t* idx);
+TAMRIX_API int32_t TAMRIX_CALL GetValIdx_Tamrix(const char* name, int32_t val, int32_t* idx);
 
 /* The value of the choice at index idx, or -1 when name is not enumerated (or null), and 2 (not
  * -2) when no choice has the index; returned, and stored in *val unless val is null. */
-TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val);
+TAMRIX_API int32_t TAMRIX_CALL GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val);
 
 /* ---- Parameter files -------------------------------------------------------------------------
  * A parameter file holds one drive's settings as text: four header lines (kind of file, logic
@@ -374,8 +396,8 @@ TAMRIX_API int32_t GetIdxVal_Tamrix(const char* name, int32_t idx, int32_t* val)
  * file, so a hard link to the old one elsewhere keeps the old text. Node 0 is filed under the
  * logic version its offline copy holds, with only the variables that the firmware version text
  * (as last read from "VerLW") supports on that logic. */
-TAMRIX_API int32_t WRToFileUser_Tamrix(const char* filename);
-TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL WRToFileUser_Tamrix(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL WRToFileMfg_Tamrix(const char* filename);
 
 /* Reading applies the file to the current node line by line: the logic version (user files only),
  * variant, model, command units (with S2-1), then each variable. 1, or 50000 + one of: 31 cannot
@@ -389,8 +411,8 @@ TAMRIX_API int32_t WRToFileMfg_Tamrix(const char* filename);
  * command gain, offset and source cannot become the PWM pair. A failure keeps everything applied
  * before it.
  * RDFromFileUser_Tamrix returns 33 after applying a file whose version is not 2, 3 or 4. */
-TAMRIX_API int32_t RDFromFileUser_Tamrix(const char* filename);
-TAMRIX_API int32_t RDFromFileMfg_Tamrix(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL RDFromFileUser_Tamrix(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL RDFromFileMfg_Tamrix(const char* filename);
 
 /* ---- Parameter sets --------------------------------------------------------------------------
  * A drive's settings form two sets: the user set and the manufacturer set (factory calibration
@@ -409,22 +431,22 @@ TAMRIX_API int32_t RDFromFileMfg_Tamrix(const char* filename);
 /* Drive registers -> offline copy: the user set (TransferSet: every variable of both sets) or the
  * manufacturer set. The drive's model, command units and S2-1 become the node's, and the node
  * takes the drive's logic version. */
-TAMRIX_API int32_t RDFromDriveUser_Tamrix(void);
-TAMRIX_API int32_t RDFromDriveMfg_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL RDFromDriveUser_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL RDFromDriveMfg_Tamrix(void);
 /* Offline copy -> drive registers: the user parameters (on the network link without GearIn,
  * GearOut, EnInhibitCCW, EnInhibitCW) or the manufacturer set, only those the drive's firmware
  * has. On logic 3 and above the firmware version text is read from "VerLW" first when none has
  * been read (its failure: 20000 + status). A read-back failure of a motor parameter the drive may
  * take from its QRV device does not stop the transfer. */
-TAMRIX_API int32_t WRToDriveUser_Tamrix(void);
-TAMRIX_API int32_t WRToDriveMfg_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL WRToDriveUser_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL WRToDriveMfg_Tamrix(void);
 /* Drive NV -> offline copy, as RDFromDrive*_Tamrix (without S2-1). */
-TAMRIX_API int32_t RDFromNVUser_Tamrix(void);
-TAMRIX_API int32_t RDFromNVMfg_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL RDFromNVUser_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL RDFromNVMfg_Tamrix(void);
 /* Offline copy -> drive NV: the user parameters (as WRToDriveUser_Tamrix) or the manufacturer
  * set. */
-TAMRIX_API int32_t WRToNVUser_Tamrix(void);
-TAMRIX_API int32_t WRToNVMfg_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL WRToNVUser_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL WRToNVMfg_Tamrix(void);
 
 /* The factory defaults of the set for the node's model, link or drive type and logic version into
  * the current node's offline copy (converted for torque units); for node 0 then written to the
@@ -434,11 +456,11 @@ TAMRIX_API int32_t WRToNVMfg_Tamrix(void);
  * error writing NV, 70000 + error erasing. SetDefaultMfg_Tamrix keeps the drive's own current-
  * sensor offsets (IUOffset, IVOffset) and leaves the node's command gain and offset alone; for
  * node 0 it writes nothing when the offsets cannot be read (10000 + error). */
-TAMRIX_API int32_t SetDefaultUser_Tamrix(void);
-TAMRIX_API int32_t SetDefaultMfg_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL SetDefaultUser_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL SetDefaultMfg_Tamrix(void);
 /* Both sets' defaults into the current node's offline copy; nothing is written to the drive.
  * Status 1, or 100000 + the first failure as above. */
-TAMRIX_API int32_t SetParamsArray_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL SetParamsArray_Tamrix(void);
 
 /* Parameter file -> offline copy -> drive NV. SetUserParamsNV_TamrixT reads a user file into node
  * 1 (node 1's offline copy is overwritten) and writes node 1's user parameters to NV, then makes
@@ -447,15 +469,15 @@ TAMRIX_API int32_t SetParamsArray_Tamrix(void);
  * unused cells. Status 1, or 50000 + the reader's error (see RDFromFileUser_Tamrix), 33 a user
  * file whose version is not 2, 3 or 4, 80000 + 9 a file made for another model than the drive's,
  * 40000 + error writing NV, 70000 + error erasing, 8 a null filename. */
-TAMRIX_API int32_t SetUserParamsNV_TamrixT(const char* filename);
-TAMRIX_API int32_t SetMfgParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL SetUserParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL SetMfgParamsNV_TamrixT(const char* filename);
 /* Drive NV -> current node's offline copy -> parameter file: the set as RDFromNVUser_Tamrix reads
  * it, followed by the user parameters the drive's firmware has (user file) or the manufacturer
  * set (manufacturer file); the PWM pair is filed as CmdGain and CmdOffset. Status 1, or 30000 +
  * error reading NV, 80000 + error taking the node's configuration, 60000 + the writer's error,
  * 8 a null filename. The file is replaced as WRToFileUser_Tamrix replaces it. */
-TAMRIX_API int32_t GetUserParamsNV_TamrixT(const char* filename);
-TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL GetUserParamsNV_TamrixT(const char* filename);
+TAMRIX_API int32_t TAMRIX_CALL GetMfgParamsNV_TamrixT(const char* filename);
 
 /* ---- Logic update ----------------------------------------------------------------------------
  * Loads new programmable logic into the drive on the link, or checks the drive's logic against a
@@ -485,21 +507,23 @@ TAMRIX_API int32_t GetMfgParamsNV_TamrixT(const char* filename);
  *   the link's status when the "LogicVer" read (I00), a register write entering ISP mode, the
  *   switch to 115200 baud or the sending of a byte fails.
  * Once the drive is in ISP mode every path ends it with the closing zero byte. */
-TAMRIX_API int32_t HandleISCFile_Tamrix(const char* filename, int32_t operation, int64_t hWnd);
-TAMRIX_API int32_t HandleI00File_Tamrix(const char* filename, int32_t operation, int64_t hWnd);
+TAMRIX_API int32_t TAMRIX_CALL HandleISCFile_Tamrix(const char* filename, int32_t operation,
+                                                    int64_t hWnd);
+TAMRIX_API int32_t TAMRIX_CALL HandleI00File_Tamrix(const char* filename, int32_t operation,
+                                                    int64_t hWnd);
 
 /* Erases the drive's logic memory (on logic version 4 its SPI flash, with SPI_EN switched on
  * first and, after a successful erase, off again) and waits up to 20 s for the drive's answer.
  * Status: the closing byte's (1), or on logic 4 that of switching SPI_EN off; 16 no answer; 25 an
  * answer other than "finished"; or the link's status when the "LogicVer" read, a register write
  * or the switch to 115200 baud fails. */
-TAMRIX_API int32_t EraseFlash_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL EraseFlash_Tamrix(void);
 
 /* Makes the drive's logic reload itself from its memory, and waits 500 ms for it. On the serial
  * link the port is left at 115200 baud, the rate the reloaded drive answers at. Status 1 (on logic
  * 4 that of switching SPI_EN off), or the link's status when the "LogicVer" read, a register
  * write or the switch to 115200 baud fails. */
-TAMRIX_API int32_t ConfigFlash_Tamrix(void);
+TAMRIX_API int32_t TAMRIX_CALL ConfigFlash_Tamrix(void);
 
 /* The progress of an update as the window messages it stands for: message TAMRIX_PROGRESS_MESSAGE
  * with the step (from 0, one per message) and the total number of steps, 542 for an ISC file and
@@ -512,7 +536,7 @@ typedef void (*TamrixProgressSink)(uint32_t window, uint32_t message, int32_t st
                                    void* context);
 /* Registers the sink for the progress messages of every later update; a null sink removes it and
  * nothing is posted. */
-TAMRIX_API void SetProgressSink_Tamrix(TamrixProgressSink sink, void* context);
+TAMRIX_API void TAMRIX_CALL SetProgressSink_Tamrix(TamrixProgressSink sink, void* context);
 
 /* ---- Feedback device (QRV) -------------------------------------------------------------------
  * The QRV feedback device on the motor keeps the motor database (MDB: 384 bytes of motor data)
@@ -536,21 +560,21 @@ TAMRIX_API void SetProgressSink_Tamrix(TamrixProgressSink sink, void* context);
 
 /* Generation 1: the calibration parameter "RDSINOffset" (0-255) or "SINGain" (0-1023), any
  * letter case. A word that cannot be read is reported by its status, not as a value. */
-TAMRIX_API int32_t Read_QRV(const char* name, double* value);
+TAMRIX_API int32_t TAMRIX_CALL Read_QRV(const char* name, double* value);
 /* Writes and verifies the parameter; value is truncated toward zero (outside the range: 23). */
-TAMRIX_API int32_t Write_QRV(const char* name, double value);
+TAMRIX_API int32_t TAMRIX_CALL Write_QRV(const char* name, double value);
 
 /* values (384) = the drive's copy of the MDB, read a second time after 4 s when its checksum is
  * wrong (41 if still wrong). */
-TAMRIX_API int32_t Read_QRVMDB(int32_t* values);
+TAMRIX_API int32_t TAMRIX_CALL Read_QRVMDB(int32_t* values);
 /* Compares values (384) with the drive's copy; a differing byte is read again after 4 s. 42 with
  * *index, *readValue, *expected naming the byte that still differs. All four outputs are written
  * whatever the status: *retries the second reads made, the others 99999 when not set. */
-TAMRIX_API int32_t Check_QRVMDB(const int32_t* values, int32_t* retries, int32_t* index,
-                                int32_t* readValue, int32_t* expected);
+TAMRIX_API int32_t TAMRIX_CALL Check_QRVMDB(const int32_t* values, int32_t* retries, int32_t* index,
+                                            int32_t* readValue, int32_t* expected);
 /* Generation 1: writes all of values (384) into the device, then 42 when the drive's copy does not
  * show them. */
-TAMRIX_API int32_t Write_QRVMDB(const int32_t* values);
+TAMRIX_API int32_t TAMRIX_CALL Write_QRVMDB(const int32_t* values);
 /* Generation 1: writes the word pairs of values (384) that differ from the drive's copy, each read
  * back and, if it differs, written again after a pause. 10 (*readBack non-zero) or 13 (*readBack
  * still 0 after another pause) for a word that does not read back; a word that cannot be written
@@ -558,59 +582,61 @@ TAMRIX_API int32_t Write_QRVMDB(const int32_t* values);
  * the pause). All four outputs are written whatever the status: *retries the pauses taken,
  * *failedIndex the pair (0-191), *readBack the word last read (66000 when it could not be read),
  * *expected the word wanted; 99999 when not set. */
-TAMRIX_API int32_t Write_Verify_QRVMDB(const int32_t* values, int32_t* retries,
-                                       int32_t* failedIndex, int32_t* readBack, int32_t* expected);
+TAMRIX_API int32_t TAMRIX_CALL Write_Verify_QRVMDB(const int32_t* values, int32_t* retries,
+                                                   int32_t* failedIndex, int32_t* readBack,
+                                                   int32_t* expected);
 /* info (3) = bytes 509, 510, 511 of the drive's memory window (the device information). */
-TAMRIX_API int32_t Read_QRVFPGA(int32_t* info);
+TAMRIX_API int32_t TAMRIX_CALL Read_QRVFPGA(int32_t* info);
 
 /* Generation 2: reads the whole image into the library's image buffer and copies it to image
  * (17152 values of 0-255), also when its checksum is wrong (41) or the read broke off (the rest is
  * 0). */
-TAMRIX_API int32_t Read_QRV_2_Memory(int32_t* image);
+TAMRIX_API int32_t TAMRIX_CALL Read_QRV_2_Memory(int32_t* image);
 /* Generation 2: reads the image, recomputes its checksum byte, erases and reprograms the device and
  * reads it back: 41 when the read-back checksum is wrong, 13 when it differs from what was
  * written. An image that cannot be read whole is not written. The argument is not used. */
-TAMRIX_API int32_t Correct_chs(int32_t unused);
+TAMRIX_API int32_t TAMRIX_CALL Correct_chs(int32_t unused);
 /* Generation 2: reads the image; only when its checksum is right, puts values[0]-values[382] (384
  * values; its checksum byte is recomputed), the low byte of *rdsinByte and that of *auxByte into
  * it, rewrites and verifies it (41, 13 as Correct_chs). */
-TAMRIX_API int32_t Write_Verify_QRV_2_MDB(const int32_t* values, const int32_t* auxByte,
-                                          const int32_t* rdsinByte);
+TAMRIX_API int32_t TAMRIX_CALL Write_Verify_QRV_2_MDB(const int32_t* values, const int32_t* auxByte,
+                                                      const int32_t* rdsinByte);
 /* Identifies the device: *generation 1, 2 or 255 (neither); *rateCode 115 when the drive's logic
  * version ("VerLW" 3.2N or later) and setup switch bit 3 of register 25 allow the fast rate, else
  * 19; *capable 1 when the device can be written on this drive. A logic version text that cannot
  * be read counts as too old. */
-TAMRIX_API int32_t Check_gen_of_QRV(int32_t* generation, int32_t* rateCode, int32_t* capable);
+TAMRIX_API int32_t TAMRIX_CALL Check_gen_of_QRV(int32_t* generation, int32_t* rateCode,
+                                                int32_t* capable);
 /* Writes values (384) by the path Check_gen_of_QRV finds: generation 1 writes "RDSINOffset" =
  * *rdsinOffset and then as Write_Verify_QRVMDB; generation 2 as Write_Verify_QRV_2_MDB with
  * *rdsinOffset - 10 (23 outside 0-255). *auxByte and *rdsinOffset must lie in 0-255 (else 23).
  * Nothing written: 11 for logic too old, 49 for a device that is neither generation or a
  * generation 2 device while switch bit 3 of register 25 forbids the fast rate. */
-TAMRIX_API int32_t Write_Verify_QRVMDB_v2(const int32_t* values, const int32_t* auxByte,
-                                          const int32_t* rdsinOffset);
+TAMRIX_API int32_t TAMRIX_CALL Write_Verify_QRVMDB_v2(const int32_t* values, const int32_t* auxByte,
+                                                      const int32_t* rdsinOffset);
 /* 1 when the image buffer's checksum is right, else 0. Works on whatever the buffer holds. */
-TAMRIX_API int32_t check_check_sum_all(void);
+TAMRIX_API int32_t TAMRIX_CALL check_check_sum_all(void);
 /* Recomputes the image buffer's checksum byte. Returns 1. */
-TAMRIX_API int32_t compute_check_sum_all(void);
+TAMRIX_API int32_t TAMRIX_CALL compute_check_sum_all(void);
 
 /* Motor database fields: "DCWeek", "DCYear", "DPoles", "JMtot", "Kdv", "Ke", "Kt", "KVPAuto",
  * "Ldll", "Lqll", "MemSum", "MemVer", "MICont", "MIPeak", "MNum", "MotTLim", "MPoles", "MTF0",
  * "RLim", "Rll" (any letter case). LoadShowData_QRVMDB reads their bytes from the drive's copy
  * into the library's cache (1, or the status of the first read that failed; what was read before
  * it is kept); the other two answer from the cache (zeros until loaded) without link traffic. */
-TAMRIX_API int32_t LoadShowData_QRVMDB(void);
+TAMRIX_API int32_t TAMRIX_CALL LoadShowData_QRVMDB(void);
 /* The field's display text into text, which must hold 48 bytes (TAMRIX_MOTOR_TEXT_SIZE): an
  * integer, a number with five decimals, or the motor number (up to 16 characters). "RLim" reads
  * "N/A" where its formula has no value (a byte of 0 or 65-128). */
-TAMRIX_API int32_t GetMotorData_QRVMDB(const char* name, char* text);
+TAMRIX_API int32_t TAMRIX_CALL GetMotorData_QRVMDB(const char* name, char* text);
 /* The field's unit text into unit, which must hold TAMRIX_UNIT_SIZE (16) bytes. */
-TAMRIX_API int32_t GetDataUnit_QRVMDB(const char* name, char* unit);
+TAMRIX_API int32_t TAMRIX_CALL GetDataUnit_QRVMDB(const char* name, char* unit);
 
 /* ---- Error messages ---------------------------------------------------------------------- */
 
 /* The message for a status code into errmsg, which must hold TAMRIX_MESSAGE_SIZE (120) bytes. A
  * null errmsg is ignored. */
-TAMRIX_API void ErrorMessage_Tamrix(int32_t errcode, char* errmsg);
+TAMRIX_API void TAMRIX_CALL ErrorMessage_Tamrix(int32_t errcode, char* errmsg);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 /*
  * The Ringlink motion-network library as libcommtamrix binds it at run time: the functions it
- * looks up by name in xqlvc60.so (generation 3) or xqlvc100.so / xqlvc80.so (generation 4), with
- * the arguments it passes and the results it relies on. Every status is 0 on success.
+ * looks up by name in xqlvc60 (generation 3) or xqlvc100 / xqlvc80 (generation 4), .so files on
+ * Linux and DLLs on Windows, with the arguments it passes and the results it relies on. Every
+ * status is 0 on success.
  *
  * A node command is six words: 1 command, 2 channel (0 FPGA registers, 2 logic-programming byte
  * channel), 3 sub-command, 4 direction (0 read, 1 write), 5 address, 6 data. A read answers in

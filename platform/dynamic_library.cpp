@@ -15,4 +15,12 @@ DynamicLibrary::~DynamicLibrary() { dlclose(handle_); }
 
 void* DynamicLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 
+std::string NativePath(std::string_view path) { return std::string(path); }
+
+std::string LibraryFileName(std::string_view stem) { return std::string(stem) + ".so"; }
+
+std::string StdcallExportName(std::string_view name, int /*argumentBytes*/) {
+  return std::string(name);
+}
+
 }  // namespace platform

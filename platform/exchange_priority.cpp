@@ -68,4 +68,6 @@ LinuxExchangePriority& TheLinuxExchangePriority() {
   return priority;
 }
 
+ExchangePriority& TheExchangePriority() { return TheLinuxExchangePriority(); }
+
 }  // namespace platform

@@ -27,6 +27,9 @@ class LinuxExchangePriority final : public ExchangePriority {
 
 LinuxExchangePriority& TheLinuxExchangePriority();
 
+// The machine's boost: the one above on Linux, WindowsExchangePriority on Windows.
+ExchangePriority& TheExchangePriority();
+
 // RAII form for one exchange.
 class BoostedExchange {
  public:

@@ -182,4 +182,6 @@ LinuxSerialPortOpener& TheLinuxSerialPortOpener() {
   return opener;
 }
 
+SerialPortOpener& TheSerialPortOpener() { return TheLinuxSerialPortOpener(); }
+
 }  // namespace platform

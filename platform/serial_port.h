@@ -1,6 +1,7 @@
-// The serial port seam. The link code talks to a SerialPort; production opens a Linux tty, tests
-// plug in the simulated drive. The operations are the few the drive's link needs: apply line
-// settings and time-outs, look at the queues, one read request, one write request, drain.
+// The serial port seam. The link code talks to a SerialPort; production opens a Linux tty or a
+// Windows COM port, tests plug in the simulated drive. The operations are the few the drive's
+// link needs: apply line settings and time-outs, look at the queues, one read request, one write
+// request, drain.
 #pragma once
 
 #include <cstddef>
@@ -70,5 +71,9 @@ class SerialPortOpener {
   virtual ~SerialPortOpener() = default;
   virtual std::unique_ptr<SerialPort> Open(uint32_t comPort, int& error) = 0;
 };
+
+// The machine's COM ports: tty devices on Linux (linux_serial_port.h), the system's COMn on
+// Windows (windows_serial_port.h).
+SerialPortOpener& TheSerialPortOpener();
 
 }  // namespace platform

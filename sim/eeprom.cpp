@@ -1,15 +1,11 @@
 #include "sim/eeprom.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
-#include <span>
+#include <string_view>
 
+#include "platform/files.h"
 #include "sim/drive.h"
 
 namespace sim {
@@ -31,63 +27,6 @@ constexpr uint8_t kOpErase = 3;
 constexpr uint8_t kExtEraseAll = 0x80;
 constexpr uint8_t kExtWriteEnable = 0xC0;
 constexpr uint8_t kExtWriteDisable = 0x00;
-
-// Opens a temporary of its own beside `path`: created afresh, never through a link planted under
-// its name, and named at random so that a name taken (by a stopped run, or by someone else) only
-// means another try. Its name goes to `name`; -1 with errno set when none can be created.
-int CreateTemporaryBeside(const std::string& path, std::string& name) {
-  constexpr int kTries = 16;
-  std::random_device random;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".new-%08x", static_cast<unsigned>(random()));
-    name = path + suffix;
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Replaces the file at `path` with `bytes` so that a stop at any moment leaves the old file or the
-// new one, whole, on the disk: the bytes go into a temporary beside it, onto the disk, then the
-// temporary is renamed over the file and the rename goes onto the disk with the directory. The
-// temporary is unlinked when a step fails. False with the reason otherwise.
-bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-  const auto failed = [&] {
-    error = "cannot keep the EEPROM in " + path + ": " + std::strerror(errno);
-    return false;
-  };
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) return failed();
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    failed();
-    unlink(temporary.c_str());
-    return false;
-  }
-  // The file is in place. Should the directory not reach the disk, a crash may bring back the old
-  // image, whole; nothing here could do better.
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  const int directory =
-      open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    (void)fsync(directory);
-    close(directory);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -201,7 +140,14 @@ bool Eeprom::Save(std::string& error) const {
     bytes[2 * i] = static_cast<uint8_t>(words_[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<uint8_t>(words_[i] >> 8);
   }
-  return ReplaceFile(persistPath_, bytes, error);
+  // Replaced as a whole: a stop at any moment leaves the old image or the new one on the disk.
+  platform::FileReplacement file;
+  if (!file.Open(persistPath_) ||
+      !file.Commit(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes))) {
+    error = "cannot keep the EEPROM in " + persistPath_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 void Eeprom::BeginBusy(Drive& drive) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/window_messages.h"
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
@@ -176,6 +177,7 @@ int32_t OnlineAccess::Sample(std::string_view name, int32_t count, int decimals,
     if (const int32_t r = ReadVariableOnline(name, value); r != status::kOk) return r;
     sum += value;
     squares += value * value;
+    platform::DispatchOneWaitingMessage();
     if (sampleHook_ != nullptr) sampleHook_(sampleContext_);
   }
   const double n = count;

@@ -1,15 +1,15 @@
 #include "tamrix/access/parameter_files.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
+#include "platform/c_locale.h"
 #include "platform/files.h"
 #include "status/drive_status.h"
 #include "tamrix/access/status.h"
@@ -83,10 +83,7 @@ bool IsBlank(char c) {
 // The leading number of a text as the C library reads a number prefix; 0 when there is none. Read
 // in the "C" locale, so that a decimal point is a point whatever locale the application set.
 double LeadingNumber(std::string_view text) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const std::string copy(text);
-  if (cLocale == locale_t{}) return std::strtod(copy.c_str(), nullptr);
-  return strtod_l(copy.c_str(), nullptr, cLocale);
+  return platform::LeadingNumberInCLocale(std::string(text));
 }
 
 std::string FixedPoint(double value) {

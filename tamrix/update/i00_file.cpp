@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/file_names.h"
+
 namespace tamrix::logic_update {
 namespace {
 
@@ -150,8 +152,7 @@ I00Data ReadI00Records(LineReader& lines, std::vector<uint8_t>& image) {
 }
 
 int32_t VersionFromFileName(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = platform::FileNameOf(path);
   const size_t point = name.rfind('.');
   if (point == std::string_view::npos) return -1;
   const std::string_view stem = name.substr(0, point);

@@ -1,10 +1,12 @@
-// Progress of a logic update as the messages a client's window would be posted: message 0x040E
-// with the step (counting up from 0, one per message) and the total number of steps. Linux has no
-// window messages; a client registers a sink that receives them instead. Without a sink nothing
-// is posted.
+// Progress of a logic update as the messages a client's window is posted: message 0x040E with the
+// step (counting up from 0, one per message) and the total number of steps. On Windows each goes
+// to the window the client named; Linux has no window messages. On both, a client may register a
+// sink that receives them too.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/window_messages.h"
 
 namespace tamrix::logic_update {
 
@@ -27,6 +29,7 @@ class Progress {
   // Posts the next step.
   void Post() {
     const int32_t step = next_++;
+    platform::PostWindowMessage(window_, kProgressMessage, step, total_);
     if (sink_ == nullptr) return;
     try {
       sink_(window_, kProgressMessage, step, total_, context_);

@@ -168,6 +168,18 @@ TEST_F(NetworkLinkTest, WithoutALibraryTheEnvironmentOnlyChoosesTheGeneration) {
   EXPECT_EQ(GetMaxNumRinglinkAxes(nullptr), 8);
 }
 
+#ifdef _WIN32
+// Windows finds environment variables without regard to the letter case of their names.
+TEST_F(NetworkLinkTest, OnWindowsTheInstallationVariablesAreFoundInAnyLetterCase) {
+  ScopedEnv install("VRN_INSTALL_DIR", nullptr);
+  ScopedEnv zpk("VRN_ZPK_DIR", nullptr);
+  ScopedEnv lower("vrn_zpk_dir", "C:\\zpk");
+  int32_t maxNodes = -1;
+  EXPECT_EQ(GetMaxNumRinglinkAxes(&maxNodes), 1);
+  EXPECT_EQ(maxNodes, 64);
+}
+#endif
+
 TEST_F(NetworkLinkTest, FailedInitRinglinkClearsTheCurrentTransport) {
   UseNode(&node);
   ScopedEnv install("VRN_INSTALL_DIR", nullptr);

@@ -1,15 +1,15 @@
 // The network link against recording stand-ins of the network library: which generation is
 // loaded and bound, the calls of connecting, identifying and disconnecting in their order, the
 // register operations as node commands, and the statuses of every failure.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/dynamic_library.h"
+#include "support/scratch_directory.h"
 #include "support/simulated_link.h"
 
 namespace {
@@ -20,14 +20,18 @@ using testing_support::SimulatedLinkTest;
 
 // The controls a recording library offers besides the library's own functions.
 struct FakeLibrary {
-  explicit FakeLibrary(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-    reset = reinterpret_cast<void (*)()>(dlsym(handle, "FakeXqlReset"));
-    setResult = reinterpret_cast<void (*)(const char*, int32_t)>(dlsym(handle, "FakeXqlSetResult"));
-    setIdentity = reinterpret_cast<void (*)(uint32_t, uint32_t)>(dlsym(handle, "FakeXqlSetIdentity"));
-    log = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeXqlLog"));
+  void Open(const fs::path& path) {
+    library = platform::DynamicLibrary::Open(path.string());
+    reset = Find<void (*)()>("FakeXqlReset");
+    setResult = Find<void (*)(const char*, int32_t)>("FakeXqlSetResult");
+    setIdentity = Find<void (*)(uint32_t, uint32_t)>("FakeXqlSetIdentity");
+    log = Find<const char* (*)()>("FakeXqlLog");
   }
-  ~FakeLibrary() { dlclose(handle); }
-  void* handle;
+  template <typename Function>
+  Function Find(const char* name) const {
+    return library ? reinterpret_cast<Function>(library->Symbol(name)) : nullptr;
+  }
+  std::unique_ptr<platform::DynamicLibrary> library;
   void (*reset)();
   void (*setResult)(const char*, int32_t);
   void (*setIdentity)(uint32_t, uint32_t);
@@ -37,21 +41,38 @@ struct FakeLibrary {
 class RinglinkTest : public SimulatedLinkTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ringlink-test-XXXXXX";
-    root_ = mkdtemp(pattern);
-    Place(FAKE_XQL_V3_PATH, root_ / "vrn/QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.so");
-    Place(FAKE_XQL_V4_PATH, root_ / "zpk/Win32/xqlvc100.so");
+    root_ = testing_support::MakeScratchDirectory("ringlink-test");
+    const fs::path v3File = root_ / "vrn/QTC/LIB/WINNT/MSVC/RELEASE" / File("xqlvc60");
+    const fs::path v4File = root_ / "zpk/Win32" / File("xqlvc100");
+    Place(FAKE_XQL_V3_PATH, v3File);
+    Place(FAKE_XQL_V4_PATH, v4File);
     SimulatedLinkTest::SetUp();
+    // The same files the link loads, so that the test's controls reach the link's libraries.
+    v3.Open(v3File);
+    v4.Open(v4File);
     v3.reset();
     v4.reset();
   }
+  // Windows deletes no file that a process has loaded: the variables go first, so that the link
+  // reloaded by the unload finds no network library, and the test lets go of its own handles.
   void TearDown() override {
+    install_.reset();
+    zpk_.reset();
     SimulatedLinkTest::TearDown();
+    v3.library.reset();
+    v4.library.reset();
     fs::remove_all(root_);
   }
+  // The name the link looks for: xqlvc60.so on Linux, xqlvc60.dll on Windows.
+  static std::string File(const char* stem) { return platform::LibraryFileName(stem); }
+  // Windows programs here cannot make symbolic links; there each test has a copy of its own.
   static void Place(const char* library, const fs::path& where) {
     fs::create_directories(where.parent_path());
+#ifdef _WIN32
+    fs::copy_file(library, where);
+#else
     fs::create_symlink(library, where);
+#endif
   }
   // Loads the link library anew with the installation variables as given (null: unset).
   void Load(const char* installDir, const char* zpkDir) {
@@ -64,8 +85,8 @@ class RinglinkTest : public SimulatedLinkTest {
     return InitRinglink(node, controller, 0, nullptr, 0, version, nullptr, nullptr);
   }
 
-  FakeLibrary v3{FAKE_XQL_V3_PATH};
-  FakeLibrary v4{FAKE_XQL_V4_PATH};
+  FakeLibrary v3;
+  FakeLibrary v4;
   fs::path root_;
   std::optional<ScopedEnv> install_;
   std::optional<ScopedEnv> zpk_;
@@ -235,19 +256,19 @@ TEST_F(RinglinkTest, FailingNodeCommandsGiveTransportStatuses) {
 }
 
 TEST_F(RinglinkTest, IncompleteMissingOrUnreachableLibrariesLeaveNoTransport) {
-  // A library without one of its functions stays unbound, and the next file is not tried.
-  fs::remove(root_ / "zpk/Win32/xqlvc100.so");
-  Place(FAKE_XQL_V4_INCOMPLETE_PATH, root_ / "zpk/Win32/xqlvc100.so");
-  Place(FAKE_XQL_V4_PATH, root_ / "zpk/Win32/xqlvc80.so");
+  // A library without one of its functions stays unbound, and the next file is not tried. Each
+  // case has a directory of its own: Windows would not delete a file the link still holds.
+  Place(FAKE_XQL_V4_INCOMPLETE_PATH, root_ / "incomplete/Win32" / File("xqlvc100"));
+  Place(FAKE_XQL_V4_PATH, root_ / "incomplete/Win32" / File("xqlvc80"));
   int32_t version = 0;
-  Load(nullptr, Dir("zpk").c_str());
+  Load(nullptr, Dir("incomplete").c_str());
   EXPECT_EQ(Open(3, 1, &version), 29);
   EXPECT_EQ(version, 4);
   EXPECT_EQ(GetCommType(), 1);
 
   // The older file serves when the newer one is absent.
-  fs::remove(root_ / "zpk/Win32/xqlvc100.so");
-  Load(nullptr, (Dir("zpk") + "/").c_str());
+  Place(FAKE_XQL_V4_PATH, root_ / "older/Win32" / File("xqlvc80"));
+  Load(nullptr, (Dir("older") + "/").c_str());
   EXPECT_EQ(Open(3, 1), 1);
 
   // A directory whose path would not fit is not loaded at all.

@@ -38,12 +38,12 @@ class NetworkLinkTest : public ::testing::Test {
     port_ = std::atoi(endpoint_.substr(endpoint_.find(':') + 1).c_str());
     controller_.emplace("XQL_CONTROLLER1", endpoint_.c_str());
     // The link library finds the network library when it is loaded.
-    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+    commtamrix::ReloadCommTamrix(commtamrix::SystemPlatform());
     tamrix::ReloadLibrary(platform::TheSystemClock());
   }
   void TearDown() override {
     ClosePort();
-    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+    commtamrix::ReloadCommTamrix(commtamrix::SystemPlatform());
     sim_.reset();
     fs::remove_all(root_);
   }

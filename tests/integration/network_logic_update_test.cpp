@@ -39,7 +39,7 @@ class NetworkLogicUpdateTest : public ::testing::Test {
     const std::string line = sim_->DevicePath();  // "ringlink 127.0.0.1:PORT"
     ASSERT_EQ(line.rfind("ringlink 127.0.0.1:", 0), 0u) << line;
     port_ = std::atoi(line.substr(line.rfind(':') + 1).c_str());
-    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+    commtamrix::ReloadCommTamrix(commtamrix::SystemPlatform());
     tamrix::ReloadLibrary(platform::TheSystemClock());
     SetProgressSink_Tamrix(
         [](uint32_t, uint32_t, int32_t step, int32_t, void* context) {
@@ -51,7 +51,7 @@ class NetworkLogicUpdateTest : public ::testing::Test {
   void TearDown() override {
     SetProgressSink_Tamrix(nullptr, nullptr);
     ClosePort();
-    commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+    commtamrix::ReloadCommTamrix(commtamrix::SystemPlatform());
     sim_.reset();
     if (!root_.empty()) fs::remove_all(root_);
   }

@@ -1,6 +1,5 @@
 // The simulated EEPROM kept in a file: a restart of the simulator is a power cycle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "sim/standard_drive.h"
 #include "sim/virtual_clock.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 class EepromPersistenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/eeprom-file-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testing_support::MakeScratchDirectory("eeprom-file");
     path_ = (dir_ / "drive.eeprom").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -52,19 +51,21 @@ TEST_F(EepromPersistenceTest, WordsSurviveARestartAndComeUpInTheRegisters) {
   EXPECT_FALSE(fs::exists(path_ + ".new")) << "no temporary is left";
 }
 
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Symbolic links planted beside the image are POSIX's.
+#ifndef _WIN32
 // The link's way of writing an EEPROM word: write enable, then the word's data and address.
 void WriteWord(sim::Drive& drive, uint8_t word, uint8_t fpgaRegister, uint8_t value) {
   for (auto [reg, data] : {std::pair{19, 0xC0}, {20, 0}, {17, int{value}},
                            {18, fpgaRegister * 2 + 1}, {19, int{word}}, {20, 1}}) {
     drive.WriteRegister(static_cast<uint8_t>(reg), static_cast<uint8_t>(data));
   }
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every write replaces the image through a temporary of its own beside it, which no link planted
@@ -95,6 +96,8 @@ TEST_F(EepromPersistenceTest, EachWriteReplacesTheImageThroughATemporaryOfItsOwn
   WriteWord(drive.drive(), 101, 9, 0x4E);
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"drive.eeprom"});
 }
+
+#endif
 
 TEST_F(EepromPersistenceTest, AnImageThatCannotBeWrittenIsRefusedAtOnce) {
   sim::StandardDrive drive(clock);

@@ -10,7 +10,13 @@
 
 #include "xql.h"
 
+// On Windows the definition file the build writes names the exports, as the real library's have
+// them (the stdcall functions decorated); on Linux the default visibility does.
+#ifdef _WIN32
+#define FAKE_API extern "C"
+#else
 #define FAKE_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -72,40 +78,40 @@ FAKE_API void FakeXqlSetIdentity(uint32_t low, uint32_t high) {
 }
 FAKE_API const char* FakeXqlLog() { return State().log.c_str(); }
 
-FAKE_API int32_t xqlControlValidate(void* control) {
+FAKE_API int32_t XQL_CALL xqlControlValidate(void* control) {
   Note("xqlControlValidate(%s)", Handle(control));
   return Result("xqlControlValidate");
 }
-FAKE_API int32_t xqlControlDelete(void* control) {
+FAKE_API int32_t XQL_CALL xqlControlDelete(void* control) {
   Note("xqlControlDelete(%s)", Handle(control));
   return Result("xqlControlDelete");
 }
 #ifndef FAKE_XQL_WITHOUT_MESSAGE
-FAKE_API int32_t xqlMessage(int32_t, char*) { return 0; }
+FAKE_API int32_t XQL_CALL xqlMessage(int32_t, char*) { return 0; }
 #endif
 
 #ifdef FAKE_XQL_V3
-FAKE_API void* xqlControlCreate(int32_t type, XqlControlAddress* address) {
+FAKE_API void* XQL_CALL xqlControlCreate(int32_t type, XqlControlAddress* address) {
   Note("xqlControlCreate(%d,%d,%s,%d)", type, address->number,
        address->text ? address->text : "null", address->port);
   return &State().control;
 }
-FAKE_API int32_t xqlControlInitMethod(void* control, const char* method) {
+FAKE_API int32_t XQL_CALL xqlControlInitMethod(void* control, const char* method) {
   Note("xqlControlInitMethod(%s,%s)", Handle(control), method);
   return Result("xqlControlInitMethod");
 }
-FAKE_API void* vrnRlNodeCreate(void* control, int32_t node) {
+FAKE_API void* XQL_CALL vrnRlNodeCreate(void* control, int32_t node) {
   Note("vrnRlNodeCreate(%s,%d)", Handle(control), node);
   return &State().node;
 }
-FAKE_API int32_t vrnRlNodeValidate(void* node) {
+FAKE_API int32_t XQL_CALL vrnRlNodeValidate(void* node) {
   Note("vrnRlNodeValidate(%s)", Handle(node));
   return Result("vrnRlNodeValidate");
 }
-FAKE_API int32_t vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+FAKE_API int32_t XQL_CALL vrnRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return Command("vrnRlNodeCommand", node, command, response);
 }
-FAKE_API int32_t vrnRlNodeDelete(void* node) {
+FAKE_API int32_t XQL_CALL vrnRlNodeDelete(void* node) {
   Note("vrnRlNodeDelete(%s)", Handle(node));
   return Result("vrnRlNodeDelete");
 }
@@ -117,28 +123,28 @@ FAKE_API int32_t xqlControlCreateVerify(void** control, int32_t type, XqlControl
   *control = &State().control;
   return Result("xqlControlCreateVerify");
 }
-FAKE_API int32_t xqlRinglinkCreate(void** network, void* control, int32_t flags) {
+FAKE_API int32_t XQL_CALL xqlRinglinkCreate(void** network, void* control, int32_t flags) {
   Note("xqlRinglinkCreate(%s,%d)", Handle(control), flags);
   *network = &State().network;
   return Result("xqlRinglinkCreate");
 }
-FAKE_API int32_t xqlRlNodeCreate(void** node, void* network, int32_t number) {
+FAKE_API int32_t XQL_CALL xqlRlNodeCreate(void** node, void* network, int32_t number) {
   Note("xqlRlNodeCreate(%s,%d)", Handle(network), number);
   *node = &State().node;
   return Result("xqlRlNodeCreate");
 }
-FAKE_API int32_t xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
+FAKE_API int32_t XQL_CALL xqlRlNodeCommand(void* node, int32_t* command, uint32_t* response) {
   return Command("xqlRlNodeCommand", node, command, response);
 }
-FAKE_API int32_t xqlRlNodeValidate(void* node) {
+FAKE_API int32_t XQL_CALL xqlRlNodeValidate(void* node) {
   Note("xqlRlNodeValidate(%s)", Handle(node));
   return Result("xqlRlNodeValidate");
 }
-FAKE_API int32_t xqlRlNodeDelete(void* node) {
+FAKE_API int32_t XQL_CALL xqlRlNodeDelete(void* node) {
   Note("xqlRlNodeDelete(%s)", Handle(node));
   return Result("xqlRlNodeDelete");
 }
-FAKE_API int32_t xqlRinglinkDelete(void* network) {
+FAKE_API int32_t XQL_CALL xqlRinglinkDelete(void* network) {
   Note("xqlRinglinkDelete(%s)", Handle(network));
   return Result("xqlRinglinkDelete");
 }

@@ -6,8 +6,6 @@
 // code, so that a test catches the library computing them wrongly.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 namespace testing_support {
 
@@ -209,11 +209,7 @@ struct I00File {
 // A scratch directory for the files of one test, removed with it.
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "logic-files-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
-  }
+  ScratchDirectory() : path_(MakeScratchDirectory("logic-files")) {}
   ~ScratchDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

@@ -28,7 +28,7 @@ void SimWorld::LoadLibrary() {
 
 void SimWorld::Unload() {
   if (libraryLoaded_) tamrix::ReloadLibrary(platform::TheSystemClock());
-  if (linkLoaded_) commtamrix::ReloadCommTamrix(commtamrix::LinuxPlatform());
+  if (linkLoaded_) commtamrix::ReloadCommTamrix(commtamrix::SystemPlatform());
   libraryLoaded_ = false;
   linkLoaded_ = false;
 }

@@ -192,7 +192,7 @@ TEST_F(CatalogueTest, ForUserFollowsTheLink) {
 
 TEST_F(CatalogueTest, PlainFlagQueries) {
   struct {
-    bool (*query)(const char*, bool*);
+    bool (TAMRIX_CALL* query)(const char*, bool*);
     const char* name;
     bool expected;
   } const cases[] = {

@@ -17,8 +17,14 @@
 
 #include "platform/logic_programming.h"
 #include "support/logic_files.h"
+#ifdef _WIN32
+#include "support/message_window.h"
+#endif
+#include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
+#ifndef _WIN32
 #include "support/waiting_inputs.h"
+#endif
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
 #include "tamrix/update/line_reader.h"
@@ -105,7 +111,7 @@ TEST(LogicCrcTest, DigitValuesFollowTheLetterRule) {
 // A file of `text` for a reader.
 class TextFile {
  public:
-  explicit TextFile(const std::string& text) : file_(std::tmpfile()) {
+  explicit TextFile(const std::string& text) : file_(testing_support::OpenTemporaryFile()) {
     if (!file_) throw std::runtime_error("no temporary file");
     std::fwrite(text.data(), 1, text.size(), file_.get());
     std::rewind(file_.get());
@@ -372,6 +378,14 @@ TEST(I00ReaderTest, VersionComesFromLineThreeOrTheFileName) {
       {"LOGIC.ISC", 3},
       {"logic.i00.txt", -1},
       {"/dir.i00/123-456004-AB", -1}, // the point is the directory's
+#ifdef _WIN32
+      // Windows ends a directory at either slash, and a drive at its colon.
+      {"C:\\logic\\v2.5\\123-456004-AB.I00", 4},
+      {"D:123-456004-AB.i00", 4},
+      {"\\\\server\\dir.i00\\123-456004-AB", -1},
+#else
+      {"logic\\123-456004-AB.i00", -1},  // a backslash is part of a Linux name
+#endif
   };
   for (const auto& [name, version] : names) {
     EXPECT_EQ(lu::VersionFromFileName(name), version) << name;
@@ -894,6 +908,8 @@ TEST_F(LogicUpdateTest, ALineWithoutAnEndIsRefusedAtTheLineLimit) {
   }
 }
 
+// FIFOs and devices are POSIX's.
+#ifndef _WIN32
 // A FIFO without a writer would keep the update waiting, a device is no logic file: both are
 // refused at once as files that cannot be opened, and nothing goes to the drive.
 TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
@@ -914,6 +930,7 @@ TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
     }
   }
 }
+#endif
 
 TEST_F(LogicUpdateTest, BrokenIscFilesPostTheStepsOfWhatWasRead) {
   IscFile file(PatternImage(kIscImage, 52));
@@ -931,6 +948,22 @@ TEST_F(LogicUpdateTest, WithoutASinkNothingIsPosted) {
   EXPECT_EQ(HandleISCFile_Tamrix(path.c_str(), 0, 0), 41);
   EXPECT_TRUE(posts.empty());
 }
+
+#ifdef _WIN32
+// The front end's window receives every step as the sink does, posted to the low 32 bits of the
+// hWnd the caller gave.
+TEST_F(LogicUpdateTest, OnWindowsEachStepIsPostedToTheCallersWindow) {
+  testing_support::MessageWindow window;
+  const int64_t hWnd = (int64_t{0x5EED} << 32) | window.Handle64();
+  const std::vector<uint8_t> image = PatternImage(kIscImage, 55);
+  ASSERT_EQ(HandleISCFile_Tamrix(IscPath(image).c_str(), 0, hWnd), 1);
+  window.Pump();
+  std::vector<testing_support::WindowMessage> expected;
+  for (int32_t step = 0; step < 542; ++step) expected.push_back({0x040E, WPARAM(step), 542});
+  EXPECT_EQ(window.received, expected);
+  EXPECT_EQ(Steps(), Count(0, 541)) << "and the sink has them too";
+}
+#endif
 
 TEST_F(LogicUpdateTest, ASinkThatThrowsDoesNotStopTheUpdateHalfWay) {
   int calls = 0;

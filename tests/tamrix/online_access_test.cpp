@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "support/simulated_drive.h"
+#ifdef _WIN32
+#include "support/message_window.h"
+#endif
 
 namespace {
 
@@ -314,5 +317,20 @@ TEST_F(OnlineAccessTest, SamplingGivesMeanSpreadAndUnit) {
   EXPECT_EQ(GetParmMeanRMS_Tamrix("KVP", 4, &mean, &spread, unit), 0);
   EXPECT_DOUBLE_EQ(mean, 42);
 }
+
+#ifdef _WIN32
+// Each sample lets one waiting message of the caller's thread through to its window, so that a
+// front end stays responsive while a long sampling runs; the rest wait for the front end.
+TEST_F(OnlineAccessTest, OnWindowsEachSampleDispatchesOneWaitingMessage) {
+  testing_support::MessageWindow window;
+  for (WPARAM i = 0; i < 5; ++i) ASSERT_TRUE(PostMessageA(window.Handle(), WM_APP, i, 0));
+  double mean = 0, spread = 0;
+  ASSERT_EQ(GetParmMeanRMS_TamrixT("KVP", 3, &mean, &spread), 1);
+  EXPECT_EQ(window.received, (std::vector<testing_support::WindowMessage>{
+                                 {WM_APP, 0, 0}, {WM_APP, 1, 0}, {WM_APP, 2, 0}}));
+  window.Pump();
+  EXPECT_EQ(window.received.size(), 5u);
+}
+#endif
 
 }  // namespace

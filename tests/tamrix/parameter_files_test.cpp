@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -24,9 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "support/other_user.h"
+#include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
+#ifndef _WIN32
+#include "support/other_user.h"
 #include "support/waiting_inputs.h"
+#endif
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -91,9 +98,7 @@ class ParameterFileTest : public SimulatedDriveTest {
  protected:
   void SetUp() override {
     SimulatedDriveTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "parameter-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing_support::MakeScratchDirectory("parameter-files");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -197,7 +202,7 @@ class ParameterFileTest : public SimulatedDriveTest {
 TEST_F(ParameterFileTest, GoldenFilesOfAKnownOfflineNode) {
   PrepareKnownNode();
   struct {
-    int32_t (*write)(const char*);
+    int32_t (TAMRIX_CALL* write)(const char*);
     const char* reference;
   } const cases[] = {
       {WRToFileUser_Tamrix, "parameter_files/node2_user.txt"},
@@ -473,6 +478,8 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
 }
 
+// Permission bits, the umask and symbolic links are POSIX's; Windows files have none of them.
+#ifndef _WIN32
 // Only a regular file is read: a FIFO without a writer would keep every reader waiting for one,
 // and a device is no parameter file. Each is refused at once as a file that cannot be opened.
 TEST_F(ParameterFileTest, ReadersRefuseAFifoOrADeviceWithoutWaiting) {
@@ -538,7 +545,23 @@ TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   EXPECT_NE(ReadText(own), ReadText(fresh)) << "the file the link names was replaced";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "link.txt", "own.txt"}));
 }
+#else
+// A file that is read-only on Windows stays as it is, and nothing is left beside it.
+TEST_F(ParameterFileTest, OnWindowsAReadOnlyFileIsNotReplaced) {
+  UseOfflineNode(2);
+  const std::string own = Path("own.txt");
+  WriteText(own, "old");
+  ASSERT_TRUE(SetFileAttributesA(own.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(WRToFileUser_Tamrix(own.c_str()), 60031) << "cannot open the file for writing";
+  EXPECT_EQ(ReadText(own), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"own.txt"}));
+  // Writable again, so that the scratch directory can be removed.
+  ASSERT_TRUE(SetFileAttributesA(own.c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+#endif
 
+// Kills, links, owners and hard links are POSIX's.
+#ifndef _WIN32
 // A writer killed at any moment leaves the file whole, with the old text or the new one, and
 // nothing beside it. The test takes up the orphans of the writers it kills (as their subreaper),
 // so that it can wait for anything a killed writer left running before it looks.
@@ -770,12 +793,14 @@ TEST_F(ParameterFileTest, AReplacedFileIsANewFileAndItsHardLinksKeepTheOldText) 
 
 // ---- Round trips ----------------------------------------------------------------------------
 
+#endif
+
 TEST_F(ParameterFileTest, AFileCarriesANodeToAnotherNode) {
   PrepareKnownNode();
   ASSERT_EQ(SetSetupS21_Tamrix(1), 1);
   struct {
-    int32_t (*write)(const char*);
-    int32_t (*read)(const char*);
+    int32_t (TAMRIX_CALL* write)(const char*);
+    int32_t (TAMRIX_CALL* read)(const char*);
     int target;
     std::vector<const tamrix::VariableDefinition*> (tamrix::ParameterFiles::*list)(int);
   } const cases[] = {

@@ -25,6 +25,7 @@
 
 #include "commtamrix/network_transport.h"
 #include "support/network_node.h"
+#include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/parameter_sets.h"
@@ -1164,9 +1165,7 @@ class ParameterSetFileTest : public ParameterSetTest {
  protected:
   void SetUp() override {
     ParameterSetTest::SetUp();
-    char pattern[] = "/tmp/parameter-sets-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = testing_support::MakeScratchDirectory("parameter-sets");
   }
   void TearDown() override {
     std::error_code ignored;

@@ -110,8 +110,8 @@ TEST_F(RegisterTrafficTest, ParameterFileRead) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("traffic_" + std::to_string(::getpid()) + ".txt");
   ASSERT_EQ(RDFromDriveUser_Tamrix(), 1);
-  ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
-  EXPECT_EQ(TrafficOf([&] { return RDFromFileUser_Tamrix(path.c_str()); }), "");
+  ASSERT_EQ(WRToFileUser_Tamrix(path.string().c_str()), 1);
+  EXPECT_EQ(TrafficOf([&] { return RDFromFileUser_Tamrix(path.string().c_str()); }), "");
   std::filesystem::remove(path);
 }
 

@@ -45,7 +45,7 @@ class ValueStringsTest : public SimulatedDriveTest {
   // A text export into a buffer full of fill bytes: the text when it answers true. A failed
   // lookup must leave the buffer as it was, a successful one must write nothing past its
   // terminator and stay within the length the caller was promised.
-  std::optional<std::string> TextLookup(bool (*lookup)(const char*, int32_t, char*),
+  std::optional<std::string> TextLookup(bool (TAMRIX_CALL* lookup)(const char*, int32_t, char*),
                                         const char* name, int32_t argument) {
     std::array<char, 320> buffer;
     buffer.fill(kFill);

@@ -29,6 +29,9 @@ struct CommandError {
   std::string message;
 };
 
+// The help text of --port: what a COM port number stands for on this system.
+const char* PortOptionHelp();
+
 // The library's message for a status code.
 std::string StatusMessage(int32_t status);
 // Throws CommandError unless status is 1.
@@ -47,8 +50,11 @@ class DriveSession {
   bool Simulated() const { return simulator_ > 0; }
 
  private:
+  // The simulated drive and serial devices by path, which only Linux has (drive_session_linux.cpp,
+  // drive_session_windows.cpp).
   void StartSimulator();
   void StopSimulator();
+  void OpenDevice(const std::string& path);
   void OpenSerial(uint32_t port);
 
   ConnectionOptions options_;

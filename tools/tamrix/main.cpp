@@ -10,8 +10,7 @@ using namespace tamrix_cli;
 namespace {
 
 void AddConnectionOptions(CLI::App& app, ConnectionOptions& c) {
-  auto* port = app.add_option("--port", c.port,
-                              "COM port number; the device is $TAMRIX_COM<n>, else /dev/ttyS<n-1>");
+  auto* port = app.add_option("--port", c.port, PortOptionHelp());
   auto* device = app.add_option("--device", c.device, "Serial device of the drive's set-up port");
   auto* network = app.add_option("--network", c.networkNode, "Ringlink node number of the drive");
   app.add_option("--server", c.server, "Ringlink server HOST:PORT (with --network)")->needs(network);
