@@ -11,19 +11,14 @@
 namespace tamrix {
 namespace {
 
-// A current limit on old logic is one of four choices.
-constexpr int32_t kCodeOldCurrentLimit = static_cast<int32_t>(Conversion::kChoice);
-
-bool IsCurrentLimit(std::string_view name) { return name == "ILmtPlus" || name == "ILmtMinus"; }
-
-int32_t NewCurrentLimitCode(std::string_view name) {
-  return name == "ILmtMinus" ? kFormatCurrentLimitMinus : kFormatCurrentLimitPlus;
+int32_t CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
+  return static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout));
 }
 
 }  // namespace
 
 void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
-  if (!IsCurrentLimit(name)) return;
+  if (!CurrentLimitNamed(name)) return;
   int32_t version = 0;
   if (node == 0) {
     if (library_.registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
@@ -106,7 +101,8 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
 int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_view name,
                                               const PropertyScale& scale, VariableProperties& p) {
   RegisterMap& registers = library_.registers;
-  const int32_t newCode = NewCurrentLimitCode(name);
+  const int32_t newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
+  const int32_t oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
   int32_t version = 0;
   if (scale.node == 0) {
     if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
@@ -118,7 +114,7 @@ int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_vi
   library_.layouts.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
   const bool old = CurrentLimitLayoutFor(version) == CurrentLimitLayout::kOld;
   if (scale.node != 0) {
-    p = old ? VariableProperties{kCodeOldCurrentLimit, 0.0, 3.0, 3.0}
+    p = old ? VariableProperties{oldCode, 0.0, 3.0, 3.0}
             : VariableProperties{newCode, 0.0, 100.0, 100.0};
     return status::kOk;
   }
@@ -127,7 +123,7 @@ int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_vi
     return status::kInvalidParameter;
   }
   if (old) {
-    p = {kCodeOldCurrentLimit, 0.0, 3.0, static_cast<double>(cached > 3 ? 3 : cached)};
+    p = {oldCode, 0.0, 3.0, static_cast<double>(cached > 3 ? 3 : cached)};
     return status::kOk;
   }
   p.datatype = newCode;

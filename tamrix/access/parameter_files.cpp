@@ -72,7 +72,6 @@ constexpr std::string_view kCommandSource = "CmdSrc";
 // Logic versions from here on are told the firmware version text when a user file is narrowed.
 constexpr int32_t kFirstFirmwareTextLogic = 3;
 
-bool IsCurrentLimit(std::string_view name) { return name == "ILmtMinus" || name == "ILmtPlus"; }
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -209,7 +208,7 @@ int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* 
     // The current limits' conversion follows the node's logic version, which reading the value
     // brings up to date; the other values are read once it is known that they are written.
     std::optional<double> value;
-    if (IsCurrentLimit(name)) {
+    if (CurrentLimitNamed(name)) {
       double v = 0.0;
       if (const int32_t r = library.offline.GetOfflineValue(name, node, v); r != status::kOk) {
         return r;

@@ -24,7 +24,6 @@ constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
 
-bool IsCurrentLimit(std::string_view name) { return name == kILmtPlus || name == kILmtMinus; }
 
 // The two-bit code old logic uses for a current limit kept as a new-layout raw value. ILmtMinus
 // counts down from 256 (0 %), which the byte register holds as 0; both stand for the 0 % step.
@@ -41,13 +40,6 @@ int32_t OldCurrentLimitCode(bool minus, int32_t raw) {
   return 3;
 }
 
-void SetCurrentLimitLayout(RegisterMap& registers, std::string_view name, int32_t version) {
-  if (name == kILmtPlus) {
-    registers.SetILmtPlusLayout(version);
-  } else {
-    registers.SetILmtMinusLayout(version);
-  }
-}
 
 }  // namespace
 
@@ -192,7 +184,7 @@ void ParameterSets::StoreCached(const char* name, int node, int32_t value) {
 int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int node,
                                          int32_t nodeVersion, int32_t driveVersion) {
   translation_ = Translation{&variable, node, 0, false};
-  if (IsCurrentLimit(variable.name)) {
+  if (CurrentLimitNamed(variable.name)) {
     return TranslateCurrentLimit(variable, node, nodeVersion, driveVersion);
   }
   // Node 0 is the drive on the link: its values are in the drive's formats already.
@@ -282,8 +274,9 @@ int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int 
   translation_ = Translation{};
   const bool changed = done.variable == &variable && done.node == node && done.valueChanged;
   if (node == 0) return status::kOk;
-  if (IsCurrentLimit(variable.name)) {
-    SetCurrentLimitLayout(library_.registers, variable.name, nodeVersion);
+  if (CurrentLimitNamed(variable.name)) {
+    library_.layouts.SetRegisterLayout(*CurrentLimitNamed(variable.name),
+                                       CurrentLimitLayoutFor(nodeVersion));
     if (changed) {
       StoreCached(variable.name, node,
                   variable.name == kILmtMinus ? savedILmtMinus_ : savedILmtPlus_);
