@@ -17,6 +17,7 @@
 #include <string>
 
 #include "integration/program_run.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -55,23 +56,7 @@ class NetworkLibraryLoading : public ::testing::Test {
   // unset): loads the link library, opens and closes a serial port, then calls InitRinglink.
   // What the child saw, as a line of text, or a reason it could not go on.
   std::string LoadThenUse(const char* zpkDir, const char* installDir) {
-    int report[2];
-    if (pipe(report) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-      close(report[0]);
-      const std::string seen = InChild(zpkDir, installDir);
-      (void)!write(report[1], seen.data(), seen.size());
-      _exit(0);
-    }
-    close(report[1]);
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return seen;
+    return testing_support::InChildProcess([&] { return InChild(zpkDir, installDir); });
   }
 
   fs::path root_;

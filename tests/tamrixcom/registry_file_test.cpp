@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/child_process.h"
 #include "tamrixcom/automation_support.h"
 #include "tamrixcom/server_module.h"
 
@@ -84,34 +85,13 @@ std::optional<User> OtherUser() {
 // child that cannot become the user, or that dies, says so instead.
 std::string InChildProcess(const std::function<std::string()>& body,
                            std::optional<User> user = std::nullopt) {
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "<no pipe>";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeEnds[0]);
-    std::string out;
+  return testing_support::InChildProcess([&]() -> std::string {
     if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
                  setresuid(user->uid, user->uid, user->uid) != 0)) {
-      out = "<could not become the user>";
-    } else {
-      out = body();
+      return "<could not become the user>";
     }
-    for (size_t done = 0; done < out.size();) {
-      const ssize_t n = write(pipeEnds[1], out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "<child ended with " + std::to_string(status) + ">";
-  return out;
+    return body();
+  });
 }
 
 // ---- Where the registry is ------------------------------------------------------------------
