@@ -15,7 +15,6 @@
 namespace tamrix {
 namespace {
 
-constexpr std::string_view kILmtPlus = "ILmtPlus";
 constexpr std::string_view kILmtMinus = "ILmtMinus";
 // Logic versions from this one on keep the current limits as percentages in registers of their
 // own; older logic keeps a two-bit code of four steps.
