@@ -21,6 +21,18 @@ end_checks() {
   echo "$1: all checks passed"
 }
 
+# split_variables [VARIABLE=VALUE...] -- PROGRAM [ARG...]: the settings before "--" into the array
+# variables, the program and its arguments into the array command.
+split_variables() {
+  variables=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    variables+=("$1")
+    shift
+  done
+  shift
+  command=("$@")
+}
+
 # windows_path PATH: how a Windows program under Wine names the Linux path (drive Z: is /).
 windows_path() {
   local path
