@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
 
