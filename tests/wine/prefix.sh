@@ -1,0 +1,37 @@
+# The Wine prefix of a build, sourced by the scripts here. Wine says nothing of its own and never
+# offers to install Mono or Gecko. Tests run side by side; the first of them creates the prefix
+# while the others wait for it. Wine takes only an absolute prefix; a relative one is made so.
+
+# wine_environment PREFIX: exports what every Wine run in PREFIX needs.
+wine_environment() {
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  WINEPREFIX=$(realpath -m "$1")
+}
+
+# ensure_prefix PREFIX: creates the prefix (with its dosdevices/ folder) unless it is there.
+ensure_prefix() {
+  local prefix
+  prefix=$(realpath -m "$1")
+  [ -f "$prefix/system.reg" ] && return 0
+  mkdir -p "$(dirname "$prefix")"
+  (
+    wine_environment "$prefix"
+    flock 9
+    [ -f "$prefix/system.reg" ] || wineboot --init >/dev/null 2>&1 || true
+    # wineboot returns before the prefix's registry has been written out.
+    wineserver --wait
+  ) 9>"$prefix.lock"
+  [ -f "$prefix/system.reg" ] || { echo "could not create the Wine prefix $prefix" >&2; return 1; }
+}
+
+# start_wineserver PREFIX: makes sure the prefix's server runs, started here with its output thrown
+# away rather than left in a test's. The server opens the devices its programs ask for, so a
+# pseudo-terminal standing in for a COM port can become its controlling terminal; when that
+# terminal's simulator ends, the server gets a hang-up, on which it writes out every object it
+# holds. A server that is running already is left as it is.
+start_wineserver() {
+  (
+    wine_environment "$1"
+    wineserver >/dev/null 2>&1 || true
+  )
+}
