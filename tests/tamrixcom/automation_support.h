@@ -1,9 +1,7 @@
 // Helpers for the automation tests: owned BSTRs and interface pointers, a private class registry
-// for each test, and a late-bound call that builds its [out] arguments from the type information.
+// for each test (Linux), and a late-bound call that builds its [out] arguments from the type
+// information.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +9,12 @@
 #include <vector>
 
 #include "include/tamrixcom.h"
+#if !defined(_WIN32)
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "support/scoped_env.h"
+#endif
 
 namespace automation_testing {
 
@@ -20,11 +23,17 @@ struct BstrFree {
 };
 using Bstr = std::unique_ptr<OLECHAR, BstrFree>;
 
+// The runtime's characters: char16_t on Linux, wchar_t on Windows, UTF-16 on both.
+using OleString = std::basic_string<OLECHAR>;
+inline OleString Ole(std::u16string_view text) { return OleString(text.begin(), text.end()); }
+
 inline Bstr MakeBstr(std::u16string_view text) {
-  return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+  return Bstr(SysAllocStringLen(Ole(text).data(), static_cast<UINT>(text.size())));
 }
 
-inline std::u16string Text(BSTR text) { return std::u16string(text, SysStringLen(text)); }
+inline std::u16string Text(BSTR text) {
+  return std::u16string(text, text + SysStringLen(text));
+}
 
 inline std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -62,6 +71,7 @@ class Ref {
   Interface* p_ = nullptr;
 };
 
+#if !defined(_WIN32)
 // A registry of its own in a fresh directory, removed afterwards.
 class TemporaryRegistry {
  public:
@@ -98,6 +108,7 @@ inline std::string GuidKey(REFGUID guid) {
   StringFromGUID2(guid, text, sizeof text);
   return text;
 }
+#endif
 
 // The outcome of a late-bound call: Invoke's HRESULT, the method's result and its [out] values
 // in parameter order.
@@ -153,7 +164,7 @@ inline VARIANT TextArg(std::string_view text) {
 inline LateBoundResult CallLateBound(IDispatch* object, std::string_view name,
                                      std::vector<VARIANT> inputs, std::vector<VARIANT> starts = {}) {
   LateBoundResult r;
-  std::u16string wide = Wide(name);
+  OleString wide = Ole(Wide(name));
   LPOLESTR names[] = {wide.data()};
   DISPID dispid = DISPID_UNKNOWN;
   r.hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
