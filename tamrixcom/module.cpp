@@ -1,5 +1,9 @@
 #if defined(_WIN32)
-// The identities the IDL declares are defined here, once for the module.
+// The system's headers first; then the identities the IDL declares are defined here, once for
+// the module.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
 #include <initguid.h>
 #endif
 

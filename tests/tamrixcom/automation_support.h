@@ -103,12 +103,83 @@ inline std::string RegistryValue(const std::string& path, const char* valueName 
   return buffer;
 }
 
+#endif
+
+// "{XXXXXXXX-XXXX-...}", as the registry names a GUID.
 inline std::string GuidKey(REFGUID guid) {
+#if defined(_WIN32)
+  OLECHAR text[40] = {};
+  const int length = StringFromGUID2(guid, text, 40);
+  return std::string(text, text + (length > 0 ? length - 1 : 0));
+#else
   char text[40];
   StringFromGUID2(guid, text, sizeof text);
   return text;
-}
 #endif
+}
+
+// What registering the server writes for its class, the same on both platforms: the ProgIDs and
+// the class's key, with the full path of the server module as its in-process server.
+struct RegistryEntry {
+  std::string path;
+  const char* valueName;  // null: the key's default value
+  std::string expected;
+};
+inline std::vector<RegistryEntry> ClassRegistration(const std::string& server) {
+  const std::string clsid = GuidKey(CLSID_Tamrix);
+  const std::string classKey = "CLSID\\" + clsid;
+  return {
+      {"TamrixCom.Tamrix.1", nullptr, "Tamrix Class"},
+      {"TamrixCom.Tamrix.1\\CLSID", nullptr, clsid},
+      {"TamrixCom.Tamrix", nullptr, "Tamrix Class"},
+      {"TamrixCom.Tamrix\\CLSID", nullptr, clsid},
+      {"TamrixCom.Tamrix\\CurVer", nullptr, "TamrixCom.Tamrix.1"},
+      {classKey, nullptr, "Tamrix Class"},
+      {classKey + "\\ProgID", nullptr, "TamrixCom.Tamrix.1"},
+      {classKey + "\\VersionIndependentProgID", nullptr, "TamrixCom.Tamrix"},
+      {classKey + "\\InprocServer32", nullptr, server},
+      {classKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
+      {classKey + "\\TypeLib", nullptr, GuidKey(LIBID_TamrixCOMLib)},
+      {"TypeLib\\" + GuidKey(LIBID_TamrixCOMLib) + "\\2.2", nullptr,
+       "TamrixCom 2.02 Type Library"},
+  };
+}
+
+// Names late binding finds (the methods of ITamrix, in any letter case) and does not (those of
+// the later interfaces).
+struct LateBoundName {
+  const char* name;
+  HRESULT hr;
+  DISPID dispid;
+};
+constexpr LateBoundName kLateBoundNames[] = {
+    {"GetFaultHistory", S_OK, 79},
+    {"GetDLLVersion", S_OK, 1},
+    {"getvarnum", S_OK, 3},
+    {"GetMaxRinglinkNodes", S_OK, 68},
+    {"HandleISCFile", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+    {"UseComPort2", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+    {"", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+};
+
+// An object that aggregates the server's object and counts what reaches it.
+class Outer final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    ++queries;
+    if (iid == IID_IUnknown) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    return inner != nullptr ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  IUnknown* inner = nullptr;
+  ULONG refs = 1;
+  int queries = 0;
+};
 
 // The outcome of a late-bound call: Invoke's HRESULT, the method's result and its [out] values
 // in parameter order.

@@ -52,37 +52,18 @@ class RegisteredServer : public ::testing::Test {
 // ---- Registration -------------------------------------------------------------------------
 
 TEST_F(RegisteredServer, WritesTheClassItsProgIdsAndTheTypeLibrary) {
-  const std::string clsid = GuidKey(CLSID_Tamrix);
+  // The server is the module's own file, with its full path.
+  const std::string server = std::filesystem::canonical(TAMRIXCOM_PATH).string();
   const std::string libid = GuidKey(LIBID_TamrixCOMLib);
-  const struct {
-    std::string path;
-    const char* valueName;
-    std::string expected;
-  } cases[] = {
-      {"TamrixCom.Tamrix.1", nullptr, "Tamrix Class"},
-      {"TamrixCom.Tamrix.1\\CLSID", nullptr, clsid},
-      {"TamrixCom.Tamrix", nullptr, "Tamrix Class"},
-      {"TamrixCom.Tamrix\\CLSID", nullptr, clsid},
-      {"TamrixCom.Tamrix\\CurVer", nullptr, "TamrixCom.Tamrix.1"},
-      {classKey_, nullptr, "Tamrix Class"},
-      {classKey_ + "\\ProgID", nullptr, "TamrixCom.Tamrix.1"},
-      {classKey_ + "\\VersionIndependentProgID", nullptr, "TamrixCom.Tamrix"},
-      {classKey_ + "\\InprocServer32", "ThreadingModel", "Apartment"},
-      {classKey_ + "\\TypeLib", nullptr, libid},
-      {"TypeLib\\" + libid + "\\2.2", nullptr, "TamrixCom 2.02 Type Library"},
-      {"Interface\\" + GuidKey(IID_ITamrix) + "\\TypeLib", "Version", "2.2"},
-  };
+  std::vector<RegistryEntry> cases = ClassRegistration(server);
+  cases.push_back({"Interface\\" + GuidKey(IID_ITamrix) + "\\TypeLib", "Version", "2.2"});
+  cases.push_back({"TypeLib\\" + libid + "\\2.2\\0\\linux64", nullptr, server});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(RegistryValue(c.path, c.valueName), c.expected);
   }
   EXPECT_EQ(RegOpenKeyPath(HKEY_CLASSES_ROOT, (classKey_ + "\\Programmable").c_str()),
             ERROR_SUCCESS);
-  // The server is the module's own file, with its full path.
-  const std::string server = RegistryValue(classKey_ + "\\InprocServer32");
-  EXPECT_EQ(server.front(), '/');
-  EXPECT_EQ(std::filesystem::canonical(server), std::filesystem::canonical(TAMRIXCOM_PATH));
-  EXPECT_EQ(RegistryValue("TypeLib\\" + libid + "\\2.2\\0\\linux64"), server);
 }
 
 TEST_F(RegisteredServer, RegisteringAgainReplacesTheClassTreeWhole) {
@@ -223,24 +204,6 @@ TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
   EXPECT_EQ(object->Release(), 1u);
 }
 
-// An object that aggregates the server's object and counts what reaches it.
-class Outer final : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    ++queries;
-    if (iid == IID_IUnknown) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    return inner != nullptr ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  IUnknown* inner = nullptr;
-  ULONG refs = 1;
-  int queries = 0;
-};
 
 TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
   Outer outer;
@@ -345,17 +308,9 @@ TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
   EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
   EXPECT_EQ(info, nullptr);
-  const struct {
-    std::u16string name;
-    HRESULT hr;
-    DISPID dispid;
-  } cases[] = {
-      {u"GetFaultHistory", S_OK, 79}, {u"GetDLLVersion", S_OK, 1}, {u"getvarnum", S_OK, 3},
-      {u"GetMaxRinglinkNodes", S_OK, 68}, {u"HandleISCFile", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
-      {u"UseComPort2", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN}, {u"", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
-  };
-  for (const auto& c : cases) {
-    std::u16string name = c.name;
+  for (const auto& c : kLateBoundNames) {
+    SCOPED_TRACE(c.name);
+    std::u16string name = Wide(c.name);
     LPOLESTR names[] = {name.data()};
     DISPID dispid = 12345;
     EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), c.hr);

@@ -1,0 +1,327 @@
+// TamrixCom.dll as a Windows client meets it: registered in the system registry, created by ProgID
+// through the system's component runtime, held through its class factory, aggregated, and called
+// late-bound with the VARIANTs by reference that scripting clients pass.
+// The system's headers first; then this file defines the server's identities, which the
+// interface header declares.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <initguid.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "include/tamrix.h"
+#include "tamrixcom/automation_support.h"
+
+namespace {
+
+using namespace automation_testing;
+
+// The server module's path as Windows names it (the build's Linux path on Wine's drive Z:).
+std::string ServerPath() {
+  std::string path = "Z:" + std::string(TAMRIXCOM_DLL_PATH);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+constexpr char kServerName[] = "TamrixCom.dll";
+
+bool ServerLoaded() { return GetModuleHandleA(kServerName) != nullptr; }
+
+
+// A value under HKEY_CLASSES_ROOT, "<missing>" when the key or the value is not there.
+std::string RegistryText(const std::string& path, const char* valueName = nullptr) {
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer;
+  if (RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), valueName, RRF_RT_REG_SZ, nullptr, buffer,
+                   &size) != ERROR_SUCCESS) {
+    return "<missing>";
+  }
+  return buffer;
+}
+
+bool KeyExists(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+LONG SetRegistryText(const std::string& path, const char* text) {
+  return RegSetKeyValueA(HKEY_CLASSES_ROOT, path.c_str(), nullptr, REG_SZ, text,
+                         static_cast<DWORD>(std::char_traits<char>::length(text) + 1));
+}
+
+// Calls one of the module's entry points by name, loading the module for the call only.
+HRESULT CallEntry(const char* name) {
+  HMODULE module = LoadLibraryA(ServerPath().c_str());
+  if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+  auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, name)));
+  const HRESULT hr = entry != nullptr ? entry() : E_NOINTERFACE;
+  FreeLibrary(module);
+  return hr;
+}
+
+// DllCanUnloadNow of the module the component runtime loaded.
+HRESULT CanUnloadNow() {
+  HMODULE module = GetModuleHandleA(kServerName);
+  if (module == nullptr) return E_UNEXPECTED;
+  auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  return entry != nullptr ? entry() : E_NOINTERFACE;
+}
+
+// Each test runs in a single-threaded apartment with the server registered, and leaves the
+// registry without it.
+class RegisteredServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+  }
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(CallEntry("DllUnregisterServer"), S_OK);
+    CoUninitialize();
+  }
+
+  Ref<ITamrix4> Create(const wchar_t* progid = L"TamrixCom.Tamrix") {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    Ref<ITamrix4> object;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix4, object.out()),
+              S_OK);
+    return object;
+  }
+
+  const std::string classKey_ = "CLSID\\" + GuidKey(CLSID_Tamrix);
+};
+
+// ---- Registration -------------------------------------------------------------------------
+
+TEST_F(RegisteredServer, WritesTheClassItsProgIdsAndTheTypeLibrary) {
+  std::vector<RegistryEntry> cases = ClassRegistration(ServerPath());
+  cases.push_back({"TypeLib\\" + GuidKey(LIBID_TamrixCOMLib) + "\\2.2\\409\\win32", nullptr,
+                   ServerPath()});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(RegistryText(c.path, c.valueName), c.expected);
+  }
+  EXPECT_TRUE(KeyExists(classKey_ + "\\Programmable"));
+}
+
+TEST_F(RegisteredServer, RegisteringAgainReplacesTheClassTreeWhole) {
+  ASSERT_EQ(SetRegistryText(classKey_ + "\\Stale", "old"), ERROR_SUCCESS);
+  ASSERT_EQ(SetRegistryText(classKey_ + "\\Programmable\\Inner", "old"), ERROR_SUCCESS);
+  ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+  EXPECT_FALSE(KeyExists(classKey_ + "\\Stale"));
+  EXPECT_FALSE(KeyExists(classKey_ + "\\Programmable\\Inner"));
+  EXPECT_TRUE(KeyExists(classKey_ + "\\Programmable"));
+  EXPECT_EQ(RegistryText(classKey_ + "\\InprocServer32", "ThreadingModel"), "Apartment");
+}
+
+TEST_F(RegisteredServer, UnregisteringRemovesItsKeysAndKeepsTheClsidKey) {
+  const std::string another = "CLSID\\{00000000-1111-2222-3333-444444444444}";
+  ASSERT_EQ(SetRegistryText(another, "Another Class"), ERROR_SUCCESS);
+  ASSERT_EQ(CallEntry("DllUnregisterServer"), S_OK);
+  for (const std::string& gone :
+       {std::string("TamrixCom.Tamrix.1"), std::string("TamrixCom.Tamrix"), classKey_,
+        "TypeLib\\" + GuidKey(LIBID_TamrixCOMLib), "Interface\\" + GuidKey(IID_ITamrix4)}) {
+    EXPECT_FALSE(KeyExists(gone)) << gone;
+  }
+  EXPECT_TRUE(KeyExists("CLSID"));
+  EXPECT_EQ(RegistryText(another), "Another Class");
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(L"TamrixCom.Tamrix", &clsid), CO_E_CLASSSTRING);
+  Ref<ITamrix4> object;
+  EXPECT_EQ(CoCreateInstance(CLSID_Tamrix, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix4,
+                             object.out()),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(object);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, another.c_str()), ERROR_SUCCESS);
+  // The fixture unregisters once more: nothing left to remove is no failure.
+  ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+}
+
+TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) {
+  for (const wchar_t* progid : {L"TamrixCom.Tamrix", L"TamrixCom.Tamrix.1"}) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    EXPECT_TRUE(clsid == CLSID_Tamrix);
+    Ref<ITamrix4> object = Create(progid);
+    ASSERT_TRUE(object);
+    int num = 0;
+    EXPECT_EQ(object->GetVarNum(&num), S_OK);
+    EXPECT_EQ(num, GetVarNum_Tamrix());
+  }
+}
+
+// ---- Lifetime and identity ------------------------------------------------------------------
+
+TEST_F(RegisteredServer, ObjectsAndServerLocksKeepTheModuleLoaded) {
+  Ref<IClassFactory> factory;
+  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             factory.out()),
+            S_OK);
+  EXPECT_EQ(CanUnloadNow(), S_FALSE) << "the client's factory reference";
+  {
+    Ref<ITamrix4> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    factory.reset();
+    EXPECT_EQ(CanUnloadNow(), S_FALSE) << "an object and a server lock";
+  }
+  EXPECT_EQ(CanUnloadNow(), S_FALSE) << "the server lock";
+  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             factory.out()),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  factory.reset();
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
+// A client may keep only the class factory and create objects from it now and then; freeing
+// unused servers in between must not pull the module from under it.
+TEST_F(RegisteredServer, AFactoryHeldByAClientKeepsTheModuleLoaded) {
+  CoFreeUnusedLibraries();
+  ASSERT_FALSE(ServerLoaded()) << "something else holds the server";
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  ASSERT_TRUE(ServerLoaded());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Ref<ITamrix4> object;
+      ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
+      int num = 0;
+      EXPECT_EQ(object->GetVarNum(&num), S_OK);
+      EXPECT_EQ(num, GetVarNum_Tamrix());
+    }
+    CoFreeUnusedLibraries();
+    // Unloaded, the factory's code is gone: calling it again would crash, so it is left alone.
+    ASSERT_TRUE(ServerLoaded()) << "the server was unloaded while its factory was held";
+  }
+  factory->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(ServerLoaded()) << "the last reference to the factory lets the server go";
+}
+
+
+TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
+  Outer outer;
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_ITamrix, &out),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&outer.inner)),
+            S_OK);
+  void* tamrix = nullptr;
+  ASSERT_EQ(outer.inner->QueryInterface(IID_ITamrix4, &tamrix), S_OK);
+  EXPECT_NE(tamrix, static_cast<void*>(outer.inner)) << "the inner unknown is its own table";
+  EXPECT_EQ(outer.refs, 2u) << "the interface's reference is the outer object's";
+  auto* t = static_cast<ITamrix4*>(tamrix);
+  void* identity = nullptr;
+  ASSERT_EQ(t->QueryInterface(IID_IUnknown, &identity), S_OK);
+  EXPECT_EQ(identity, static_cast<void*>(&outer));
+  static_cast<IUnknown*>(identity)->Release();
+  t->Release();
+  EXPECT_EQ(outer.refs, 1u);
+  EXPECT_EQ(outer.inner->Release(), 0u);
+}
+
+// ---- Late binding ---------------------------------------------------------------------------
+
+TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  for (const auto& c : kLateBoundNames) {
+    SCOPED_TRACE(c.name);
+    OleString name = Ole(Wide(c.name));
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = 12345;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid), c.hr);
+    EXPECT_EQ(dispid, c.dispid);
+  }
+}
+
+// A scripting client passes its variables as VARIANTs by reference; the server hands the method
+// typed values and gives the results back in the client's VARIANTs, whatever they held before.
+TEST_F(RegisteredServer, LateBoundOutputsReachTheClientsVariants) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  ASSERT_EQ(SetNode_Tamrix(0), TAMRIX_OK);
+  ASSERT_EQ(PutVariable_Tamrix("KVP", 0.125), TAMRIX_OK);
+  double expected = 0;
+  ASSERT_EQ(GetVariable_Tamrix("KVP", &expected), TAMRIX_OK);
+
+  const LateBoundResult value =
+      CallLateBound(object.get(), "GetVariable", {TextArg("KVP")}, {TextArg("held a text")});
+  ASSERT_EQ(value.hr, S_OK);
+  EXPECT_EQ(value.result.lVal, TAMRIX_OK);
+  ASSERT_EQ(value.outs.at(0).vt, VT_R8);
+  EXPECT_EQ(value.outs[0].dblVal, expected);
+
+  char message[TAMRIX_MESSAGE_SIZE] = {};
+  ErrorMessage_Tamrix(50332, message);
+  const LateBoundResult text = CallLateBound(object.get(), "ErrorMessage", {IntArg(50332)});
+  ASSERT_EQ(text.hr, S_OK);
+  ASSERT_EQ(text.outs.at(0).vt, VT_BSTR);
+  EXPECT_EQ(Text(text.outs[0].bstrVal), Wide(message));
+}
+
+TEST_F(RegisteredServer, LateBoundUseComPortReadsThePreferredGenerationFromItsOutput) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  // No network library is installed: the link keeps the generation it was asked for, so what the
+  // client left in the [out] VARIANT must have reached the library.
+  for (int32_t preferred : {3, 4}) {
+    SCOPED_TRACE(preferred);
+    const LateBoundResult r = CallLateBound(
+        object.get(), "UseComPort", {IntArg(0), IntArg(19200), IntArg(2), IntArg(1), IntArg(0)},
+        {IntArg(preferred)});
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.result.lVal, 29) << "no network library";
+    // The system's 32-bit integer by reference.
+    ASSERT_EQ(r.outs.at(0).vt, VT_I4);
+    EXPECT_EQ(r.outs[0].lVal, preferred);
+  }
+}
+
+TEST_F(RegisteredServer, TypedReferencesPassStraightThrough) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  ASSERT_EQ(PutVariable_Tamrix("KVP", 0.25), TAMRIX_OK);
+  double expected = 0;
+  ASSERT_EQ(GetVariable_Tamrix("KVP", &expected), TAMRIX_OK);
+  std::wstring method = L"GetVariable";
+  LPOLESTR names[] = {method.data()};
+  DISPID dispid = DISPID_UNKNOWN;
+  ASSERT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid), S_OK);
+  double value = -1;
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  args[0].vt = VT_BYREF | VT_R8;
+  args[0].pdblVal = &value;
+  args[1] = TextArg("KVP");
+  DISPPARAMS params{args, nullptr, 2, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                           &result, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(result.lVal, TAMRIX_OK);
+  EXPECT_EQ(value, expected);
+  VariantClear(&args[1]);
+}
+
+}  // namespace
