@@ -14,6 +14,7 @@
 #include "support/sim_process.h"
 #include "tamrix.h"
 #include "tamrixcom/automation_support.h"
+#include "tamrixcom/server_cases.h"
 #include "tamrixcom/server_module.h"
 
 namespace {
@@ -98,20 +99,7 @@ TEST_F(RegisteredServer, UnregisteringRemovesItsKeysAndKeepsTheClsidKey) {
   EXPECT_FALSE(object);
 }
 
-TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) {
-  for (auto progid : {u"TamrixCom.Tamrix", u"TamrixCom.Tamrix.1", u"tamrixcom.TAMRIX"}) {
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    EXPECT_TRUE(clsid == CLSID_Tamrix);
-    Ref<ITamrix4> object = Create(progid);
-    ASSERT_TRUE(object);
-    int num = 0;
-    EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    EXPECT_EQ(num, GetVarNum_Tamrix());
-  }
-  CLSID none{};
-  EXPECT_EQ(CLSIDFromProgID(u"TamrixCom.Nothing", &none), CO_E_CLASSSTRING);
-}
+TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) { ExpectBothProgIdsCreateTheOneClass(); }
 
 TEST_F(RegisteredServer, HandsOutItsFactoryForItsClassOnly) {
   void* out = reinterpret_cast<void*>(1);
@@ -148,8 +136,6 @@ TEST_F(RegisteredServer, ObjectsAndServerLocksKeepTheModuleLoaded) {
   EXPECT_TRUE(Create());
 }
 
-// A client may keep only the class factory and create objects from it now and then; freeing
-// unused servers in between must not pull the module from under it.
 TEST(ModuleLifetime, AFactoryHeldByAClientKeepsTheModuleLoaded) {
   TemporaryRegistry registry;
   {
@@ -157,33 +143,11 @@ TEST(ModuleLifetime, AFactoryHeldByAClientKeepsTheModuleLoaded) {
     ASSERT_EQ(module.Register(), S_OK);
   }
   const std::string server = RegistryValue("CLSID\\" + GuidKey(CLSID_Tamrix) + "\\InprocServer32");
-  const auto loaded = [&server] {
+  ExpectAHeldFactoryKeepsTheModuleLoaded([&server] {
     void* handle = dlopen(server.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
-  };
-  CoFreeUnusedLibraries();
-  ASSERT_FALSE(loaded()) << "something else holds the server";
-
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                             reinterpret_cast<void**>(&factory)),
-            S_OK);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    {
-      Ref<ITamrix4> object;
-      ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
-      int num = 0;
-      EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    }
-    CoFreeUnusedLibraries();
-    // Unloaded, the factory's code is gone: calling it again would crash, so it is left alone.
-    ASSERT_TRUE(loaded()) << "the server was unloaded while its factory was held";
-  }
-  factory->Release();
-  CoFreeUnusedLibraries();
-  EXPECT_FALSE(loaded()) << "the last reference to the factory lets the server go";
+  });
 }
 
 TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
@@ -206,32 +170,7 @@ TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
 
 
 TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
-  Outer outer;
-  void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_ITamrix, &out),
-            CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             reinterpret_cast<void**>(&outer.inner)),
-            S_OK);
-  EXPECT_EQ(module_.CanUnloadNow(), S_FALSE);
-  void* tamrix = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_ITamrix4, &tamrix), S_OK);
-  EXPECT_NE(tamrix, static_cast<void*>(outer.inner)) << "the inner unknown is its own table";
-  EXPECT_EQ(outer.refs, 2u) << "the interface's reference is the outer object's";
-  auto* t = static_cast<ITamrix4*>(tamrix);
-  void* identity = nullptr;
-  ASSERT_EQ(t->QueryInterface(IID_IUnknown, &identity), S_OK);
-  EXPECT_EQ(identity, static_cast<void*>(&outer));
-  EXPECT_EQ(outer.queries, 1);
-  static_cast<IUnknown*>(identity)->Release();
-  int num = 0;
-  EXPECT_EQ(t->GetVarNum(&num), S_OK);
-  EXPECT_EQ(num, GetVarNum_Tamrix());
-  t->Release();
-  EXPECT_EQ(outer.refs, 1u);
-  EXPECT_EQ(outer.inner->Release(), 0u);
-  EXPECT_EQ(module_.CanUnloadNow(), S_OK);
+  ExpectAnAggregatedObjectDelegatesToItsOuterObject([this] { return module_.CanUnloadNow(); });
 }
 
 // ---- The type library and late binding --------------------------------------------------
@@ -504,17 +443,7 @@ TEST_F(ServerOnDrive, StatusMethodsReturnTheirStatusAsTheResult) {
 }
 
 TEST_F(ServerOnDrive, LateBoundUseComPortReadsThePreferredGenerationFromItsOutput) {
-  // No network library is installed: the link keeps the generation it was asked for, so what the
-  // client left in the [out] VARIANT must have reached the library.
-  for (int32_t preferred : {3, 4}) {
-    const LateBoundResult r = CallLateBound(
-        object_.get(), "UseComPort", {IntArg(0), IntArg(19200), IntArg(2), IntArg(1), IntArg(0)},
-        {IntArg(preferred)});
-    ASSERT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.result.intVal, 29) << "no network library";
-    ASSERT_EQ(r.outs.at(0).vt, VT_INT);
-    EXPECT_EQ(r.outs[0].intVal, preferred);
-  }
+  ExpectLateBoundUseComPortReadsThePreferredGeneration(object_.get(), VT_INT);
 }
 
 TEST_F(ServerOnDrive, CombinedFaultTextsAreCutAtAWholeEntry) {

@@ -14,6 +14,7 @@
 
 #include "include/tamrix.h"
 #include "tamrixcom/automation_support.h"
+#include "tamrixcom/server_cases.h"
 
 namespace {
 
@@ -150,18 +151,7 @@ TEST_F(RegisteredServer, UnregisteringRemovesItsKeysAndKeepsTheClsidKey) {
   ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
 }
 
-TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) {
-  for (const wchar_t* progid : {L"TamrixCom.Tamrix", L"TamrixCom.Tamrix.1"}) {
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    EXPECT_TRUE(clsid == CLSID_Tamrix);
-    Ref<ITamrix4> object = Create(progid);
-    ASSERT_TRUE(object);
-    int num = 0;
-    EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    EXPECT_EQ(num, GetVarNum_Tamrix());
-  }
-}
+TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) { ExpectBothProgIdsCreateTheOneClass(); }
 
 // ---- Lifetime and identity ------------------------------------------------------------------
 
@@ -187,56 +177,12 @@ TEST_F(RegisteredServer, ObjectsAndServerLocksKeepTheModuleLoaded) {
   EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
-// A client may keep only the class factory and create objects from it now and then; freeing
-// unused servers in between must not pull the module from under it.
 TEST_F(RegisteredServer, AFactoryHeldByAClientKeepsTheModuleLoaded) {
-  CoFreeUnusedLibraries();
-  ASSERT_FALSE(ServerLoaded()) << "something else holds the server";
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                             reinterpret_cast<void**>(&factory)),
-            S_OK);
-  ASSERT_TRUE(ServerLoaded());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    {
-      Ref<ITamrix4> object;
-      ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
-      int num = 0;
-      EXPECT_EQ(object->GetVarNum(&num), S_OK);
-      EXPECT_EQ(num, GetVarNum_Tamrix());
-    }
-    CoFreeUnusedLibraries();
-    // Unloaded, the factory's code is gone: calling it again would crash, so it is left alone.
-    ASSERT_TRUE(ServerLoaded()) << "the server was unloaded while its factory was held";
-  }
-  factory->Release();
-  CoFreeUnusedLibraries();
-  EXPECT_FALSE(ServerLoaded()) << "the last reference to the factory lets the server go";
+  ExpectAHeldFactoryKeepsTheModuleLoaded(ServerLoaded);
 }
 
-
 TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
-  Outer outer;
-  void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_ITamrix, &out),
-            CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             reinterpret_cast<void**>(&outer.inner)),
-            S_OK);
-  void* tamrix = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_ITamrix4, &tamrix), S_OK);
-  EXPECT_NE(tamrix, static_cast<void*>(outer.inner)) << "the inner unknown is its own table";
-  EXPECT_EQ(outer.refs, 2u) << "the interface's reference is the outer object's";
-  auto* t = static_cast<ITamrix4*>(tamrix);
-  void* identity = nullptr;
-  ASSERT_EQ(t->QueryInterface(IID_IUnknown, &identity), S_OK);
-  EXPECT_EQ(identity, static_cast<void*>(&outer));
-  static_cast<IUnknown*>(identity)->Release();
-  t->Release();
-  EXPECT_EQ(outer.refs, 1u);
-  EXPECT_EQ(outer.inner->Release(), 0u);
+  ExpectAnAggregatedObjectDelegatesToItsOuterObject(CanUnloadNow);
 }
 
 // ---- Late binding ---------------------------------------------------------------------------
@@ -282,19 +228,8 @@ TEST_F(RegisteredServer, LateBoundOutputsReachTheClientsVariants) {
 TEST_F(RegisteredServer, LateBoundUseComPortReadsThePreferredGenerationFromItsOutput) {
   Ref<ITamrix4> object = Create();
   ASSERT_TRUE(object);
-  // No network library is installed: the link keeps the generation it was asked for, so what the
-  // client left in the [out] VARIANT must have reached the library.
-  for (int32_t preferred : {3, 4}) {
-    SCOPED_TRACE(preferred);
-    const LateBoundResult r = CallLateBound(
-        object.get(), "UseComPort", {IntArg(0), IntArg(19200), IntArg(2), IntArg(1), IntArg(0)},
-        {IntArg(preferred)});
-    ASSERT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.result.lVal, 29) << "no network library";
-    // The system's 32-bit integer by reference.
-    ASSERT_EQ(r.outs.at(0).vt, VT_I4);
-    EXPECT_EQ(r.outs[0].lVal, preferred);
-  }
+  // The system's 32-bit integer by reference.
+  ExpectLateBoundUseComPortReadsThePreferredGeneration(object.get(), VT_I4);
 }
 
 TEST_F(RegisteredServer, TypedReferencesPassStraightThrough) {
