@@ -105,6 +105,38 @@ class RegisteredServer : public ::testing::Test {
   const std::string classKey_ = "CLSID\\" + GuidKey(CLSID_Tamrix);
 };
 
+// ---- The module ---------------------------------------------------------------------------
+
+// What the module carries: its type library (TYPELIB 1), its name (string 100), a manifest that
+// runs it at its caller's level (resource 2) and the product's version.
+TEST(ServerModule, CarriesItsTypeLibraryNameManifestAndVersion) {
+  const std::string path = ServerPath();
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(1), "TYPELIB"), nullptr);
+  char name[32] = {};
+  EXPECT_EQ(LoadStringA(module, 100, name, sizeof name), 9);
+  EXPECT_STREQ(name, "TamrixCom");
+  HRSRC manifest = FindResourceA(module, MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(24));
+  ASSERT_NE(manifest, nullptr);
+  const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                         SizeofResource(module, manifest));
+  EXPECT_NE(text.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos) << text;
+  FreeLibrary(module);
+
+  DWORD ignored = 0;
+  std::string version(GetFileVersionInfoSizeA(path.c_str(), &ignored), '\0');
+  ASSERT_FALSE(version.empty());
+  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(version.size()),
+                                  version.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(VerQueryValueA(version.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+  EXPECT_EQ(fixed->dwFileVersionMS, (TAMRIX_VERSION_MAJOR << 16u) |
+                                        TAMRIX_VERSION_MINOR);
+  EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(TAMRIX_VERSION_PATCH << 16u));
+}
+
 // ---- Registration -------------------------------------------------------------------------
 
 TEST_F(RegisteredServer, WritesTheClassItsProgIdsAndTheTypeLibrary) {
