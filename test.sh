@@ -26,5 +26,7 @@ fuzz/run.sh --seconds 15
 # tests under Wine in a fresh prefix of that build's own.
 ensure_packages "${TAMRIX_WINDOWS_PACKAGES[@]}"
 rm -rf build-win32/wineprefix build-win32/wineprefix.lock
-run_suite build-win32 --toolchain cmake/toolchains/mingw-w64-i686.cmake
+# Its tests under Wine talk to the Linux simulator just built.
+run_suite build-win32 --toolchain cmake/toolchains/mingw-w64-i686.cmake \
+  -DTAMRIX_HOST_SIM="$PWD/build/bin/m7q-sim"
 echo "all tests passed (build/, build-asan/ and build-win32/)"

@@ -9,14 +9,9 @@ install(TARGETS commtamrix tamrix tamrixrt tamrixcom EXPORT TamrixTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES
-  ${PROJECT_SOURCE_DIR}/include/commtamrix.h
-  ${PROJECT_SOURCE_DIR}/include/commtamrix_status.h
-  ${PROJECT_SOURCE_DIR}/include/tamrix.h
+install(FILES ${TAMRIX_INSTALLED_HEADERS}
   ${PROJECT_SOURCE_DIR}/include/tamrixcom.h
   ${PROJECT_SOURCE_DIR}/include/tamrixrt.h
-  ${PROJECT_SOURCE_DIR}/include/xql.h
-  ${PROJECT_BINARY_DIR}/include/tamrix_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.

@@ -24,14 +24,3 @@ ensure_prefix() {
   [ -f "$prefix/system.reg" ] || { echo "could not create the Wine prefix $prefix" >&2; return 1; }
 }
 
-# start_wineserver PREFIX: makes sure the prefix's server runs, started here with its output thrown
-# away rather than left in a test's. The server opens the devices its programs ask for, so a
-# pseudo-terminal standing in for a COM port can become its controlling terminal; when that
-# terminal's simulator ends, the server gets a hang-up, on which it writes out every object it
-# holds. A server that is running already is left as it is.
-start_wineserver() {
-  (
-    wine_environment "$1"
-    wineserver >/dev/null 2>&1 || true
-  )
-}

@@ -6,6 +6,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 prefix=$1
 shift
 ensure_prefix "$prefix"
-start_wineserver "$prefix"
 wine_environment "$prefix"
 exec wine "$@"

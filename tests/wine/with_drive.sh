@@ -24,6 +24,7 @@ finish() {
   if [ -n "${terminal:-}" ] && [ "$(readlink "$link" 2>/dev/null)" = "$terminal" ]; then
     rm -f "$link"
   fi
+  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null
   stop_simulator
   exit "$status"
 }
@@ -36,6 +37,13 @@ if [[ "$terminal" != /dev/* ]]; then
   echo "with_drive.sh: the simulator serves no terminal: $terminal" >&2
   exit 1
 fi
+# The terminal becomes the controlling terminal of a session of its own, which holds it until the
+# simulator ends. Otherwise the first process without one to open it would take it, and that is
+# the prefix's server, which opens devices for its programs: when the simulator ends, the server
+# would get the hang-up and write out every object it holds into whatever output it inherited.
+# (The terminal is opened after setsid, by the session's leader.)
+setsid sh -c 'exec sleep infinity <"$1"' holder "$terminal" &
+holder=$!
 ln -sfn "$terminal" "$link"
 status=0
 run_beside_simulator with_drive.sh "$prefix" "${program_command[@]}" || status=$?

@@ -6,17 +6,11 @@
 #   with_drive_test.sh PREFIX SIM TAMRIX_EXE COM_NUMBER
 set -uo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/checks.sh"
 prefix=$1 sim=$2 tamrix=$3 number=$4
 link=$prefix/dosdevices/com$number
 # Each simulator carries a serial number of this run's own, to be found among the processes.
 tag="HARNESS-$$"
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
 # check NAME EXPECTED_STATUS ARG...: runs with_drive.sh with the arguments, then checks its status
 # and that nothing of it is left.
 check() {
@@ -51,5 +45,4 @@ check "a stale link in the way"         0 "$prefix" "$number" "${sim_options[@]}
   "$tamrix" --port "$number" info
 rm -f "$link"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "with_drive.sh: all cases passed"
+end_checks with_drive.sh

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# tamrix.exe under Wine against the simulated drive on a mapped COM port: it identifies the drive,
+# reads and writes KVP in the drive's units, saves the parameters to a file in the drive's format,
+# and a value loaded into the drive's non-volatile memory is there when the next drive powers up.
+# Each command gets a simulator of its own; what carries over between them is the EEPROM file.
+#   tamrix_cli_test.sh PREFIX SIM TAMRIX_EXE COM_NUMBER
+set -uo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/checks.sh"
+prefix=$1 sim=$2 tamrix=$3 number=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/wine-cli.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+eeprom=$work/drive.eeprom
+serial="WINE-CLI-$$"
+
+# tamrix ARG...: the tool's output (stdout and stderr) against a fresh simulated drive that keeps
+# its EEPROM in $eeprom; the tool's exit status in $status.
+tamrix() {
+  output=$("$here/with_drive.sh" "$prefix" "$number" "$sim" --serial "$serial" \
+    --eeprom-file "$eeprom" -- "$tamrix" --port "$number" "$@" 2>&1)
+  status=$?
+}
+
+tamrix --json info
+expect_equal "info: status" "$status" 0
+expect_field "info: link" "$output" "\"COM$number\"" link
+expect_field "info: model" "$output" 31 model
+expect_field "info: logic version" "$output" '"4.2A"' logicVersion
+expect_field "info: serial number" "$output" "\"$serial\"" serialNumber
+expect_field "info: fault" "$output" 0 faultCode
+
+tamrix --json get KVP
+expect_equal "get: status" "$status" 0
+expect_field "get: KVP" "$output" 0.032 KVP value
+
+# The drive holds the gain in steps: what the tool reads back is the nearest one it took.
+tamrix --json set KVP=0.0515
+expect_equal "set: status" "$status" 0
+expect_field "set: KVP read back" "$output" 0.052 KVP
+
+file=$work/user.txt
+tamrix params save "$(windows_path "$file")"
+expect_equal "params save: status" "$status" 0
+if [ -f "$file" ]; then
+  expect_equal "params save: header" "$(head -n 1 "$file")" $'Drive--M7Q_Base_Unit \r'
+  grep -Eq '^KVP +=( )?0\.032000 ' "$file" || fail "params save: no KVP line of 0.032000 in $file"
+  # Edited as a user would, then loaded into the drive's non-volatile memory.
+  sed -i 's/^\(KVP  *= *\)0\.032000/\10.064000/' "$file"
+  tamrix params load --nv "$(windows_path "$file")"
+  expect_equal "params load --nv: status" "$status" 0
+  # A new drive on the same EEPROM, as after a power cycle.
+  tamrix --json get KVP
+  expect_field "get after the power cycle: KVP" "$output" 0.064 KVP value
+else
+  fail "params save wrote no $file: $output"
+fi
+
+end_checks tamrix.exe
