@@ -22,8 +22,8 @@
  *     t->Release();
  *
  * Rules common to the methods:
- *   - [in] BSTRs are converted to narrow texts in the ANSI code page (see tamrixrt.h); a null
- *     BSTR is the empty text.
+ *   - [in] BSTRs are converted to narrow texts in the ANSI code page (the system's CP_ACP on
+ *     Windows; on Linux see tamrixrt.h); a null BSTR is the empty text.
  *   - stat receives the library's status code (1 success; ErrorMessage gives its text). Methods
  *     whose library function answers true or false give stat 1 or 0. A status is never turned into
  *     a failing HRESULT; outputs mean something only when stat is 1.

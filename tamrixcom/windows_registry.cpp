@@ -99,7 +99,9 @@ HRESULT RegisterModuleTypeLibrary(const std::string& module) {
 }
 
 HRESULT UnregisterModuleTypeLibrary() {
-  return UnRegisterTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, SYS_WIN32);
+  // RegisterTypeLib files the library under the platform of the module that registers it.
+  constexpr SYSKIND kPlatform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+  return UnRegisterTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, kPlatform);
 }
 
 // The system registry changes key by key; a failing step ends the steps and the ones done before
