@@ -27,4 +27,5 @@ if [ -n "$unexpected" ]; then
   echo "$(basename "$dll") imports from DLLs it may not need: $unexpected"
   exit 1
 fi
-echo "$(basename "$dll"): exports $(echo "$exported" | tr '\n' ' '); imports $(echo "$imported" | tr '\n' ' ')"
+echo "$(basename "$dll"): exports $(echo "$exported" | tr '\n' ' ');" \
+  "imports $(echo "$imported" | tr '\n' ' ')"
