@@ -583,7 +583,8 @@ HRESULT STDMETHODCALLTYPE CTamrix::UseComPort3(int port, int baud, int type, int
     *errorCode = code;
     if (code == 0) return S_OK;
     message[kNetworkMessageText - 1] = 0;
-    return ToBstr(message, ErrorMessage);
+    // The network library's message, in the code page of the thread that asked.
+    return ToBstr(message, ErrorMessage, kThreadCodePage);
   });
 }
 

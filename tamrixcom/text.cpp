@@ -45,17 +45,17 @@ InText::InText(BSTR text) {
   }
 }
 
-HRESULT ToBstr(std::string_view narrow, BSTR* out) {
+HRESULT ToBstr(std::string_view narrow, BSTR* out, UINT codePage) {
   *out = nullptr;
   if (narrow.size() > static_cast<size_t>(INT_MAX)) return E_OUTOFMEMORY;
   try {
     const int len = static_cast<int>(narrow.size());
     std::basic_string<OLECHAR> wide;
     if (len > 0) {
-      const int needed = MultiByteToWideChar(CP_ACP, 0, narrow.data(), len, nullptr, 0);
+      const int needed = MultiByteToWideChar(codePage, 0, narrow.data(), len, nullptr, 0);
       if (needed <= 0) return ConversionFailure();
       wide.resize(static_cast<size_t>(needed));
-      if (MultiByteToWideChar(CP_ACP, 0, narrow.data(), len, wide.data(), needed) != needed) {
+      if (MultiByteToWideChar(codePage, 0, narrow.data(), len, wide.data(), needed) != needed) {
         return ConversionFailure();
       }
     }

@@ -9,6 +9,8 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/prefix.sh"
 prefix=$1 sim=$2 dll=$3 script=$4 drive_port=$5 missing_port=$6
 failures=0
+# VBScript writes numbers in the user's locale; Wine takes it from the environment.
+export LC_ALL=C
 
 fail() {
   echo "FAIL: $*" >&2
