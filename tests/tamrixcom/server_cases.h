@@ -91,6 +91,33 @@ inline void ExpectAnAggregatedObjectDelegatesToItsOuterObject(
   EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
+// One type information, that of ITamrix: late binding finds its methods (and their parameters
+// by position) and none of the later interfaces'.
+inline void ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(IDispatch* object) {
+  UINT count = 0;
+  EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+  EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
+  EXPECT_EQ(info, nullptr);
+  for (const auto& c : kLateBoundNames) {
+    SCOPED_TRACE(c.name);
+    OleString name = Ole(Wide(c.name));
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = 12345;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), c.hr);
+    EXPECT_EQ(dispid, c.dispid);
+  }
+  OleString method = Ole(u"GetVariable"), param = Ole(u"val"), wrong = Ole(u"nope");
+  LPOLESTR names[] = {method.data(), param.data(), wrong.data()};
+  DISPID ids[3];
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 19);
+  EXPECT_EQ(ids[1], 1) << "a parameter's identifier is its position";
+  EXPECT_EQ(ids[2], DISPID_UNKNOWN);
+  EXPECT_EQ(object->GetIDsOfNames(IID_ITamrix, names, 1, 0, ids), DISP_E_UNKNOWNINTERFACE);
+}
+
 // No network library is installed: the link keeps the generation it was asked for, so what the
 // client left in the [out] VARIANT must have reached the library. integer is the type of the
 // 32-bit integer the VARIANT then holds (VT_INT from Linux's runtime, VT_I4 from the system's).

@@ -241,28 +241,7 @@ TEST_F(RegisteredServer, TypeLibraryMatchesTheInterfaceDeclarations) {
 
 TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
   Ref<ITamrix4> object = Create();
-  UINT count = 0;
-  EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
-  EXPECT_EQ(count, 1u);
-  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
-  EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
-  EXPECT_EQ(info, nullptr);
-  for (const auto& c : kLateBoundNames) {
-    SCOPED_TRACE(c.name);
-    std::u16string name = Wide(c.name);
-    LPOLESTR names[] = {name.data()};
-    DISPID dispid = 12345;
-    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), c.hr);
-    EXPECT_EQ(dispid, c.dispid);
-  }
-  std::u16string method = u"GetVariable", param = u"val", wrong = u"nope";
-  LPOLESTR names[] = {method.data(), param.data(), wrong.data()};
-  DISPID ids[3];
-  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
-  EXPECT_EQ(ids[0], 19);
-  EXPECT_EQ(ids[1], 1) << "a parameter's identifier is its position";
-  EXPECT_EQ(ids[2], DISPID_UNKNOWN);
-  EXPECT_EQ(object->GetIDsOfNames(IID_ITamrix, names, 1, 0, ids), DISP_E_UNKNOWNINTERFACE);
+  ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(object.get());
 }
 
 TEST_F(RegisteredServer, LateBoundCallsCheckTheirArguments) {

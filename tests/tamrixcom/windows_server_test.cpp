@@ -222,14 +222,7 @@ TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
 TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
   Ref<ITamrix4> object = Create();
   ASSERT_TRUE(object);
-  for (const auto& c : kLateBoundNames) {
-    SCOPED_TRACE(c.name);
-    OleString name = Ole(Wide(c.name));
-    LPOLESTR names[] = {name.data()};
-    DISPID dispid = 12345;
-    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid), c.hr);
-    EXPECT_EQ(dispid, c.dispid);
-  }
+  ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(object.get());
 }
 
 // A scripting client passes its variables as VARIANTs by reference; the server hands the method
