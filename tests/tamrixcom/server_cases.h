@@ -118,6 +118,41 @@ inline void ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(IDispatch* objec
   EXPECT_EQ(object->GetIDsOfNames(IID_ITamrix, names, 1, 0, ids), DISP_E_UNKNOWNINTERFACE);
 }
 
+// A late-bound call reaches only the methods of ITamrix, with as many arguments as they take and
+// of types that convert; a number in a text is taken as the number, as scripting clients expect.
+// integer is the type of the 32-bit integer result (see below); namesBadArgument says whether
+// the runtime tells which argument did not convert (Wine's DispInvoke does not).
+inline void ExpectLateBoundCallsCheckTheirArguments(IDispatch* object, VARTYPE integer,
+                                                    bool namesBadArgument) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(object->Invoke(73, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND)
+      << "no method has dispatch identifier 73";
+  EXPECT_EQ(object->Invoke(71, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND)
+      << "HandleISCFile is not late-bound";
+  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+            DISP_E_BADPARAMCOUNT);
+  VARIANT text = TextArg("abc");
+  UINT argError = 99;
+  DISPPARAMS badType{&text, nullptr, 1, 0};
+  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &badType, &result, nullptr, &argError),
+            DISP_E_TYPEMISMATCH);
+  if (namesBadArgument) {
+    EXPECT_EQ(argError, 0u);
+  }
+  VariantClear(&text);
+  LateBoundResult set = CallLateBound(object, "SetModel", {TextArg("31")});
+  ASSERT_EQ(set.hr, S_OK);
+  EXPECT_EQ(set.result.vt, integer);
+  EXPECT_EQ(set.result.lVal, TAMRIX_OK);
+  int32_t model = 0;
+  EXPECT_EQ(GetModel_Tamrix(&model), TAMRIX_OK);
+  EXPECT_EQ(model, 31);
+}
+
 // No network library is installed: the link keeps the generation it was asked for, so what the
 // client left in the [out] VARIANT must have reached the library. integer is the type of the
 // 32-bit integer the VARIANT then holds (VT_INT from Linux's runtime, VT_I4 from the system's).

@@ -246,36 +246,16 @@ TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
 
 TEST_F(RegisteredServer, LateBoundCallsCheckTheirArguments) {
   Ref<ITamrix4> object = Create();
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ExpectLateBoundCallsCheckTheirArguments(object.get(), VT_INT, true);
+  // Linux's runtime takes no named arguments at all.
+  VARIANT text = TextArg("abc");
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(object->Invoke(73, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_MEMBERNOTFOUND)
-      << "no method has dispatch identifier 73";
-  EXPECT_EQ(object->Invoke(71, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_MEMBERNOTFOUND)
-      << "HandleISCFile is not late-bound";
-  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_BADPARAMCOUNT);
-  VARIANT text = TextArg("abc");
-  UINT argError = 99;
-  DISPPARAMS badType{&text, nullptr, 1, 0};
-  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &badType, &result, nullptr, &argError),
-            DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(argError, 0u);
   DISPID named = 0;
   DISPPARAMS withNames{&text, &named, 1, 1};
   EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &withNames, &result, nullptr, nullptr),
             DISP_E_NONAMEDARGS);
   VariantClear(&text);
-  // A number in a text is taken as the number, as scripting clients expect.
-  LateBoundResult set = CallLateBound(object.get(), "SetModel", {TextArg("31")});
-  ASSERT_EQ(set.hr, S_OK);
-  EXPECT_EQ(set.result.vt, VT_INT);
-  EXPECT_EQ(set.result.intVal, 1);
-  int32_t model = 0;
-  EXPECT_EQ(GetModel_Tamrix(&model), 1);
-  EXPECT_EQ(model, 31);
 }
 
 // ---- The methods against the simulated drive ------------------------------------------------

@@ -225,6 +225,12 @@ TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
   ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(object.get());
 }
 
+TEST_F(RegisteredServer, LateBoundCallsCheckTheirArguments) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  ExpectLateBoundCallsCheckTheirArguments(object.get(), VT_I4, false);
+}
+
 // A scripting client passes its variables as VARIANTs by reference; the server hands the method
 // typed values and gives the results back in the client's VARIANTs, whatever they held before.
 TEST_F(RegisteredServer, LateBoundOutputsReachTheClientsVariants) {
