@@ -1,9 +1,9 @@
 # What `cmake --install` puts where in the Windows build, and the ZIP that `cpack` (or the
 # package target) makes of the same tree, tamrix-<version>-win32.zip:
-#   bin/       CommTamrix.dll, Tamrix.dll, tamrix.exe
+#   bin/       CommTamrix.dll, Tamrix.dll, tamrix.exe, and TamrixCom.dll (tamrixcom/)
 #   bin/xql/   the stand-in network DLLs, in the layout VRN_INSTALL_DIR and VRN_ZPK_DIR expect
 #              (installed from sim/xql/)
-#   include/   the public headers
+#   include/   the public headers, with the automation server's (tamrixcom/)
 #   lib/       the import libraries, libCommTamrix.dll.a and libTamrix.dll.a
 #   examples/  the examples for Windows clients, from the source tree's examples/
 install(TARGETS commtamrix tamrix tamrix-cli

@@ -5,8 +5,13 @@
  * function of libtamrix and converts the results back, so every object acts on the one
  * process-wide state of libtamrix (current node, offline copies, the open link).
  *
- * Register the server once (tamrixcom-register <path>/libtamrixcom.so), then create the object
- * by ProgID through libtamrixrt:
+ * On Windows the server is TamrixCom.dll on the system's component runtime: register it with
+ * `regsvr32 TamrixCom.dll`, and its interfaces and identities are those the build compiles from
+ * the server's IDL into tamrixcom_idl.h (installed beside this header). One source file of a C++
+ * client defines the identities by including <initguid.h> before this header.
+ *
+ * On Linux register the server once (tamrixcom-register <path>/libtamrixcom.so), then create the
+ * object by ProgID through libtamrixrt:
  *
  *     CLSID clsid;  CLSIDFromProgID(u"TamrixCom.Tamrix", &clsid);
  *     ITamrix4* t;  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix4,
@@ -17,8 +22,8 @@
  *     t->Release();
  *
  * Rules common to the methods:
- *   - [in] BSTRs are converted to narrow texts in the ANSI code page (see tamrixrt.h); a null
- *     BSTR is the empty text.
+ *   - [in] BSTRs are converted to narrow texts in the ANSI code page (the system's CP_ACP on
+ *     Windows; on Linux see tamrixrt.h); a null BSTR is the empty text.
  *   - stat receives the library's status code (1 success; ErrorMessage gives its text). Methods
  *     whose library function answers true or false give stat 1 or 0. A status is never turned into
  *     a failing HRESULT; outputs mean something only when stat is 1.
@@ -35,6 +40,24 @@
  */
 #ifndef TAMRIXCOM_H
 #define TAMRIXCOM_H
+
+#define TAMRIXCOM_PROGID "TamrixCom.Tamrix"
+#define TAMRIXCOM_PROGID_VERSION "TamrixCom.Tamrix.1"
+
+#if defined(_WIN32)
+
+/* The system's automation types, the server entry points <olectl.h> declares, and the interfaces
+ * ITamrix ... ITamrix4 with the identities LIBID_TamrixCOMLib, CLSID_Tamrix and IID_ITamrix ...
+ * IID_ITamrix4, as widl writes them from the IDL: the methods below, in the stdcall convention
+ * of every COM interface. */
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include "tamrixcom_idl.h"
+
+#else /* Linux: the component runtime libtamrixrt */
 
 #include "tamrixrt.h"
 
@@ -72,9 +95,6 @@ TAMRIXCOM_GUID(IID_ITamrix3, 0xAB39CBDF, 0xF70F, 0x486C, 0x92, 0x11, 0x4E, 0x1C,
 /* {59324A1B-6A60-4770-AE28-5B9C535A68E7} */
 TAMRIXCOM_GUID(IID_ITamrix4, 0x59324A1B, 0x6A60, 0x4770, 0xAE, 0x28, 0x5B, 0x9C, 0x53, 0x5A, 0x68,
                0xE7);
-
-#define TAMRIXCOM_PROGID "TamrixCom.Tamrix"
-#define TAMRIXCOM_PROGID_VERSION "TamrixCom.Tamrix.1"
 
 /* The entry points of an in-process server. */
 /* Registers the class, its ProgIDs and the type library (the module's own path as the server). */
@@ -198,5 +218,7 @@ struct ITamrix4 : ITamrix3 {
 };
 
 #endif /* __cplusplus */
+
+#endif /* _WIN32 */
 
 #endif /* TAMRIXCOM_H */

@@ -87,6 +87,11 @@ typedef const OLECHAR* LPCOLESTR;
  * sits just before it and a 0 character just after the last. A null BSTR is the empty text. */
 typedef OLECHAR* BSTR;
 
+/* The calling convention of interface methods and of a server's entry points: on Linux the
+ * platform's own C convention (Windows names its stdcall convention so). */
+#define STDMETHODCALLTYPE
+#define STDAPICALLTYPE
+
 #define VARIANT_TRUE ((VARIANT_BOOL)-1)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 #define TRUE 1

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
 
@@ -13,12 +13,12 @@ namespace tamrixcom {
 // that a client keeping only the factory never has the module unloaded under it.
 class TamrixClassFactory final : public IClassFactory {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
   // A new object; aggregated into outer (which then must ask for IUnknown) when outer is given.
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
-  HRESULT LockServer(BOOL lock) override;
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
  private:
   std::atomic<ULONG> refs_{1};

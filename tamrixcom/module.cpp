@@ -1,3 +1,12 @@
+#if defined(_WIN32)
+// The system's headers first; then the identities the IDL declares are defined here, once for
+// the module.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <initguid.h>
+#endif
+
 #include "tamrixcom/module.h"
 
 #include <new>
@@ -5,9 +14,17 @@
 #include "include/tamrixcom.h"
 #include "tamrixcom/class_factory.h"
 #include "tamrixcom/registration.h"
+#if !defined(_WIN32)
 #include "tamrixcom/type_library.h"
+#endif
 
 namespace tamrixcom {
+namespace {
+
+// The locale the type library is registered under, as its IDL declares it.
+constexpr LCID kTypeLibraryLocale = 0x409;
+
+}  // namespace
 
 ServerModule& ServerModule::Instance() {
   static ServerModule module;
@@ -23,7 +40,7 @@ HRESULT ServerModule::DispatchTypeInfo(ITypeInfo** info) {
   std::lock_guard<std::mutex> guard(typeInfoMutex_);
   if (typeInfo_ == nullptr) {
     ITypeLib* library = nullptr;
-    HRESULT hr = LoadRegTypeLib(LIBID_TamrixCOMLib, 2, 2, 0, &library);
+    HRESULT hr = LoadRegTypeLib(LIBID_TamrixCOMLib, 2, 2, kTypeLibraryLocale, &library);
     if (FAILED(hr)) return hr;
     hr = library->GetTypeInfoOfGuid(IID_ITamrix, &typeInfo_);
     library->Release();
@@ -42,6 +59,7 @@ void ServerModule::Terminate() {
   typeInfo_ = nullptr;
 }
 
+#if !defined(_WIN32)
 namespace {
 
 // What the module does when it is loaded into a process and when it leaves it.
@@ -51,13 +69,28 @@ struct ModuleLifetime {
 } lifetime;
 
 }  // namespace
+#endif
 }  // namespace tamrixcom
 
 using tamrixcom::ServerModule;
 
 extern "C" {
 
-HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+#if defined(_WIN32)
+// The module's entry point: it keeps its handle when it is loaded, wants no word of threads
+// starting and ending, and lets go of its class factory and type information when it leaves.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    ServerModule::Instance().Attach(instance);
+    DisableThreadLibraryCalls(instance);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    ServerModule::Instance().Terminate();
+  }
+  return TRUE;
+}
+#endif
+
+HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (!(clsid == CLSID_Tamrix)) return CLASS_E_CLASSNOTAVAILABLE;
@@ -66,16 +99,19 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return factory->QueryInterface(iid, out);
 }
 
-HRESULT DllCanUnloadNow(void) {
+HRESULT STDAPICALLTYPE DllCanUnloadNow(void) {
   return ServerModule::Instance().LockCount() == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT DllRegisterServer(void) { return tamrixcom::RegisterServer(); }
+HRESULT STDAPICALLTYPE DllRegisterServer(void) { return tamrixcom::RegisterServer(); }
 
-HRESULT DllUnregisterServer(void) { return tamrixcom::UnregisterServer(); }
+HRESULT STDAPICALLTYPE DllUnregisterServer(void) { return tamrixcom::UnregisterServer(); }
 
+#if !defined(_WIN32)
+// Linux's stand-in for the module's TYPELIB resource, which a Windows module carries as such.
 const TLIBRESOURCE* DllTypeLibResource(UINT id) {
   return id == 1 ? &tamrixcom::TypeLibraryResource() : nullptr;
 }
+#endif
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "include/tamrix.h"
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
 
@@ -35,6 +35,13 @@ class ServerModule {
   // Releases the class factory and the type information (the module is going away).
   void Terminate();
 
+#if defined(_WIN32)
+  // The module's own handle, kept from its entry point: the module's path is registered as its
+  // server and its type library is read from it.
+  void Attach(HMODULE handle) { handle_ = handle; }
+  HMODULE Handle() const { return handle_; }
+#endif
+
  private:
   ServerModule() = default;
   std::atomic<LONG> locks_{0};
@@ -43,6 +50,9 @@ class ServerModule {
   std::mutex typeInfoMutex_;
   ITypeInfo* typeInfo_ = nullptr;
   char unitBuffer_[kSharedUnitBufferSize] = {};
+#if defined(_WIN32)
+  HMODULE handle_ = nullptr;
+#endif
 };
 
 }  // namespace tamrixcom

@@ -3,15 +3,20 @@
 // it; a key marked kKeep is never removed (the CLSID key belongs to every class).
 #include "tamrixcom/registration.h"
 
-#include <dlfcn.h>
-
 #include <new>
 #include <string_view>
 
 #include "include/tamrixcom.h"
+#include "tamrixcom/system_registry.h"
 
 namespace tamrixcom {
 namespace {
+
+using system_registry::CreateKey;
+using system_registry::DeleteTree;
+using system_registry::SetText;
+using system_registry::Failure;
+using system_registry::GuidText;
 
 enum class OnUnregister { kRemove, kKeep, kWithParent };
 
@@ -20,7 +25,7 @@ struct ScriptKey {
   const char* defaultValue;  // null: none
   const char* valueName;     // a named value, or null
   const char* value;
-  bool replace;              // deleted before it is written
+  bool replace;  // deleted before it is written
   OnUnregister unregister;
 };
 
@@ -43,12 +48,6 @@ constexpr ScriptKey kScript[] = {
     {"CLSID\\%CLSID%\\TypeLib", "%LIBID%", nullptr, nullptr, false, OnUnregister::kWithParent},
 };
 
-std::string GuidText(REFGUID guid) {
-  char text[40];
-  StringFromGUID2(guid, text, sizeof text);
-  return text;
-}
-
 std::string Expand(std::string_view text, const std::string& module) {
   const std::pair<std::string_view, std::string> replacements[] = {
       {"%CLSID%", GuidText(CLSID_Tamrix)},
@@ -65,22 +64,19 @@ std::string Expand(std::string_view text, const std::string& module) {
   return out;
 }
 
-HRESULT Failure(LONG error) { return HRESULT_FROM_ERRNO(static_cast<uint32_t>(error)); }
-
 HRESULT ApplyScript(const std::string& module) {
   for (const ScriptKey& key : kScript) {
     const std::string path = Expand(key.path, module);
     if (key.replace) {
-      const LONG removed = RegDeleteKeyTree(HKEY_CLASSES_ROOT, path.c_str());
+      const LONG removed = DeleteTree(path);
       if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return Failure(removed);
     }
-    LONG status = RegCreateKeyPath(HKEY_CLASSES_ROOT, path.c_str());
+    LONG status = CreateKey(path);
     if (status == ERROR_SUCCESS && key.defaultValue != nullptr) {
-      status = RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), nullptr,
-                                 Expand(key.defaultValue, module).c_str());
+      status = SetText(path, nullptr, Expand(key.defaultValue, module));
     }
     if (status == ERROR_SUCCESS && key.valueName != nullptr) {
-      status = RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), key.valueName, key.value);
+      status = SetText(path, key.valueName, key.value);
     }
     if (status != ERROR_SUCCESS) return Failure(status);
   }
@@ -90,66 +86,30 @@ HRESULT ApplyScript(const std::string& module) {
 HRESULT RemoveScript() {
   for (const ScriptKey& key : kScript) {
     if (key.unregister != OnUnregister::kRemove) continue;
-    const LONG status = RegDeleteKeyTree(HKEY_CLASSES_ROOT, Expand(key.path, "").c_str());
+    const LONG status = DeleteTree(Expand(key.path, ""));
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Failure(status);
   }
   return S_OK;
 }
 
-// Runs the steps as one change of the registry: read once, changed in memory and written with one
-// replace, so that a registration cut short (a kill, a crash) leaves the registry as it was. A
-// failing step ends the steps; the ones done before it are kept, as they would be had each been
-// written on its own.
-HRESULT AsOneChange(HRESULT (*steps)()) {
-  const LONG began = RegBeginTransaction(HKEY_CLASSES_ROOT);
-  if (began != ERROR_SUCCESS) return Failure(began);
-  HRESULT hr = E_OUTOFMEMORY;
-  try {
-    hr = steps();
-  } catch (const std::bad_alloc&) {
-  }
-  const LONG ended = RegEndTransaction(HKEY_CLASSES_ROOT, TRUE);
-  return FAILED(hr) || ended == ERROR_SUCCESS ? hr : Failure(ended);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 }  // namespace
 
-std::string ModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return {};
-  }
-  char resolved[4096];
-  return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
-}
-
 HRESULT RegisterServer() {
-  return AsOneChange([] {
-    const std::string module = ModulePath();
+  return system_registry::AsOneChange([] {
+    const std::string module = system_registry::ModulePath();
     if (module.empty()) return E_UNEXPECTED;
-    HRESULT hr = ApplyScript(module);
+    const HRESULT hr = ApplyScript(module);
     if (FAILED(hr)) return hr;
     // No component categories are declared, so there are none to register.
-    ITypeLib* library = nullptr;
-    hr = LoadTypeLib(module.c_str(), &library);
-    if (FAILED(hr)) return hr;
-    hr = RegisterTypeLib(library, module.c_str(), DirectoryOf(module).c_str());
-    library->Release();
-    return hr;
+    return system_registry::RegisterModuleTypeLibrary(module);
   });
 }
 
 HRESULT UnregisterServer() {
-  return AsOneChange([] {
+  return system_registry::AsOneChange([] {
     const HRESULT hr = RemoveScript();
     if (FAILED(hr)) return hr;
-    return UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409);
+    return system_registry::UnregisterModuleTypeLibrary();
   });
 }
 

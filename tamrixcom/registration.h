@@ -2,14 +2,9 @@
 #ifndef TAMRIXCOM_REGISTRATION_H
 #define TAMRIXCOM_REGISTRATION_H
 
-#include <string>
-
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
-
-// The path of the loaded server module (the file this code lives in).
-std::string ModulePath();
 
 HRESULT RegisterServer();
 HRESULT UnregisterServer();

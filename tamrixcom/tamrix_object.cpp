@@ -4,6 +4,7 @@
 #include <new>
 
 #include "include/tamrix.h"
+#include "tamrixcom/late_bound_call.h"
 #include "tamrixcom/module.h"
 #include "tamrixcom/text.h"
 
@@ -57,19 +58,19 @@ HRESULT TextResult(bool ok, const char* buffer, BSTR* out) {
 }
 
 // Methods of one shape: a status with no argument, one integer in, one integer out.
-HRESULT Status(int32_t (*call)(), int* stat) {
+HRESULT Status(int32_t(TAMRIX_CALL* call)(), int* stat) {
   if (stat == nullptr) return E_POINTER;
   *stat = call();
   return S_OK;
 }
 
-HRESULT StatusIn(int32_t (*call)(int32_t), int value, int* stat) {
+HRESULT StatusIn(int32_t(TAMRIX_CALL* call)(int32_t), int value, int* stat) {
   if (stat == nullptr) return E_POINTER;
   *stat = call(value);
   return S_OK;
 }
 
-HRESULT StatusOut(int32_t (*call)(int32_t*), int* value, int* stat) {
+HRESULT StatusOut(int32_t(TAMRIX_CALL* call)(int32_t*), int* value, int* stat) {
   if (AnyNull(value, stat)) return E_POINTER;
   *stat = call(value);
   return S_OK;
@@ -82,7 +83,7 @@ HRESULT StatusAsResult(int32_t status, int* stat) {
 }
 
 // A catalogue flag query: its flag as 0 or 1, and stat 1 when the name is known.
-HRESULT Flag(bool (*query)(const char*, bool*), BSTR varname, int* flag, int* stat) {
+HRESULT Flag(bool(TAMRIX_CALL* query)(const char*, bool*), BSTR varname, int* flag, int* stat) {
   if (AnyNull(flag, stat)) return E_POINTER;
   return WithText(varname, [&](const char* name) {
     bool value = false;
@@ -94,7 +95,7 @@ HRESULT Flag(bool (*query)(const char*, bool*), BSTR varname, int* flag, int* st
 }
 
 // A name and a double out, or a name and a double in.
-HRESULT NamedValueOut(int32_t (*call)(const char*, double*), BSTR varname, double* val,
+HRESULT NamedValueOut(int32_t(TAMRIX_CALL* call)(const char*, double*), BSTR varname, double* val,
                       int* stat) {
   if (AnyNull(val, stat)) return E_POINTER;
   return WithText(varname, [&](const char* name) {
@@ -103,7 +104,8 @@ HRESULT NamedValueOut(int32_t (*call)(const char*, double*), BSTR varname, doubl
   });
 }
 
-HRESULT NamedValueIn(int32_t (*call)(const char*, double), BSTR varname, double val, int* stat) {
+HRESULT NamedValueIn(int32_t(TAMRIX_CALL* call)(const char*, double), BSTR varname, double val,
+                     int* stat) {
   if (stat == nullptr) return E_POINTER;
   return WithText(varname, [&](const char* name) {
     *stat = call(name, val);
@@ -112,7 +114,8 @@ HRESULT NamedValueIn(int32_t (*call)(const char*, double), BSTR varname, double 
 }
 
 // A name and a text out whose status says whether the text means anything.
-HRESULT NamedTextOut(int32_t (*call)(const char*, char*), BSTR varname, BSTR* text, int* stat) {
+HRESULT NamedTextOut(int32_t(TAMRIX_CALL* call)(const char*, char*), BSTR varname, BSTR* text,
+                     int* stat) {
   if (AnyNull(text, stat)) return E_POINTER;
   *text = nullptr;
   return WithText(varname, [&](const char* name) {
@@ -123,7 +126,7 @@ HRESULT NamedTextOut(int32_t (*call)(const char*, char*), BSTR varname, BSTR* te
 }
 
 // A choice's text by value or by index; stat 1 or 0.
-HRESULT ChoiceText(bool (*lookup)(const char*, int32_t, char*), BSTR varname, int key,
+HRESULT ChoiceText(bool(TAMRIX_CALL* lookup)(const char*, int32_t, char*), BSTR varname, int key,
                    BSTR* valstr, int* stat) {
   if (AnyNull(valstr, stat)) return E_POINTER;
   *valstr = nullptr;
@@ -137,7 +140,7 @@ HRESULT ChoiceText(bool (*lookup)(const char*, int32_t, char*), BSTR varname, in
 }
 
 // A file name in, a status out.
-HRESULT FileStatus(int32_t (*call)(const char*), BSTR filename, int* stat) {
+HRESULT FileStatus(int32_t(TAMRIX_CALL* call)(const char*), BSTR filename, int* stat) {
   if (stat == nullptr) return E_POINTER;
   return WithText(filename, [&](const char* name) {
     *stat = call(name);
@@ -145,7 +148,7 @@ HRESULT FileStatus(int32_t (*call)(const char*), BSTR filename, int* stat) {
   });
 }
 
-HRESULT VersionText(void (*call)(char*), BSTR* out) {
+HRESULT VersionText(void(TAMRIX_CALL* call)(char*), BSTR* out) {
   if (out == nullptr) return E_POINTER;
   char buffer[kVersionText] = {};
   call(buffer);
@@ -153,8 +156,8 @@ HRESULT VersionText(void (*call)(char*), BSTR* out) {
 }
 
 // A logic file's programming or verification; the status is the HRESULT.
-HRESULT LogicFile(int32_t (*call)(const char*, int32_t, int64_t), BSTR filename, int operation,
-                  int64_t hWnd, int* stat) {
+HRESULT LogicFile(int32_t(TAMRIX_CALL* call)(const char*, int32_t, int64_t), BSTR filename,
+                  int operation, int64_t hWnd, int* stat) {
   if (stat == nullptr) return E_POINTER;
   return WithText(filename, [&](const char* name) {
     return StatusAsResult(call(name, operation, hWnd), stat);
@@ -163,7 +166,9 @@ HRESULT LogicFile(int32_t (*call)(const char*, int32_t, int64_t), BSTR filename,
 
 }  // namespace
 
-CTamrix::CTamrix(IUnknown* outer) : outer_(outer), inner_(*this) { ServerModule::Instance().Lock(); }
+CTamrix::CTamrix(IUnknown* outer) : outer_(outer), inner_(*this) {
+  ServerModule::Instance().Lock();
+}
 
 CTamrix::~CTamrix() { ServerModule::Instance().Unlock(); }
 
@@ -185,42 +190,47 @@ HRESULT CTamrix::OwnQueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-HRESULT CTamrix::InnerUnknown::QueryInterface(REFIID iid, void** object) {
+HRESULT STDMETHODCALLTYPE CTamrix::InnerUnknown::QueryInterface(REFIID iid, void** object) {
   return owner_.OwnQueryInterface(iid, object);
 }
 
-ULONG CTamrix::InnerUnknown::AddRef() { return ++owner_.refs_; }
+ULONG STDMETHODCALLTYPE CTamrix::InnerUnknown::AddRef() { return ++owner_.refs_; }
 
-ULONG CTamrix::InnerUnknown::Release() {
+ULONG STDMETHODCALLTYPE CTamrix::InnerUnknown::Release() {
   const ULONG left = --owner_.refs_;
   if (left == 0) delete &owner_;
   return left;
 }
 
-HRESULT CTamrix::QueryInterface(REFIID iid, void** object) {
+HRESULT STDMETHODCALLTYPE CTamrix::QueryInterface(REFIID iid, void** object) {
   return outer_ != nullptr ? outer_->QueryInterface(iid, object) : OwnQueryInterface(iid, object);
 }
 
-ULONG CTamrix::AddRef() { return outer_ != nullptr ? outer_->AddRef() : inner_.AddRef(); }
+ULONG STDMETHODCALLTYPE CTamrix::AddRef() {
+  return outer_ != nullptr ? outer_->AddRef() : inner_.AddRef();
+}
 
-ULONG CTamrix::Release() { return outer_ != nullptr ? outer_->Release() : inner_.Release(); }
+ULONG STDMETHODCALLTYPE CTamrix::Release() {
+  return outer_ != nullptr ? outer_->Release() : inner_.Release();
+}
 
 // ---- IDispatch ------------------------------------------------------------------------------
 
-HRESULT CTamrix::GetTypeInfoCount(UINT* count) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) return E_POINTER;
   *count = 1;
   return S_OK;
 }
 
-HRESULT CTamrix::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
   return ServerModule::Instance().DispatchTypeInfo(info);
 }
 
-HRESULT CTamrix::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* dispids) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                                 DISPID* dispids) {
   if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   ITypeInfo* info = nullptr;
   const HRESULT hr = ServerModule::Instance().DispatchTypeInfo(&info);
@@ -230,37 +240,41 @@ HRESULT CTamrix::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DI
   return found;
 }
 
-HRESULT CTamrix::Invoke(DISPID dispid, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
-                        VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+HRESULT STDMETHODCALLTYPE CTamrix::Invoke(DISPID dispid, REFIID iid, LCID, WORD flags,
+                                          DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                          UINT* argError) {
   if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   ITypeInfo* info = nullptr;
   const HRESULT hr = ServerModule::Instance().DispatchTypeInfo(&info);
   if (FAILED(hr)) return hr;
   ITamrix* self = this;
-  const HRESULT invoked = info->Invoke(self, dispid, flags, params, result, exception, argError);
+  const HRESULT invoked =
+      LateBoundCall(info, self, dispid, flags, params, result, exception, argError);
   info->Release();
   return invoked;
 }
 
 // ---- ITamrix --------------------------------------------------------------------------------
 
-HRESULT CTamrix::GetDLLVersion(BSTR* dllversion) { return VersionText(DLLVersion_Tamrix, dllversion); }
+HRESULT STDMETHODCALLTYPE CTamrix::GetDLLVersion(BSTR* dllversion) {
+  return VersionText(DLLVersion_Tamrix, dllversion);
+}
 
-HRESULT CTamrix::UseComPort(int port, int baud, int type, int nodeNumber, int controller,
-                            int* ringlinkVersion, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::UseComPort(int port, int baud, int type, int nodeNumber,
+                                              int controller, int* ringlinkVersion, int* stat) {
   if (AnyNull(ringlinkVersion, stat)) return E_POINTER;
   // The value the client leaves in ringlinkVersion is the network library generation it prefers.
   *stat = ::UsePort(port, baud, type, nodeNumber, controller, ringlinkVersion);
   return S_OK;
 }
 
-HRESULT CTamrix::GetVarNum(int* num) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetVarNum(int* num) {
   if (num == nullptr) return E_POINTER;
   *num = GetVarNum_Tamrix();
   return S_OK;
 }
 
-HRESULT CTamrix::GetVarName(int idx, BSTR* varname, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetVarName(int idx, BSTR* varname, int* stat) {
   if (AnyNull(varname, stat)) return E_POINTER;
   char buffer[kNameText] = {};
   const bool found = GetVarName_Tamrix(idx, buffer);
@@ -268,7 +282,7 @@ HRESULT CTamrix::GetVarName(int idx, BSTR* varname, int* stat) {
   return TextResult(found, buffer, varname);
 }
 
-HRESULT CTamrix::GetStdVarName(BSTR vname, BSTR* varname, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetStdVarName(BSTR vname, BSTR* varname, int* stat) {
   if (AnyNull(varname, stat)) return E_POINTER;
   *varname = nullptr;
   return WithText(vname, [&](const char* name) {
@@ -279,7 +293,7 @@ HRESULT CTamrix::GetStdVarName(BSTR vname, BSTR* varname, int* stat) {
   });
 }
 
-HRESULT CTamrix::CKLogicVersion(int* yesno, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::CKLogicVersion(int* yesno, int* stat) {
   if (AnyNull(yesno, stat)) return E_POINTER;
   bool flag = false;
   *stat = CKLogicVersion_Tamrix(&flag);
@@ -287,42 +301,50 @@ HRESULT CTamrix::CKLogicVersion(int* yesno, int* stat) {
   return S_OK;
 }
 
-HRESULT CTamrix::CKModel(int* stat) { return Status(CKModel_Tamrix, stat); }
-HRESULT CTamrix::GetModel(int* model, int* stat) { return StatusOut(GetModel_Tamrix, model, stat); }
-HRESULT CTamrix::SetModel(int model, int* stat) { return StatusIn(SetModel_Tamrix, model, stat); }
-HRESULT CTamrix::GetModelOnline(int* model, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::CKModel(int* stat) { return Status(CKModel_Tamrix, stat); }
+HRESULT STDMETHODCALLTYPE CTamrix::GetModel(int* model, int* stat) {
+  return StatusOut(GetModel_Tamrix, model, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::SetModel(int model, int* stat) {
+  return StatusIn(SetModel_Tamrix, model, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::GetModelOnline(int* model, int* stat) {
   return StatusOut(GetModelOnline_Tamrix, model, stat);
 }
-HRESULT CTamrix::GetModeOnline(int* mode, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetModeOnline(int* mode, int* stat) {
   return StatusOut(GetModeOnline_Tamrix, mode, stat);
 }
-HRESULT CTamrix::SetOpModeOnline(int opmode, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::SetOpModeOnline(int opmode, int* stat) {
   return StatusIn(SetOpModeOnline_Tamrix, opmode, stat);
 }
-HRESULT CTamrix::GetMode(int* mode, int* stat) { return StatusOut(GetMode_Tamrix, mode, stat); }
-HRESULT CTamrix::SetOpMode(int opmode, int* stat) { return StatusIn(SetOpMode_Tamrix, opmode, stat); }
-HRESULT CTamrix::GetSetupS21(int* setup1, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetMode(int* mode, int* stat) {
+  return StatusOut(GetMode_Tamrix, mode, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::SetOpMode(int opmode, int* stat) {
+  return StatusIn(SetOpMode_Tamrix, opmode, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::GetSetupS21(int* setup1, int* stat) {
   return StatusOut(GetSetupS21_Tamrix, setup1, stat);
 }
-HRESULT CTamrix::SetSetupS21(int setup1, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::SetSetupS21(int setup1, int* stat) {
   return StatusIn(SetSetupS21_Tamrix, setup1, stat);
 }
 
-HRESULT CTamrix::GetVariableOnline(BSTR varname, double* val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetVariableOnline(BSTR varname, double* val, int* stat) {
   return NamedValueOut(GetVariableOnline_Tamrix, varname, val, stat);
 }
-HRESULT CTamrix::PutVariableOnline(BSTR varname, double val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::PutVariableOnline(BSTR varname, double val, int* stat) {
   return NamedValueIn(PutVariableOnline_Tamrix, varname, val, stat);
 }
-HRESULT CTamrix::GetVariable(BSTR varname, double* val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetVariable(BSTR varname, double* val, int* stat) {
   return NamedValueOut(GetVariable_Tamrix, varname, val, stat);
 }
-HRESULT CTamrix::PutVariable(BSTR varname, double val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::PutVariable(BSTR varname, double val, int* stat) {
   return NamedValueIn(PutVariable_Tamrix, varname, val, stat);
 }
 
-HRESULT CTamrix::GetVarProperty(BSTR varname, int* datatype, double* min, double* max,
-                                double* def, BSTR* unit, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetVarProperty(BSTR varname, int* datatype, double* min,
+                                                  double* max, double* def, BSTR* unit, int* stat) {
   if (AnyNull(datatype, min, max, def, unit, stat)) return E_POINTER;
   *unit = nullptr;
   return WithText(varname, [&](const char* name) {
@@ -332,36 +354,36 @@ HRESULT CTamrix::GetVarProperty(BSTR varname, int* datatype, double* min, double
   });
 }
 
-HRESULT CTamrix::VarReadOnly(BSTR varname, int* readonly, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarReadOnly(BSTR varname, int* readonly, int* stat) {
   return Flag(ReadOnly_Tamrix, varname, readonly, stat);
 }
-HRESULT CTamrix::VarForUser(BSTR varname, int* foruse, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarForUser(BSTR varname, int* foruse, int* stat) {
   return Flag(ForUser_Tamrix, varname, foruse, stat);
 }
-HRESULT CTamrix::VarUserNVPara(BSTR varname, int* nvpara, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarUserNVPara(BSTR varname, int* nvpara, int* stat) {
   return Flag(UserNVPara_Tamrix, varname, nvpara, stat);
 }
-HRESULT CTamrix::VarMfgNVPara(BSTR varname, int* nvpara, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarMfgNVPara(BSTR varname, int* nvpara, int* stat) {
   return Flag(MfgNVPara_Tamrix, varname, nvpara, stat);
 }
-HRESULT CTamrix::VarStatVar(BSTR varname, int* statvar, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarStatVar(BSTR varname, int* statvar, int* stat) {
   return Flag(StatVar_Tamrix, varname, statvar, stat);
 }
-HRESULT CTamrix::VarQRVSelect(BSTR varname, int* qrvsel, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarQRVSelect(BSTR varname, int* qrvsel, int* stat) {
   return Flag(QRVSelect_Tamrix, varname, qrvsel, stat);
 }
-HRESULT CTamrix::VarEnabledUnchange(BSTR varname, int* enunchange, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::VarEnabledUnchange(BSTR varname, int* enunchange, int* stat) {
   return Flag(EnabledUnchange_Tamrix, varname, enunchange, stat);
 }
 
-HRESULT CTamrix::GetValStr(BSTR varname, int val, BSTR* valstr, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetValStr(BSTR varname, int val, BSTR* valstr, int* stat) {
   return ChoiceText(GetValStr_Tamrix, varname, val, valstr, stat);
 }
-HRESULT CTamrix::GetIdxStr(BSTR varname, int idx, BSTR* valstr, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetIdxStr(BSTR varname, int idx, BSTR* valstr, int* stat) {
   return ChoiceText(GetIdxStr_Tamrix, varname, idx, valstr, stat);
 }
 
-HRESULT CTamrix::GetValIdx(BSTR varname, int val, int* idx) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetValIdx(BSTR varname, int val, int* idx) {
   if (idx == nullptr) return E_POINTER;
   return WithText(varname, [&](const char* name) {
     *idx = GetValIdx_Tamrix(name, val, nullptr);
@@ -369,7 +391,7 @@ HRESULT CTamrix::GetValIdx(BSTR varname, int val, int* idx) {
   });
 }
 
-HRESULT CTamrix::GetIdxVal(BSTR varname, int idx, int* val) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetIdxVal(BSTR varname, int idx, int* val) {
   if (val == nullptr) return E_POINTER;
   return WithText(varname, [&](const char* name) {
     *val = GetIdxVal_Tamrix(name, idx, nullptr);
@@ -377,74 +399,88 @@ HRESULT CTamrix::GetIdxVal(BSTR varname, int idx, int* val) {
   });
 }
 
-HRESULT CTamrix::RDFromDriveUser(int* stat) { return Status(RDFromDriveUser_Tamrix, stat); }
-HRESULT CTamrix::RDFromDriveMfg(int* stat) { return Status(RDFromDriveMfg_Tamrix, stat); }
-HRESULT CTamrix::WRToDriveUser(int* stat) { return Status(WRToDriveUser_Tamrix, stat); }
-HRESULT CTamrix::WRToDriveMfg(int* stat) { return Status(WRToDriveMfg_Tamrix, stat); }
-HRESULT CTamrix::RDFromNVUser(int* stat) { return Status(RDFromNVUser_Tamrix, stat); }
-HRESULT CTamrix::RDFromNVMfg(int* stat) { return Status(RDFromNVMfg_Tamrix, stat); }
-HRESULT CTamrix::WRToNVUser(int* stat) { return Status(WRToNVUser_Tamrix, stat); }
-HRESULT CTamrix::WRToNVMfg(int* stat) { return Status(WRToNVMfg_Tamrix, stat); }
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromDriveUser(int* stat) {
+  return Status(RDFromDriveUser_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromDriveMfg(int* stat) {
+  return Status(RDFromDriveMfg_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::WRToDriveUser(int* stat) {
+  return Status(WRToDriveUser_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::WRToDriveMfg(int* stat) {
+  return Status(WRToDriveMfg_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromNVUser(int* stat) {
+  return Status(RDFromNVUser_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromNVMfg(int* stat) {
+  return Status(RDFromNVMfg_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::WRToNVUser(int* stat) { return Status(WRToNVUser_Tamrix, stat); }
+HRESULT STDMETHODCALLTYPE CTamrix::WRToNVMfg(int* stat) { return Status(WRToNVMfg_Tamrix, stat); }
 
-HRESULT CTamrix::RDFromFileUser(BSTR filename, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromFileUser(BSTR filename, int* stat) {
   return FileStatus(RDFromFileUser_Tamrix, filename, stat);
 }
-HRESULT CTamrix::RDFromFileMfg(BSTR filename, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::RDFromFileMfg(BSTR filename, int* stat) {
   return FileStatus(RDFromFileMfg_Tamrix, filename, stat);
 }
-HRESULT CTamrix::WRToFileUser(BSTR filename, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::WRToFileUser(BSTR filename, int* stat) {
   return FileStatus(WRToFileUser_Tamrix, filename, stat);
 }
-HRESULT CTamrix::WRToFileMfg(BSTR filename, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::WRToFileMfg(BSTR filename, int* stat) {
   return FileStatus(WRToFileMfg_Tamrix, filename, stat);
 }
 
-HRESULT CTamrix::ErrorMessage(int errcode, BSTR* errmsg) {
+HRESULT STDMETHODCALLTYPE CTamrix::ErrorMessage(int errcode, BSTR* errmsg) {
   if (errmsg == nullptr) return E_POINTER;
   char buffer[kMessageText] = {};
   ErrorMessage_Tamrix(errcode, buffer);
   return ToBstr(buffer, errmsg);
 }
 
-HRESULT CTamrix::LoadShowData(int* stat) { return Status(LoadShowData_QRVMDB, stat); }
-HRESULT CTamrix::GetMotorData(BSTR varname, BSTR* strval, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::LoadShowData(int* stat) {
+  return Status(LoadShowData_QRVMDB, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::GetMotorData(BSTR varname, BSTR* strval, int* stat) {
   return NamedTextOut(GetMotorData_QRVMDB, varname, strval, stat);
 }
-HRESULT CTamrix::GetDataUnit(BSTR varname, BSTR* unint, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetDataUnit(BSTR varname, BSTR* unint, int* stat) {
   return NamedTextOut(GetDataUnit_QRVMDB, varname, unint, stat);
 }
 
-HRESULT CTamrix::ChangeGetSleepTime(int tm) {
+HRESULT STDMETHODCALLTYPE CTamrix::ChangeGetSleepTime(int tm) {
   ChangeGetSleepTime_Tamrix(tm);
   return S_OK;
 }
 
-HRESULT CTamrix::ReadUnitFPGA(int addr, int* val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::ReadUnitFPGA(int addr, int* val, int* stat) {
   if (AnyNull(val, stat)) return E_POINTER;
   *stat = ReadUnitFPGA_Tamrix(addr, val);
   return S_OK;
 }
 
-HRESULT CTamrix::WriteUnitFPGA(int addr, int val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::WriteUnitFPGA(int addr, int val, int* stat) {
   if (stat == nullptr) return E_POINTER;
   *stat = WriteUnitFPGA_Tamrix(addr, val);
   return S_OK;
 }
 
-HRESULT CTamrix::ReadUnitEEPROM(int addr, int* addrFPGA, int* val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::ReadUnitEEPROM(int addr, int* addrFPGA, int* val, int* stat) {
   if (AnyNull(addrFPGA, val, stat)) return E_POINTER;
   *stat = ReadUnitEEPROM_Tamrix(addr, addrFPGA, val);
   return S_OK;
 }
 
-HRESULT CTamrix::WriteUnitEEPROM(int addr, int addrFPGA, int val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::WriteUnitEEPROM(int addr, int addrFPGA, int val, int* stat) {
   if (stat == nullptr) return E_POINTER;
   *stat = WriteUnitEEPROM_Tamrix(addr, addrFPGA, val);
   return S_OK;
 }
 
-HRESULT CTamrix::GetParmMeanRMS(BSTR varname, int ct, double* mval, double* rval, BSTR* unit,
-                                int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetParmMeanRMS(BSTR varname, int ct, double* mval, double* rval,
+                                                  BSTR* unit, int* stat) {
   if (AnyNull(mval, rval, unit, stat)) return E_POINTER;
   *unit = nullptr;
   return WithText(varname, [&](const char* name) {
@@ -455,21 +491,27 @@ HRESULT CTamrix::GetParmMeanRMS(BSTR varname, int ct, double* mval, double* rval
   });
 }
 
-HRESULT CTamrix::ReadQRV(BSTR varname, double* val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::ReadQRV(BSTR varname, double* val, int* stat) {
   return NamedValueOut(Read_QRV, varname, val, stat);
 }
-HRESULT CTamrix::WriteQRV(BSTR varname, double val, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::WriteQRV(BSTR varname, double val, int* stat) {
   return NamedValueIn(Write_QRV, varname, val, stat);
 }
 
-HRESULT CTamrix::SetDefaultUser(int* stat) { return Status(SetDefaultUser_Tamrix, stat); }
-HRESULT CTamrix::SetDefaultMfg(int* stat) { return Status(SetDefaultMfg_Tamrix, stat); }
-HRESULT CTamrix::SetNode(int node, int* stat) { return StatusIn(SetNode_Tamrix, node, stat); }
-HRESULT CTamrix::GetModeOnline_GUI(int* mode, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::SetDefaultUser(int* stat) {
+  return Status(SetDefaultUser_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::SetDefaultMfg(int* stat) {
+  return Status(SetDefaultMfg_Tamrix, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::SetNode(int node, int* stat) {
+  return StatusIn(SetNode_Tamrix, node, stat);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::GetModeOnline_GUI(int* mode, int* stat) {
   return StatusOut(GetModeOnline_GUI_Tamrix, mode, stat);
 }
 
-HRESULT CTamrix::GetStringOnline(BSTR varname, BSTR* stringname, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetStringOnline(BSTR varname, BSTR* stringname, int* stat) {
   if (AnyNull(stringname, stat)) return E_POINTER;
   *stringname = nullptr;
   return WithText(varname, [&](const char* name) {
@@ -480,7 +522,7 @@ HRESULT CTamrix::GetStringOnline(BSTR varname, BSTR* stringname, int* stat) {
   });
 }
 
-HRESULT CTamrix::PutStringOnline(BSTR varname, BSTR stringname, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::PutStringOnline(BSTR varname, BSTR stringname, int* stat) {
   if (stat == nullptr) return E_POINTER;
   return WithTexts(varname, stringname, [&](const char* name, const char* text) {
     *stat = PutStringOnline_Tamrix(name, text);
@@ -488,22 +530,25 @@ HRESULT CTamrix::PutStringOnline(BSTR varname, BSTR stringname, int* stat) {
   });
 }
 
-HRESULT CTamrix::SetupOfflineNode(int node, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::SetupOfflineNode(int node, int* stat) {
   return StatusIn(SetupOfflineNode_Tamrix, node, stat);
 }
-HRESULT CTamrix::CloseComPort(int* stat) { return Status(ClosePort, stat); }
-HRESULT CTamrix::GetXQLVersion(BSTR* xqlversion) { return VersionText(XQLVersion_Tamrix, xqlversion); }
-HRESULT CTamrix::SetDriveType(int drivetype, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::CloseComPort(int* stat) { return Status(ClosePort, stat); }
+HRESULT STDMETHODCALLTYPE CTamrix::GetXQLVersion(BSTR* xqlversion) {
+  return VersionText(XQLVersion_Tamrix, xqlversion);
+}
+HRESULT STDMETHODCALLTYPE CTamrix::SetDriveType(int drivetype, int* stat) {
   return StatusIn(SetDriveType_Tamrix, drivetype, stat);
 }
-HRESULT CTamrix::GetDriveType(int* drivetype, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetDriveType(int* drivetype, int* stat) {
   return StatusOut(GetDriveType_Tamrix, drivetype, stat);
 }
-HRESULT CTamrix::GetMaxRinglinkNodes(int* maxnodes, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetMaxRinglinkNodes(int* maxnodes, int* stat) {
   return StatusOut(GetMaxNumRinglinkAxes_Tamrix, maxnodes, stat);
 }
 
-HRESULT CTamrix::GetFaultHistory(int historyEntry, int index, unsigned char* fault, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetFaultHistory(int historyEntry, int index,
+                                                   unsigned char* fault, int* stat) {
   if (AnyNull(fault, stat)) return E_POINTER;
   *stat = GetFaultHistory_Tamrix(historyEntry, index, fault);
   return S_OK;
@@ -511,8 +556,9 @@ HRESULT CTamrix::GetFaultHistory(int historyEntry, int index, unsigned char* fau
 
 // ---- ITamrix2, ITamrix3 ---------------------------------------------------------------------
 
-HRESULT CTamrix::UseComPort2(int port, int baud, int type, int nodeNumber, int controller,
-                             BSTR ipAddress, int ipPort, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::UseComPort2(int port, int baud, int type, int nodeNumber,
+                                               int controller, BSTR ipAddress, int ipPort,
+                                               int* stat) {
   if (stat == nullptr) return E_POINTER;
   return WithText(ipAddress, [&](const char* address) {
     *stat = UsePort2(port, baud, type, nodeNumber, controller, true, address, ipPort);
@@ -520,40 +566,47 @@ HRESULT CTamrix::UseComPort2(int port, int baud, int type, int nodeNumber, int c
   });
 }
 
-HRESULT CTamrix::UseComPort3(int port, int baud, int type, int nodeNumber, int controller,
-                             BSTR ipAddress, int ipPort, int* ringlinkVersion, LONG* errorCode,
-                             BSTR* ErrorMessage, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::UseComPort3(int port, int baud, int type, int nodeNumber,
+                                               int controller, BSTR ipAddress, int ipPort,
+                                               int* ringlinkVersion, LONG* errorCode,
+                                               BSTR* ErrorMessage, int* stat) {
   if (AnyNull(ringlinkVersion, errorCode, ErrorMessage, stat)) return E_POINTER;
   *ErrorMessage = nullptr;
   return WithText(ipAddress, [&](const char* address) {
     char message[kNetworkMessageText] = {};
+    // The library's 32-bit error code; LONG is 32 bits on both platforms but another type on
+    // Windows.
+    int32_t code = 0;
     *errorCode = 0;
     *stat = UsePort3(port, baud, type, nodeNumber, controller, true, address, ipPort,
-                     ringlinkVersion, errorCode, message);
-    if (*errorCode == 0) return S_OK;
+                     ringlinkVersion, &code, message);
+    *errorCode = code;
+    if (code == 0) return S_OK;
     message[kNetworkMessageText - 1] = 0;
-    return ToBstr(message, ErrorMessage);
+    // The network library's message, in the code page of the thread that asked.
+    return ToBstr(message, ErrorMessage, kThreadCodePage);
   });
 }
 
 // ---- ITamrix4 -------------------------------------------------------------------------------
 
-HRESULT CTamrix::HandleISCFile(BSTR filename, int operation, int64_t hWnd, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::HandleISCFile(BSTR filename, int operation, int64_t hWnd,
+                                                 int* stat) {
   return LogicFile(HandleISCFile_Tamrix, filename, operation, hWnd, stat);
 }
 
-HRESULT CTamrix::EraseFlash(int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::EraseFlash(int* stat) {
   if (stat == nullptr) return E_POINTER;
   return StatusAsResult(EraseFlash_Tamrix(), stat);
 }
 
-HRESULT CTamrix::ConfigFlash(int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::ConfigFlash(int* stat) {
   if (stat == nullptr) return E_POINTER;
   return StatusAsResult(ConfigFlash_Tamrix(), stat);
 }
 
-HRESULT CTamrix::ParamSupportedByVersion(BSTR name, BSTR verLW, int onlineVer, int* isSupported,
-                                         int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::ParamSupportedByVersion(BSTR name, BSTR verLW, int onlineVer,
+                                                           int* isSupported, int* stat) {
   if (AnyNull(isSupported, stat)) return E_POINTER;
   return WithTexts(name, verLW, [&](const char* variable, const char* version) {
     bool supported = false;
@@ -563,23 +616,26 @@ HRESULT CTamrix::ParamSupportedByVersion(BSTR name, BSTR verLW, int onlineVer, i
   });
 }
 
-HRESULT CTamrix::GetParamEnabled(BSTR name, int node, int* isEnabled, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetParamEnabled(BSTR name, int node, int* isEnabled, int* stat) {
   if (AnyNull(isEnabled, stat)) return E_POINTER;
   return WithText(name, [&](const char* variable) {
     return StatusAsResult(GetParamEnabled_Tamrix(variable, node, isEnabled), stat);
   });
 }
 
-HRESULT CTamrix::GetParamStaticOrDynamic(BSTR name, int* type, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::GetParamStaticOrDynamic(BSTR name, int* type, int* stat) {
   if (AnyNull(type, stat)) return E_POINTER;
   return WithText(name, [&](const char* variable) {
     return StatusAsResult(GetParamStaticOrDynamic_Tamrix(variable, type), stat);
   });
 }
 
-HRESULT CTamrix::SetParamsArray(int* stat) { return Status(SetParamsArray_Tamrix, stat); }
+HRESULT STDMETHODCALLTYPE CTamrix::SetParamsArray(int* stat) {
+  return Status(SetParamsArray_Tamrix, stat);
+}
 
-HRESULT CTamrix::HandleI00File(BSTR filename, int operation, int64_t hWnd, int* stat) {
+HRESULT STDMETHODCALLTYPE CTamrix::HandleI00File(BSTR filename, int operation, int64_t hWnd,
+                                                 int* stat) {
   return LogicFile(HandleI00File_Tamrix, filename, operation, hWnd, stat);
 }
 

@@ -5,6 +5,19 @@
 #include <new>
 
 namespace tamrixcom {
+namespace {
+
+// Why the system's conversion failed, as an HRESULT.
+HRESULT ConversionFailure() {
+#if defined(_WIN32)
+  const DWORD error = GetLastError();
+  return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+#else
+  return HRESULT_FROM_ERRNO(errno != 0 ? errno : EINVAL);
+#endif
+}
+
+}  // namespace
 
 InText::InText(BSTR text) {
   const UINT length = SysStringLen(text);
@@ -17,14 +30,14 @@ InText::InText(BSTR text) {
     const int len = static_cast<int>(length);
     const int needed = WideCharToMultiByte(CP_ACP, 0, text, len, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) {
-      status_ = HRESULT_FROM_ERRNO(errno != 0 ? errno : EINVAL);
+      status_ = ConversionFailure();
       return;
     }
     text_.resize(static_cast<size_t>(needed));
     if (WideCharToMultiByte(CP_ACP, 0, text, len, text_.data(), needed, nullptr, nullptr) !=
         needed) {
       text_.clear();
-      status_ = HRESULT_FROM_ERRNO(errno != 0 ? errno : EINVAL);
+      status_ = ConversionFailure();
     }
   } catch (const std::bad_alloc&) {
     text_.clear();
@@ -32,18 +45,18 @@ InText::InText(BSTR text) {
   }
 }
 
-HRESULT ToBstr(std::string_view narrow, BSTR* out) {
+HRESULT ToBstr(std::string_view narrow, BSTR* out, UINT codePage) {
   *out = nullptr;
   if (narrow.size() > static_cast<size_t>(INT_MAX)) return E_OUTOFMEMORY;
   try {
     const int len = static_cast<int>(narrow.size());
-    std::u16string wide;
+    std::basic_string<OLECHAR> wide;
     if (len > 0) {
-      const int needed = MultiByteToWideChar(CP_ACP, 0, narrow.data(), len, nullptr, 0);
-      if (needed <= 0) return HRESULT_FROM_ERRNO(errno != 0 ? errno : EINVAL);
+      const int needed = MultiByteToWideChar(codePage, 0, narrow.data(), len, nullptr, 0);
+      if (needed <= 0) return ConversionFailure();
       wide.resize(static_cast<size_t>(needed));
-      if (MultiByteToWideChar(CP_ACP, 0, narrow.data(), len, wide.data(), needed) != needed) {
-        return HRESULT_FROM_ERRNO(errno != 0 ? errno : EINVAL);
+      if (MultiByteToWideChar(codePage, 0, narrow.data(), len, wide.data(), needed) != needed) {
+        return ConversionFailure();
       }
     }
     *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));

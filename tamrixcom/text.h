@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
 
@@ -23,8 +23,17 @@ class InText {
   HRESULT status_ = S_OK;
 };
 
-// *out = a new BSTR of the narrow text; *out null and E_OUTOFMEMORY when it cannot be made.
-HRESULT ToBstr(std::string_view narrow, BSTR* out);
+// The ANSI code page of the calling thread, which Windows lets a thread choose; Linux has one for
+// the process.
+#if defined(_WIN32)
+constexpr UINT kThreadCodePage = CP_THREAD_ACP;
+#else
+constexpr UINT kThreadCodePage = CP_ACP;
+#endif
+
+// *out = a new BSTR of the narrow text in codePage; *out null and E_OUTOFMEMORY when it cannot be
+// made.
+HRESULT ToBstr(std::string_view narrow, BSTR* out, UINT codePage = CP_ACP);
 
 // The longest run of whole ";"-joined entries of text that fits a buffer of `size` bytes with its
 // terminator; a first entry too long on its own is cut at the buffer's end.

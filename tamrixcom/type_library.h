@@ -2,7 +2,7 @@
 #ifndef TAMRIXCOM_TYPE_LIBRARY_H
 #define TAMRIXCOM_TYPE_LIBRARY_H
 
-#include "include/tamrixrt.h"
+#include "include/tamrixcom.h"
 
 namespace tamrixcom {
 

@@ -1,9 +1,7 @@
 // Helpers for the automation tests: owned BSTRs and interface pointers, a private class registry
-// for each test, and a late-bound call that builds its [out] arguments from the type information.
+// for each test (Linux), and a late-bound call that builds its [out] arguments from the type
+// information.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +9,12 @@
 #include <vector>
 
 #include "include/tamrixcom.h"
+#if !defined(_WIN32)
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "support/scoped_env.h"
+#endif
 
 namespace automation_testing {
 
@@ -20,11 +23,17 @@ struct BstrFree {
 };
 using Bstr = std::unique_ptr<OLECHAR, BstrFree>;
 
+// The runtime's characters: char16_t on Linux, wchar_t on Windows, UTF-16 on both.
+using OleString = std::basic_string<OLECHAR>;
+inline OleString Ole(std::u16string_view text) { return OleString(text.begin(), text.end()); }
+
 inline Bstr MakeBstr(std::u16string_view text) {
-  return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+  return Bstr(SysAllocStringLen(Ole(text).data(), static_cast<UINT>(text.size())));
 }
 
-inline std::u16string Text(BSTR text) { return std::u16string(text, SysStringLen(text)); }
+inline std::u16string Text(BSTR text) {
+  return std::u16string(text, text + SysStringLen(text));
+}
 
 inline std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -62,6 +71,7 @@ class Ref {
   Interface* p_ = nullptr;
 };
 
+#if !defined(_WIN32)
 // A registry of its own in a fresh directory, removed afterwards.
 class TemporaryRegistry {
  public:
@@ -93,11 +103,83 @@ inline std::string RegistryValue(const std::string& path, const char* valueName 
   return buffer;
 }
 
+#endif
+
+// "{XXXXXXXX-XXXX-...}", as the registry names a GUID.
 inline std::string GuidKey(REFGUID guid) {
+#if defined(_WIN32)
+  OLECHAR text[40] = {};
+  const int length = StringFromGUID2(guid, text, 40);
+  return std::string(text, text + (length > 0 ? length - 1 : 0));
+#else
   char text[40];
   StringFromGUID2(guid, text, sizeof text);
   return text;
+#endif
 }
+
+// What registering the server writes for its class, the same on both platforms: the ProgIDs and
+// the class's key, with the full path of the server module as its in-process server.
+struct RegistryEntry {
+  std::string path;
+  const char* valueName;  // null: the key's default value
+  std::string expected;
+};
+inline std::vector<RegistryEntry> ClassRegistration(const std::string& server) {
+  const std::string clsid = GuidKey(CLSID_Tamrix);
+  const std::string classKey = "CLSID\\" + clsid;
+  return {
+      {"TamrixCom.Tamrix.1", nullptr, "Tamrix Class"},
+      {"TamrixCom.Tamrix.1\\CLSID", nullptr, clsid},
+      {"TamrixCom.Tamrix", nullptr, "Tamrix Class"},
+      {"TamrixCom.Tamrix\\CLSID", nullptr, clsid},
+      {"TamrixCom.Tamrix\\CurVer", nullptr, "TamrixCom.Tamrix.1"},
+      {classKey, nullptr, "Tamrix Class"},
+      {classKey + "\\ProgID", nullptr, "TamrixCom.Tamrix.1"},
+      {classKey + "\\VersionIndependentProgID", nullptr, "TamrixCom.Tamrix"},
+      {classKey + "\\InprocServer32", nullptr, server},
+      {classKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
+      {classKey + "\\TypeLib", nullptr, GuidKey(LIBID_TamrixCOMLib)},
+      {"TypeLib\\" + GuidKey(LIBID_TamrixCOMLib) + "\\2.2", nullptr,
+       "TamrixCom 2.02 Type Library"},
+  };
+}
+
+// Names late binding finds (the methods of ITamrix, in any letter case) and does not (those of
+// the later interfaces).
+struct LateBoundName {
+  const char* name;
+  HRESULT hr;
+  DISPID dispid;
+};
+constexpr LateBoundName kLateBoundNames[] = {
+    {"GetFaultHistory", S_OK, 79},
+    {"GetDLLVersion", S_OK, 1},
+    {"getvarnum", S_OK, 3},
+    {"GetMaxRinglinkNodes", S_OK, 68},
+    {"HandleISCFile", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+    {"UseComPort2", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+    {"", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+};
+
+// An object that aggregates the server's object and counts what reaches it.
+class Outer final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    ++queries;
+    if (iid == IID_IUnknown) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    return inner != nullptr ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  IUnknown* inner = nullptr;
+  ULONG refs = 1;
+  int queries = 0;
+};
 
 // The outcome of a late-bound call: Invoke's HRESULT, the method's result and its [out] values
 // in parameter order.
@@ -153,7 +235,7 @@ inline VARIANT TextArg(std::string_view text) {
 inline LateBoundResult CallLateBound(IDispatch* object, std::string_view name,
                                      std::vector<VARIANT> inputs, std::vector<VARIANT> starts = {}) {
   LateBoundResult r;
-  std::u16string wide = Wide(name);
+  OleString wide = Ole(Wide(name));
   LPOLESTR names[] = {wide.data()};
   DISPID dispid = DISPID_UNKNOWN;
   r.hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);

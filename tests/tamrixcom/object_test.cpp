@@ -99,8 +99,8 @@ TEST_F(TamrixObjectTest, TextsCrossInTheAnsiCodePage) {
 TEST_F(TamrixObjectTest, FlagsAreWidenedToZeroOrOne) {
   const struct {
     const char* name;
-    HRESULT (ITamrix::*method)(BSTR, int*, int*);
-    bool (*query)(const char*, bool*);
+    HRESULT (STDMETHODCALLTYPE ITamrix::*method)(BSTR, int*, int*);
+    bool (TAMRIX_CALL* query)(const char*, bool*);
   } cases[] = {
       {"ReadOnly", &ITamrix::VarReadOnly, ReadOnly_Tamrix},
       {"ForUser", &ITamrix::VarForUser, ForUser_Tamrix},

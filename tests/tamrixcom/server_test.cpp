@@ -14,6 +14,7 @@
 #include "support/sim_process.h"
 #include "tamrix.h"
 #include "tamrixcom/automation_support.h"
+#include "tamrixcom/server_cases.h"
 #include "tamrixcom/server_module.h"
 
 namespace {
@@ -52,37 +53,18 @@ class RegisteredServer : public ::testing::Test {
 // ---- Registration -------------------------------------------------------------------------
 
 TEST_F(RegisteredServer, WritesTheClassItsProgIdsAndTheTypeLibrary) {
-  const std::string clsid = GuidKey(CLSID_Tamrix);
+  // The server is the module's own file, with its full path.
+  const std::string server = std::filesystem::canonical(TAMRIXCOM_PATH).string();
   const std::string libid = GuidKey(LIBID_TamrixCOMLib);
-  const struct {
-    std::string path;
-    const char* valueName;
-    std::string expected;
-  } cases[] = {
-      {"TamrixCom.Tamrix.1", nullptr, "Tamrix Class"},
-      {"TamrixCom.Tamrix.1\\CLSID", nullptr, clsid},
-      {"TamrixCom.Tamrix", nullptr, "Tamrix Class"},
-      {"TamrixCom.Tamrix\\CLSID", nullptr, clsid},
-      {"TamrixCom.Tamrix\\CurVer", nullptr, "TamrixCom.Tamrix.1"},
-      {classKey_, nullptr, "Tamrix Class"},
-      {classKey_ + "\\ProgID", nullptr, "TamrixCom.Tamrix.1"},
-      {classKey_ + "\\VersionIndependentProgID", nullptr, "TamrixCom.Tamrix"},
-      {classKey_ + "\\InprocServer32", "ThreadingModel", "Apartment"},
-      {classKey_ + "\\TypeLib", nullptr, libid},
-      {"TypeLib\\" + libid + "\\2.2", nullptr, "TamrixCom 2.02 Type Library"},
-      {"Interface\\" + GuidKey(IID_ITamrix) + "\\TypeLib", "Version", "2.2"},
-  };
+  std::vector<RegistryEntry> cases = ClassRegistration(server);
+  cases.push_back({"Interface\\" + GuidKey(IID_ITamrix) + "\\TypeLib", "Version", "2.2"});
+  cases.push_back({"TypeLib\\" + libid + "\\2.2\\0\\linux64", nullptr, server});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(RegistryValue(c.path, c.valueName), c.expected);
   }
   EXPECT_EQ(RegOpenKeyPath(HKEY_CLASSES_ROOT, (classKey_ + "\\Programmable").c_str()),
             ERROR_SUCCESS);
-  // The server is the module's own file, with its full path.
-  const std::string server = RegistryValue(classKey_ + "\\InprocServer32");
-  EXPECT_EQ(server.front(), '/');
-  EXPECT_EQ(std::filesystem::canonical(server), std::filesystem::canonical(TAMRIXCOM_PATH));
-  EXPECT_EQ(RegistryValue("TypeLib\\" + libid + "\\2.2\\0\\linux64"), server);
 }
 
 TEST_F(RegisteredServer, RegisteringAgainReplacesTheClassTreeWhole) {
@@ -117,20 +99,7 @@ TEST_F(RegisteredServer, UnregisteringRemovesItsKeysAndKeepsTheClsidKey) {
   EXPECT_FALSE(object);
 }
 
-TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) {
-  for (auto progid : {u"TamrixCom.Tamrix", u"TamrixCom.Tamrix.1", u"tamrixcom.TAMRIX"}) {
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    EXPECT_TRUE(clsid == CLSID_Tamrix);
-    Ref<ITamrix4> object = Create(progid);
-    ASSERT_TRUE(object);
-    int num = 0;
-    EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    EXPECT_EQ(num, GetVarNum_Tamrix());
-  }
-  CLSID none{};
-  EXPECT_EQ(CLSIDFromProgID(u"TamrixCom.Nothing", &none), CO_E_CLASSSTRING);
-}
+TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) { ExpectBothProgIdsCreateTheOneClass(); }
 
 TEST_F(RegisteredServer, HandsOutItsFactoryForItsClassOnly) {
   void* out = reinterpret_cast<void*>(1);
@@ -167,8 +136,6 @@ TEST_F(RegisteredServer, ObjectsAndServerLocksKeepTheModuleLoaded) {
   EXPECT_TRUE(Create());
 }
 
-// A client may keep only the class factory and create objects from it now and then; freeing
-// unused servers in between must not pull the module from under it.
 TEST(ModuleLifetime, AFactoryHeldByAClientKeepsTheModuleLoaded) {
   TemporaryRegistry registry;
   {
@@ -176,33 +143,11 @@ TEST(ModuleLifetime, AFactoryHeldByAClientKeepsTheModuleLoaded) {
     ASSERT_EQ(module.Register(), S_OK);
   }
   const std::string server = RegistryValue("CLSID\\" + GuidKey(CLSID_Tamrix) + "\\InprocServer32");
-  const auto loaded = [&server] {
+  ExpectAHeldFactoryKeepsTheModuleLoaded([&server] {
     void* handle = dlopen(server.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
-  };
-  CoFreeUnusedLibraries();
-  ASSERT_FALSE(loaded()) << "something else holds the server";
-
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(CoGetClassObject(CLSID_Tamrix, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                             reinterpret_cast<void**>(&factory)),
-            S_OK);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    {
-      Ref<ITamrix4> object;
-      ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITamrix4, object.out()), S_OK);
-      int num = 0;
-      EXPECT_EQ(object->GetVarNum(&num), S_OK);
-    }
-    CoFreeUnusedLibraries();
-    // Unloaded, the factory's code is gone: calling it again would crash, so it is left alone.
-    ASSERT_TRUE(loaded()) << "the server was unloaded while its factory was held";
-  }
-  factory->Release();
-  CoFreeUnusedLibraries();
-  EXPECT_FALSE(loaded()) << "the last reference to the factory lets the server go";
+  });
 }
 
 TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
@@ -223,52 +168,9 @@ TEST_F(RegisteredServer, EveryInterfaceIsTheOneObjectAndTable) {
   EXPECT_EQ(object->Release(), 1u);
 }
 
-// An object that aggregates the server's object and counts what reaches it.
-class Outer final : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    ++queries;
-    if (iid == IID_IUnknown) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    return inner != nullptr ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  IUnknown* inner = nullptr;
-  ULONG refs = 1;
-  int queries = 0;
-};
 
 TEST_F(RegisteredServer, AggregatedObjectDelegatesToItsOuterObject) {
-  Outer outer;
-  void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_ITamrix, &out),
-            CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(CoCreateInstance(CLSID_Tamrix, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             reinterpret_cast<void**>(&outer.inner)),
-            S_OK);
-  EXPECT_EQ(module_.CanUnloadNow(), S_FALSE);
-  void* tamrix = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_ITamrix4, &tamrix), S_OK);
-  EXPECT_NE(tamrix, static_cast<void*>(outer.inner)) << "the inner unknown is its own table";
-  EXPECT_EQ(outer.refs, 2u) << "the interface's reference is the outer object's";
-  auto* t = static_cast<ITamrix4*>(tamrix);
-  void* identity = nullptr;
-  ASSERT_EQ(t->QueryInterface(IID_IUnknown, &identity), S_OK);
-  EXPECT_EQ(identity, static_cast<void*>(&outer));
-  EXPECT_EQ(outer.queries, 1);
-  static_cast<IUnknown*>(identity)->Release();
-  int num = 0;
-  EXPECT_EQ(t->GetVarNum(&num), S_OK);
-  EXPECT_EQ(num, GetVarNum_Tamrix());
-  t->Release();
-  EXPECT_EQ(outer.refs, 1u);
-  EXPECT_EQ(outer.inner->Release(), 0u);
-  EXPECT_EQ(module_.CanUnloadNow(), S_OK);
+  ExpectAnAggregatedObjectDelegatesToItsOuterObject([this] { return module_.CanUnloadNow(); });
 }
 
 // ---- The type library and late binding --------------------------------------------------
@@ -339,70 +241,21 @@ TEST_F(RegisteredServer, TypeLibraryMatchesTheInterfaceDeclarations) {
 
 TEST_F(RegisteredServer, LateBindingFindsTheFirstInterfacesMethodsOnly) {
   Ref<ITamrix4> object = Create();
-  UINT count = 0;
-  EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
-  EXPECT_EQ(count, 1u);
-  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
-  EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
-  EXPECT_EQ(info, nullptr);
-  const struct {
-    std::u16string name;
-    HRESULT hr;
-    DISPID dispid;
-  } cases[] = {
-      {u"GetFaultHistory", S_OK, 79}, {u"GetDLLVersion", S_OK, 1}, {u"getvarnum", S_OK, 3},
-      {u"GetMaxRinglinkNodes", S_OK, 68}, {u"HandleISCFile", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
-      {u"UseComPort2", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN}, {u"", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
-  };
-  for (const auto& c : cases) {
-    std::u16string name = c.name;
-    LPOLESTR names[] = {name.data()};
-    DISPID dispid = 12345;
-    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), c.hr);
-    EXPECT_EQ(dispid, c.dispid);
-  }
-  std::u16string method = u"GetVariable", param = u"val", wrong = u"nope";
-  LPOLESTR names[] = {method.data(), param.data(), wrong.data()};
-  DISPID ids[3];
-  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
-  EXPECT_EQ(ids[0], 19);
-  EXPECT_EQ(ids[1], 1) << "a parameter's identifier is its position";
-  EXPECT_EQ(ids[2], DISPID_UNKNOWN);
-  EXPECT_EQ(object->GetIDsOfNames(IID_ITamrix, names, 1, 0, ids), DISP_E_UNKNOWNINTERFACE);
+  ExpectLateBindingFindsTheFirstInterfacesMethodsOnly(object.get());
 }
 
 TEST_F(RegisteredServer, LateBoundCallsCheckTheirArguments) {
   Ref<ITamrix4> object = Create();
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ExpectLateBoundCallsCheckTheirArguments(object.get(), VT_INT, true);
+  // Linux's runtime takes no named arguments at all.
+  VARIANT text = TextArg("abc");
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(object->Invoke(73, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_MEMBERNOTFOUND)
-      << "no method has dispatch identifier 73";
-  EXPECT_EQ(object->Invoke(71, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_MEMBERNOTFOUND)
-      << "HandleISCFile is not late-bound";
-  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
-            DISP_E_BADPARAMCOUNT);
-  VARIANT text = TextArg("abc");
-  UINT argError = 99;
-  DISPPARAMS badType{&text, nullptr, 1, 0};
-  EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &badType, &result, nullptr, &argError),
-            DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(argError, 0u);
   DISPID named = 0;
   DISPPARAMS withNames{&text, &named, 1, 1};
   EXPECT_EQ(object->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &withNames, &result, nullptr, nullptr),
             DISP_E_NONAMEDARGS);
   VariantClear(&text);
-  // A number in a text is taken as the number, as scripting clients expect.
-  LateBoundResult set = CallLateBound(object.get(), "SetModel", {TextArg("31")});
-  ASSERT_EQ(set.hr, S_OK);
-  EXPECT_EQ(set.result.vt, VT_INT);
-  EXPECT_EQ(set.result.intVal, 1);
-  int32_t model = 0;
-  EXPECT_EQ(GetModel_Tamrix(&model), 1);
-  EXPECT_EQ(model, 31);
 }
 
 // ---- The methods against the simulated drive ------------------------------------------------
@@ -549,17 +402,7 @@ TEST_F(ServerOnDrive, StatusMethodsReturnTheirStatusAsTheResult) {
 }
 
 TEST_F(ServerOnDrive, LateBoundUseComPortReadsThePreferredGenerationFromItsOutput) {
-  // No network library is installed: the link keeps the generation it was asked for, so what the
-  // client left in the [out] VARIANT must have reached the library.
-  for (int32_t preferred : {3, 4}) {
-    const LateBoundResult r = CallLateBound(
-        object_.get(), "UseComPort", {IntArg(0), IntArg(19200), IntArg(2), IntArg(1), IntArg(0)},
-        {IntArg(preferred)});
-    ASSERT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.result.intVal, 29) << "no network library";
-    ASSERT_EQ(r.outs.at(0).vt, VT_INT);
-    EXPECT_EQ(r.outs[0].intVal, preferred);
-  }
+  ExpectLateBoundUseComPortReadsThePreferredGeneration(object_.get(), VT_INT);
 }
 
 TEST_F(ServerOnDrive, CombinedFaultTextsAreCutAtAWholeEntry) {

@@ -16,10 +16,10 @@ cmake --install "$build" --prefix "$installed" >"$work/install.log" 2>&1 ||
 
 # The files of the layout; an example the source tree has is installed too.
 expected=(
-  bin/CommTamrix.dll bin/Tamrix.dll bin/tamrix.exe
+  bin/CommTamrix.dll bin/Tamrix.dll bin/TamrixCom.dll bin/tamrix.exe
   bin/xql/QTC/LIB/WINNT/MSVC/RELEASE/xqlvc60.dll bin/xql/Win32/xqlvc100.dll bin/xql/Win32/xqlvc80.dll
   include/commtamrix.h include/commtamrix_status.h include/tamrix.h include/tamrix_version.h
-  include/xql.h
+  include/xql.h include/tamrixcom.h include/tamrixcom_idl.h
   lib/libCommTamrix.dll.a lib/libTamrix.dll.a
 )
 if [ -d "$source/examples" ]; then

@@ -1,0 +1,76 @@
+// Registration on Linux: the registry of the component runtime libtamrixrt, kept in a file.
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <new>
+
+#include "tamrixcom/system_registry.h"
+
+namespace tamrixcom::system_registry {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+LONG CreateKey(const std::string& path) {
+  return RegCreateKeyPath(HKEY_CLASSES_ROOT, path.c_str());
+}
+
+LONG SetText(const std::string& path, const char* valueName, const std::string& value) {
+  return RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, value.c_str());
+}
+
+LONG DeleteTree(const std::string& path) {
+  return RegDeleteKeyTree(HKEY_CLASSES_ROOT, path.c_str());
+}
+
+std::string GuidText(REFGUID guid) {
+  char text[40];
+  StringFromGUID2(guid, text, sizeof text);
+  return text;
+}
+
+HRESULT Failure(LONG status) { return HRESULT_FROM_ERRNO(static_cast<uint32_t>(status)); }
+
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  char resolved[4096];
+  return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+}
+
+HRESULT RegisterModuleTypeLibrary(const std::string& module) {
+  ITypeLib* library = nullptr;
+  HRESULT hr = LoadTypeLib(module.c_str(), &library);
+  if (FAILED(hr)) return hr;
+  hr = RegisterTypeLib(library, module.c_str(), DirectoryOf(module).c_str());
+  library->Release();
+  return hr;
+}
+
+HRESULT UnregisterModuleTypeLibrary() { return UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409); }
+
+// The runtime's transaction: the registry is read once, changed in memory and written with one
+// replace, so that a registration cut short (a kill, a crash) leaves the registry as it was. A
+// failing step ends the steps; the ones done before it are kept, as they would be had each been
+// written on its own.
+HRESULT AsOneChange(HRESULT (*steps)()) {
+  const LONG began = RegBeginTransaction(HKEY_CLASSES_ROOT);
+  if (began != ERROR_SUCCESS) return Failure(began);
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = steps();
+  } catch (const std::bad_alloc&) {
+  }
+  const LONG ended = RegEndTransaction(HKEY_CLASSES_ROOT, TRUE);
+  return FAILED(hr) || ended == ERROR_SUCCESS ? hr : Failure(ended);
+}
+
+}  // namespace tamrixcom::system_registry
