@@ -67,6 +67,9 @@ std::string ExpectedText(const fb::MotorField& field, const uint8_t* bytes) {
 
 void CheckShownFields(const uint8_t* bytes) {
   testing_support::SimWorld& world = fuzz::SimulatedDrive();
+  // The simulator records every frame and byte; one input's traffic is of no interest to the next,
+  // and kept it would grow without end over a long run.
+  world.ForgetTraffic();
   if (!world.standard().window().SetBytes(0, std::span<const uint8_t>(bytes, TAMRIX_MDB_SIZE))) {
     Contradiction("the drive's window does not hold a database");
   }
