@@ -85,7 +85,8 @@ void CheckShownFields(const uint8_t* bytes) {
         Contradiction("a floating value shown as", name + " " + shown);
       }
     } else if (shown != expected) {
-      Contradiction("a field shown otherwise than its bytes say:", name + " " + shown + " " + expected);
+      Contradiction("a field shown otherwise than its bytes say:",
+                    name + " " + shown + " " + expected);
     }
   }
 }
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size != TAMRIX_MDB_SIZE) {
     if (read.status != TAMRIX_ERR_WRONG_QRV_DATA || !read.values.empty() ||
         read.message != file.path() + " is not a motor database (384 bytes)") {
-      Contradiction("a file of the wrong length read as", std::to_string(read.status) + " " + read.message);
+      Contradiction("a file of the wrong length read as",
+                    std::to_string(read.status) + " " + read.message);
     }
     return 0;
   }
@@ -114,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (read.values[i] != data[i]) Contradiction("a byte read otherwise at", std::to_string(i));
   }
-  const int32_t validated = fb::ValidateMotorDatabase(fb::MotorDatabaseValues(read.values.data(), TAMRIX_MDB_SIZE));
+  const int32_t validated =
+      fb::ValidateMotorDatabase(fb::MotorDatabaseValues(read.values.data(), TAMRIX_MDB_SIZE));
   if (validated != 1 && validated != TAMRIX_ERR_WRONG_QRV_CHECKSUM) {
     Contradiction("the library's check of the values gave", std::to_string(validated));
   }

@@ -319,7 +319,9 @@ TEST_F(RinglinkTest, TheNetworkLibraryIsLoadedAtTheFirstNetworkUse) {
 // drive letter but no separator after it (relative to that drive's current directory).
 TEST_F(RinglinkTest, ARelativeInstallationDirectoryIsNeverSearched) {
   struct CurrentDirectory {
-    explicit CurrentDirectory(const fs::path& to) : before(fs::current_path()) { fs::current_path(to); }
+    explicit CurrentDirectory(const fs::path& to) : before(fs::current_path()) {
+      fs::current_path(to);
+    }
     ~CurrentDirectory() { fs::current_path(before); }
     fs::path before;
   } const here(root_);
@@ -339,7 +341,8 @@ TEST_F(RinglinkTest, ARelativeInstallationDirectoryIsNeverSearched) {
 #endif
   for (const auto& [installDir, zpkDir] : relative) {
     SCOPED_TRACE(installDir + zpkDir);
-    Load(installDir.empty() ? nullptr : installDir.c_str(), zpkDir.empty() ? nullptr : zpkDir.c_str());
+    Load(installDir.empty() ? nullptr : installDir.c_str(),
+         zpkDir.empty() ? nullptr : zpkDir.c_str());
     int32_t version = 0;
     EXPECT_EQ(Open(5, 2, &version), 29);
     EXPECT_EQ(version, installDir.empty() ? 4 : 3) << "the generation is chosen all the same";

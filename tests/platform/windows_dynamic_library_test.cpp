@@ -34,7 +34,9 @@ class WindowsDynamicLibraryTest : public testing::Test {
     fs::remove_all(root_, ignored);
   }
   std::string Library() const { return (root_ / "library" / "dependent_library.dll").string(); }
-  static std::string DependencyName() { return fs::path(PLANTED_DEPENDENCY_PATH).filename().string(); }
+  static std::string DependencyName() {
+    return fs::path(PLANTED_DEPENDENCY_PATH).filename().string();
+  }
 
   fs::path root_;
   fs::path previous_;

@@ -103,8 +103,8 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsAttributesAndNothingIsLeftBeside) 
     if (c.appearsBeforeCommit) make();
     ASSERT_TRUE(replacement.Commit("contents"));
     EXPECT_EQ(ReadText(target), "contents");
-    EXPECT_EQ(GetFileAttributesA(target.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
-              c.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    constexpr DWORD kSeen = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+    EXPECT_EQ(GetFileAttributesA(target.c_str()) & kSeen, c.attributes & kSeen);
     EXPECT_EQ(Entries(), std::vector<std::string>{"target.txt"});
     ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
     ASSERT_TRUE(DeleteFileA(target.c_str()));

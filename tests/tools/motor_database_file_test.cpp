@@ -30,7 +30,8 @@ class MotorDatabaseFileTest : public testing::Test {
   std::string Write(const char* name, const std::vector<unsigned char>& bytes) const {
     const std::string path = Path(name);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   // Bytes that differ from position to position and take every value, 0x00 and 0xFF included, so
@@ -46,7 +47,8 @@ class MotorDatabaseFileTest : public testing::Test {
 
 TEST_F(MotorDatabaseFileTest, ExactlyTheDevicesBytesAreTakenInPositionOrder) {
   const std::vector<unsigned char> image = Image(TAMRIX_MDB_SIZE);
-  const tamrix_cli::MotorDatabaseFile read = tamrix_cli::ReadMotorDatabaseFile(Write("good.mdb", image));
+  const tamrix_cli::MotorDatabaseFile read =
+      tamrix_cli::ReadMotorDatabaseFile(Write("good.mdb", image));
   ASSERT_EQ(read.status, 1) << read.message;
   EXPECT_EQ(read.message, "");
   EXPECT_EQ(read.values, std::vector<int32_t>(image.begin(), image.end()));
