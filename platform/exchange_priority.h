@@ -8,7 +8,7 @@ class ExchangePriority {
  public:
   virtual ~ExchangePriority() = default;
   virtual void Raise() = 0;
-  // Back to normal priority, whatever it was before the raise.
+  // Back to the priorities the caller had before the raise, whatever they were.
   virtual void Restore() = 0;
 };
 

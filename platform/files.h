@@ -38,6 +38,10 @@ InputFile OpenInputFile(const std::string& path);
 // caller may give them (else it is the caller's, without the set-user and set-group bits); a new
 // file gets what a plainly created one would. It is a new file: a hard link to the old
 // one elsewhere keeps the old contents.
+//
+// On Windows, which has no nameless files, the temporary is "name.XXXXXXXXXXXX" beside the target
+// and a kill while it is written leaves it behind; the replaced file's attributes and security are
+// kept, and a read-only file is not replaced.
 class FileReplacement {
  public:
   FileReplacement();

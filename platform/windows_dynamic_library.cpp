@@ -9,7 +9,15 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& path) {
   DWORD previousMode = 0;
   const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX,
                                         &previousMode) != FALSE;
-  HMODULE module = LoadLibraryA(path.c_str());
+  // The libraries it needs in turn are looked for beside it and in the program's and the system's
+  // folders, never in the current directory, where anyone may have put one. A system without
+  // these search flags (Windows 7 before its loader update) refuses them; it then searches from
+  // the library's own folder first.
+  HMODULE module = LoadLibraryExA(
+      path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
   if (quiet) SetThreadErrorMode(previousMode, nullptr);
   if (module == nullptr) return nullptr;
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));

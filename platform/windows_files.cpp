@@ -2,7 +2,9 @@
 // a file that is written goes to a new file beside the target, which ReplaceFile puts in the
 // target's place once it is on the disk, keeping the replaced file's attributes and security; a
 // target that does not exist yet is moved into place, written through to the disk. A read-only
-// target stays as it is.
+// target stays as it is. Windows has no nameless files: a writer killed while it writes leaves its
+// temporary beside the target, under the target's name with a suffix; every failure it sees
+// removes it.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -16,6 +18,9 @@ namespace platform {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// The attributes a replaced file keeps. Read-only is not among them: such a file is not replaced.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Whether the file may be opened for writing now (its attributes and its access rights).
 bool MayWrite(const std::string& path) {
@@ -56,8 +61,10 @@ std::string CandidateName(const std::string& target, bool hidden) {
 }  // namespace
 
 InputFile OpenInputFile(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Others may go on writing, deleting or replacing the file while it is read, as on Linux.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &info) == FALSE ||
@@ -141,16 +148,35 @@ bool FileReplacement::Commit(std::string_view contents) {
     s.Discard();
     return false;
   }
+  // What is in the target's place now: a directory or a device that has taken its name since
+  // Open is not replaced (ReplaceFile would not refuse every one of them).
+  const DWORD attributes = GetFileAttributesA(s.target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    s.Discard();
+    return false;
+  }
   const bool replaced =
-      GetFileAttributesA(s.target.c_str()) != INVALID_FILE_ATTRIBUTES
+      exists
           ? ReplaceFileA(s.target.c_str(), s.temporary.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE
-          : MoveFileExA(s.temporary.c_str(), s.target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+          // A file that appears in the target's place meanwhile is replaced all the same.
+          : MoveFileExA(s.temporary.c_str(), s.target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   if (!replaced) {
     s.Discard();
     return false;
   }
   s.temporary.clear();
+  // ReplaceFile gives the new file the replaced one's attributes; not every implementation of it
+  // does, so the ones a user sets are put on again.
+  if (exists) {
+    const DWORD kept = attributes & kKeptAttributes;
+    const DWORD now = GetFileAttributesA(s.target.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != kept) {
+      (void)SetFileAttributesA(s.target.c_str(), (now & ~kKeptAttributes) | kept);
+    }
+  }
   return true;
 }
 

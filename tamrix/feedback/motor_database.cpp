@@ -41,6 +41,8 @@ constexpr uint32_t kLimitNumerator = 6810;
 
 }  // namespace
 
+std::span<const MotorField> MotorFields() { return kFields; }
+
 const MotorField* FindMotorField(std::string_view name) {
   const auto it = std::lower_bound(kFields.begin(), kFields.end(), name,
                                    [](const MotorField& f, std::string_view key) {

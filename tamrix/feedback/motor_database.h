@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct MotorField {
   FieldKind kind;
   std::string_view unit;
 };
+
+// Every field, in ascending order of name (ignoring case), the order of their ids.
+std::span<const MotorField> MotorFields();
 
 // Looked up without regard to letter case; null when the name is not a field.
 const MotorField* FindMotorField(std::string_view name);

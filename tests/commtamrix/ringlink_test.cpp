@@ -7,6 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include "platform/dynamic_library.h"
 #include "support/scratch_directory.h"
@@ -276,6 +284,69 @@ TEST_F(RinglinkTest, IncompleteMissingOrUnreachableLibrariesLeaveNoTransport) {
   EXPECT_EQ(Open(3, 1), 29);
   Load("relative-without-slash", nullptr);
   EXPECT_EQ(Open(3, 1), 29);
+}
+
+// Whether the process has the library at `path` loaded, without loading it. Windows finds a module
+// by its file name.
+bool Loaded(const fs::path& path) {
+#ifdef _WIN32
+  return GetModuleHandleA(path.filename().string().c_str()) != nullptr;
+#else
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+#endif
+}
+
+// Loading the link library loads no network library: the first use of the network does. The
+// older file of generation 4, which no other test here loads, shows when that happens; it is a
+// copy, as a link would lead to the file the test itself has loaded.
+TEST_F(RinglinkTest, TheNetworkLibraryIsLoadedAtTheFirstNetworkUse) {
+  const fs::path older = root_ / "older/Win32" / File("xqlvc80");
+  fs::create_directories(older.parent_path());
+  fs::copy_file(FAKE_XQL_V4_PATH, older);
+  ASSERT_FALSE(Loaded(older));
+  Load(nullptr, Dir("older").c_str());
+  EXPECT_EQ(GetCommType(), 1);
+  EXPECT_FALSE(Loaded(older)) << "loaded with the link library";
+  ASSERT_EQ(Open(3, 1), 1);
+  EXPECT_TRUE(Loaded(older));
+}
+
+// A relative installation directory is never searched, though the library lies where it would
+// lead from the current directory: no library is taken from wherever a program happens to run.
+// On Windows a path without a drive letter or a share's name is relative, and so is one with a
+// drive letter but no separator after it (relative to that drive's current directory).
+TEST_F(RinglinkTest, ARelativeInstallationDirectoryIsNeverSearched) {
+  struct CurrentDirectory {
+    explicit CurrentDirectory(const fs::path& to) : before(fs::current_path()) {
+      fs::current_path(to);
+    }
+    ~CurrentDirectory() { fs::current_path(before); }
+    fs::path before;
+  } const here(root_);
+  Load((Dir("vrn") + "/").c_str(), nullptr);
+  ASSERT_EQ(Open(5, 2), 1) << "generation 3 found when its directory is absolute";
+  Load(nullptr, Dir("zpk").c_str());
+  ASSERT_EQ(Open(5, 2), 1) << "generation 4 found when its directory is absolute";
+  std::vector<std::pair<std::string, std::string>> relative = {
+      {"vrn/", ""}, {"./vrn/", ""}, {"", "zpk"}, {"", "./zpk"}, {"", "zpk/../zpk"}};
+#ifdef _WIN32
+  const std::string drive = root_.root_name().string();               // "C:"
+  const std::string rooted = (root_.root_directory() / root_.relative_path()).string();
+  relative.push_back({"", rooted + "\\zpk"});  // from the root of the current drive
+  relative.push_back({rooted + "\\vrn\\", ""});
+  relative.push_back({"", drive + "zpk"});       // the drive's current directory
+  relative.push_back({"", "zpk\\..\\zpk"});
+#endif
+  for (const auto& [installDir, zpkDir] : relative) {
+    SCOPED_TRACE(installDir + zpkDir);
+    Load(installDir.empty() ? nullptr : installDir.c_str(),
+         zpkDir.empty() ? nullptr : zpkDir.c_str());
+    int32_t version = 0;
+    EXPECT_EQ(Open(5, 2, &version), 29);
+    EXPECT_EQ(version, installDir.empty() ? 4 : 3) << "the generation is chosen all the same";
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/logic_files.h"
+#include "support/text_files.h"
 #include "support/waiting_inputs.h"
 
 namespace {
@@ -30,14 +31,9 @@ class FilesTest : public testing::Test {
  protected:
   std::string Path(const std::string& name) const { return (directory_ / name).string(); }
   static void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_TRUE(testing_support::WriteText(path, text)) << path;
   }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string ReadText(const std::string& path) { return testing_support::ReadText(path); }
   // What the directory holds, by name, with the permission bits of each.
   std::vector<std::pair<std::string, mode_t>> Entries() const {
     std::vector<std::pair<std::string, mode_t>> entries;

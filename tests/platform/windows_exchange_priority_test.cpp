@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "platform/windows_exchange_priority.h"
 
 namespace {
@@ -53,6 +56,58 @@ TEST(WindowsExchangePriorityTest, AnExchangeRunsBoostedAndLeavesTheCallersPriori
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), caller.priorityClass);
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), caller.threadPriority);
   }
+}
+
+// Two threads exchange at once, their exchanges overlapping: each thread gets its own priority
+// back, and the process keeps the boosted class until the last exchange has ended.
+TEST(WindowsExchangePriorityTest, OverlappingExchangesOnTwoThreadsEachRestoreTheirOwn) {
+  const CallersPriorities process(BELOW_NORMAL_PRIORITY_CLASS, THREAD_PRIORITY_NORMAL);
+  platform::WindowsExchangePriority priority;
+  const auto boosted = [] {
+    const DWORD now = GetPriorityClass(GetCurrentProcess());
+    return now == REALTIME_PRIORITY_CLASS || now == HIGH_PRIORITY_CLASS;
+  };
+  // The order of the steps: first raises, second raises, first restores, second restores.
+  std::promise<void> firstRaised, secondRaised, firstRestored;
+  std::promise<int> firstAfter;
+  std::thread first([&] {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    priority.Raise();
+    firstRaised.set_value();
+    secondRaised.get_future().wait();
+    priority.Restore();
+    firstAfter.set_value(GetThreadPriority(GetCurrentThread()));
+    firstRestored.set_value();
+  });
+  firstRaised.get_future().wait();
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  priority.Raise();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_TIME_CRITICAL);
+  secondRaised.set_value();
+  firstRestored.get_future().wait();
+  EXPECT_EQ(firstAfter.get_future().get(), THREAD_PRIORITY_LOWEST) << "the first thread's own";
+  EXPECT_TRUE(boosted()) << "the second thread is still in its exchange";
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_TIME_CRITICAL);
+  priority.Restore();
+  first.join();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+}
+
+// A restore without a raise changes nothing, and one of two nested raises keeps the boost.
+TEST(WindowsExchangePriorityTest, NestedAndUnpairedCallsKeepTheCallersPriorities) {
+  const CallersPriorities caller(NORMAL_PRIORITY_CLASS, THREAD_PRIORITY_BELOW_NORMAL);
+  platform::WindowsExchangePriority priority;
+  priority.Restore();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+  priority.Raise();
+  priority.Raise();
+  priority.Restore();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_TIME_CRITICAL);
+  priority.Restore();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 // closed. The priority boost around an exchange is each thread's own. Run under the sanitizer
 // builds, these also show any unguarded shared state.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -356,6 +358,8 @@ TEST_F(ConcurrentCallers, AnExportWaitsWhileAnotherThreadIsInsideOne) {
   }
 }
 
+// Nice values are Linux's; the Windows boost has its own test of threads that exchange at once.
+#ifndef _WIN32
 // The nice value of the calling thread, and setting it.
 id_t OwnThread() { return static_cast<id_t>(syscall(SYS_gettid)); }
 int OwnNice() { return getpriority(PRIO_PROCESS, OwnThread()); }
@@ -415,5 +419,7 @@ TEST(ExchangePriorityOnThreads, EachThreadGetsItsOwnNiceValueBack) {
     EXPECT_EQ(seen->after, seen->start);
   }
 }
+
+#endif
 
 }  // namespace

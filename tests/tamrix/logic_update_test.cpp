@@ -22,9 +22,7 @@
 #endif
 #include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
-#ifndef _WIN32
 #include "support/waiting_inputs.h"
-#endif
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
 #include "tamrix/update/line_reader.h"
@@ -908,13 +906,14 @@ TEST_F(LogicUpdateTest, ALineWithoutAnEndIsRefusedAtTheLineLimit) {
   }
 }
 
-// FIFOs and devices are POSIX's.
-#ifndef _WIN32
-// A FIFO without a writer would keep the update waiting, a device is no logic file: both are
-// refused at once as files that cannot be opened, and nothing goes to the drive.
+// A FIFO without a writer (a pipe without data on Windows) would keep the update waiting, a device
+// is no logic file: both are refused at once as files that cannot be opened, and nothing goes to
+// the drive.
 TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
   const testing_support::Fifo fifo((files.Path() / "fifo.isc").string());
-  for (const std::string& path : {fifo.Path(), std::string("/dev/null"), std::string("/dev/zero")}) {
+  std::vector<std::string> paths = testing_support::kDevices;
+  paths.push_back(fifo.Path());
+  for (const std::string& path : paths) {
     for (const bool isc : {true, false}) {
       SCOPED_TRACE(std::string(isc ? "ISC from " : "I00 from ") + path);
       drive().ClearFrameLog();
@@ -930,7 +929,6 @@ TEST_F(LogicUpdateTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
     }
   }
 }
-#endif
 
 TEST_F(LogicUpdateTest, BrokenIscFilesPostTheStepsOfWhatWasRead) {
   IscFile file(PatternImage(kIscImage, 52));

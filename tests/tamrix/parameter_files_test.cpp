@@ -30,10 +30,11 @@
 
 #include "support/scratch_directory.h"
 #include "support/simulated_drive.h"
+#include "support/text_files.h"
 #ifndef _WIN32
 #include "support/other_user.h"
-#include "support/waiting_inputs.h"
 #endif
+#include "support/waiting_inputs.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/variable_definition.h"
 
@@ -109,25 +110,11 @@ class ParameterFileTest : public SimulatedDriveTest {
   std::string Path(const std::string& name) const { return (directory_ / name).string(); }
 
   void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(testing_support::WriteText(path, text)) << path;
   }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string ReadText(const std::string& path) { return testing_support::ReadText(path); }
   // What the test directory holds, by name.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return testing_support::EntryNames(directory_); }
 
   // Each row of a table starts from the library as loaded.
   void Fresh() { tamrix::ReloadLibrary(); }
@@ -478,37 +465,32 @@ TEST_F(ParameterFileTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(message, "Can't open file when reading file at No.0 variable");
 }
 
-// Permission bits, the umask and symbolic links are POSIX's; Windows files have none of them.
-#ifndef _WIN32
-// Only a regular file is read: a FIFO without a writer would keep every reader waiting for one,
-// and a device is no parameter file. Each is refused at once as a file that cannot be opened.
+// Only a regular file is read: a FIFO without a writer (a pipe without data on Windows) would
+// keep every reader waiting for one, and a device is no parameter file. Each is refused at once as
+// a file that cannot be opened.
 TEST_F(ParameterFileTest, ReadersRefuseAFifoOrADeviceWithoutWaiting) {
   UseOfflineNode(3);
   const testing_support::Fifo fifo(Path("fifo.txt"));
+  std::vector<std::string> inputs = testing_support::kDevices;
+  inputs.push_back(fifo.Path());
+#ifndef _WIN32
   ASSERT_EQ(symlink(fifo.Path().c_str(), Path("fifo-link.txt").c_str()), 0);
+  inputs.push_back(Path("fifo-link.txt"));
+#endif
   const struct {
     const char* label;
-    std::string path;
-  } inputs[] = {
-      {"a FIFO", fifo.Path()},
-      {"a link to a FIFO", Path("fifo-link.txt")},
-      {"an empty device", "/dev/null"},
-      {"an endless device", "/dev/zero"},
-  };
-  const struct {
-    const char* label;
-    int32_t (*read)(const char*);
+    int32_t(TAMRIX_CALL* read)(const char*);
   } readers[] = {
       {"RDFromFileUser_Tamrix", RDFromFileUser_Tamrix},
       {"RDFromFileMfg_Tamrix", RDFromFileMfg_Tamrix},
       {"SetUserParamsNV_TamrixT", SetUserParamsNV_TamrixT},
       {"SetMfgParamsNV_TamrixT", SetMfgParamsNV_TamrixT},
   };
-  for (const auto& input : inputs) {
+  for (const std::string& input : inputs) {
     for (const auto& reader : readers) {
-      SCOPED_TRACE(std::string(reader.label) + " of " + input.label);
+      SCOPED_TRACE(std::string(reader.label) + " of " + input);
       const std::optional<int32_t> result = testing_support::WithinTime<int32_t>(
-          [&] { return reader.read(input.path.c_str()); }, std::chrono::seconds(5),
+          [&] { return reader.read(input.c_str()); }, std::chrono::seconds(5),
           [&] { fifo.Release(); });
       ASSERT_TRUE(result.has_value()) << "still waiting after 5 s";
       EXPECT_EQ(*result, 50031);
@@ -516,6 +498,8 @@ TEST_F(ParameterFileTest, ReadersRefuseAFifoOrADeviceWithoutWaiting) {
   }
 }
 
+// Permission bits, the umask and symbolic links are POSIX's; Windows files have none of them.
+#ifndef _WIN32
 TEST_F(ParameterFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   UseOfflineNode(2);
   struct UmaskFor {

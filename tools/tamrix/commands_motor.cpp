@@ -8,6 +8,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "motor_database_file.h"
 #include "platform/files.h"
 #include "output.h"
 
@@ -21,21 +22,11 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
                                    "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
                                    "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
 
-// A motor database file is its 384 bytes as the device holds them. Only a regular file is read,
-// and no more of it than one byte past the database, so that neither a FIFO nor an endless file
-// holds the tool.
+// The file's bytes, or the reader's failure as the command's.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
-  const platform::InputFile in = platform::OpenInputFile(file);
-  if (!in) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot open " + file};
-  std::vector<char> bytes(kMotorDatabaseBytes + 1);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
-  if (bytes.size() != kMotorDatabaseBytes) {
-    throw CommandError{TAMRIX_ERR_WRONG_QRV_DATA, file + " is not a motor database (" +
-                               std::to_string(kMotorDatabaseBytes) + " bytes)"};
-  }
-  std::vector<int32_t> values;
-  for (char b : bytes) values.push_back(static_cast<uint8_t>(b));
-  return values;
+  MotorDatabaseFile read = ReadMotorDatabaseFile(file);
+  if (read.status != 1) throw CommandError{read.status, std::move(read.message)};
+  return std::move(read.values);
 }
 
 }  // namespace
