@@ -4,6 +4,7 @@
 # instead a folder of its own that holds links to just that library's headers.
 find_package(CLI11 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_package(nlohmann_json 3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_package(toml11 3 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 function(use_only_own_headers target)
   set(folder ${CMAKE_BINARY_DIR}/host-headers/${target})
@@ -26,3 +27,4 @@ endfunction()
 
 use_only_own_headers(CLI11::CLI11 CLI)
 use_only_own_headers(nlohmann_json::nlohmann_json nlohmann)
+use_only_own_headers(toml11::toml11 toml.hpp toml)

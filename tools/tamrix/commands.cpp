@@ -164,7 +164,7 @@ void Set(const ConnectionOptions& connection, const Place& place,
   for (const auto& assignment : assignments) {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos) {
-      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "expected VAR=VALUE, not " + assignment};
+      throw UsageError("expected VAR=VALUE, not " + assignment);
     }
     const std::string name = CanonicalName(assignment.substr(0, equals));
     WriteValue(name, assignment.substr(equals + 1), place);
@@ -231,7 +231,7 @@ void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vec
   if (cell.size() == 2) {
     Check(WriteUnitEEPROM_Tamrix(word, cell[0], cell[1]), "writing the EEPROM word");
   } else if (!cell.empty()) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "an EEPROM word is written as REGISTER VALUE"};
+    throw UsageError("an EEPROM word is written as REGISTER VALUE");
   }
   int32_t fpga = 0, data = 0;
   Check(ReadUnitEEPROM_Tamrix(word, &fpga, &data), "reading the EEPROM word");

@@ -13,7 +13,15 @@
 namespace tamrix_cli {
 
 struct Output {
-  bool json = false;
+  bool json = false;   // --json: one JSON document on standard output
+  bool quiet = false;  // --quiet: no progress
+  bool yes = false;    // --yes: destructive verbs go ahead without asking
+};
+
+// What every verb takes: the drive to work with and how to print.
+struct Globals {
+  ConnectionOptions connection;
+  Output out;
 };
 
 void Info(const ConnectionOptions& connection, const Output& out);

@@ -9,6 +9,7 @@
 
 #include "drive_session.h"
 #include "output.h"
+#include "suggestions.h"
 
 namespace tamrix_cli {
 namespace {
@@ -30,11 +31,21 @@ std::optional<double> ParseNumber(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> CatalogueNames() {
+  std::vector<std::string> names;
+  for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
+    char name[TAMRIX_NAME_SIZE] = {};
+    if (GetVarName_Tamrix(position, name)) names.emplace_back(name);
+  }
+  return names;
+}
+
 std::string CanonicalName(const std::string& name) {
   char canonical[TAMRIX_NAME_SIZE] = {};
   if (!GetStdVarName_Tamrix(name.c_str(), canonical)) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER,
-                       "unknown variable \"" + name + "\" (tamrix list shows them all)"};
+    const std::string suggestion = DidYouMean(name, CatalogueNames());
+    throw UsageError("unknown variable \"" + name + "\"" +
+                     (suggestion.empty() ? " (tamrix list shows them all)" : suggestion));
   }
   return canonical;
 }
@@ -76,9 +87,8 @@ void WriteValue(const std::string& name, const std::string& text, const Place& p
     }
   }
   if (!value) {
-    throw CommandError{TAMRIX_ERR_OUT_OF_RANGE,
-                       "\"" + text + "\" is not a value of " + name +
-                           (IsEnumerated(name) ? " (tamrix get shows its choices)" : "")};
+    throw UsageError("\"" + text + "\" is not a value of " + name +
+                     (IsEnumerated(name) ? " (tamrix describe shows its choices)" : ""));
   }
   const int32_t status = place.offline ? PutVariable_Tamrix(name.c_str(), *value)
                                        : PutVariableOnline_Tamrix(name.c_str(), *value);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamrix_cli {
 
@@ -20,7 +21,9 @@ struct Place {
   int32_t node = 0;
 };
 
-// The canonical name, or a CommandError for an unknown one.
+// Every variable's name, in the catalogue's order.
+std::vector<std::string> CatalogueNames();
+// The canonical name, or a UsageError for an unknown one (with the name it may have meant).
 std::string CanonicalName(const std::string& name);
 ShownValue ReadValue(const std::string& name, const Place& place);
 // `text` is a number or, for an enumerated variable, one of its texts (any letter case).
