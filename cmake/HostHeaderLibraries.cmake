@@ -4,7 +4,13 @@
 # instead a folder of its own that holds links to just that library's headers.
 find_package(CLI11 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_package(nlohmann_json 3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-find_package(toml11 3 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+# toml11's version file refuses a build whose pointers differ from the build machine's, which
+# cannot matter for headers alone: it is asked with the build machine's width.
+function(find_toml11)
+  set(CMAKE_SIZEOF_VOID_P 8)
+  find_package(toml11 3 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+endfunction()
+find_toml11()
 
 function(use_only_own_headers target)
   set(folder ${CMAKE_BINARY_DIR}/host-headers/${target})

@@ -36,6 +36,9 @@ Outcome Tamrix(const std::string& arguments, const std::string& environment = ""
   return testing_support::RunProgram(environment + TAMRIX_CLI_PATH + " " + arguments + " 2>&1");
 }
 
+// The tool with neither TAMRIX_PORT nor a configuration file to choose a drive from.
+std::string NoDefaultDrive() { return "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent "; }
+
 // The tool against the simulated drive it starts for the command.
 Outcome Sim(const std::string& arguments) { return Tamrix("--sim " + arguments); }
 // The same with --json: its standard output alone, the one JSON document.
@@ -151,15 +154,121 @@ TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
   EXPECT_DOUBLE_EQ(values["KVP"]["value"].get<double>(), 0.032);
   EXPECT_EQ(values["OpMode"]["text"], "SetupS2-1");
 
-  const Outcome set = SimJson("set KVP=0.0515 OpMode=velocity");
+  const Outcome set = SimJson("set KVP=0.0515 OpMode=velocity DPoles=6");
   ASSERT_EQ(set.status, 0) << set.out;
   const auto now = nlohmann::json::parse(set.out);
-  EXPECT_DOUBLE_EQ(now["KVP"].get<double>(), 0.052) << "the nearest value the drive holds";
-  EXPECT_EQ(now["OpMode"], 1);
+  EXPECT_DOUBLE_EQ(now["KVP"]["value"].get<double>(), 0.052) << "the nearest value the drive holds";
+  EXPECT_EQ(now["KVP"]["rounded"], true);
+  EXPECT_DOUBLE_EQ(now["KVP"]["requested"].get<double>(), 0.0515);
+  EXPECT_EQ(now["OpMode"]["value"], 1);
+  EXPECT_EQ(now["OpMode"]["rounded"], false);
+  EXPECT_EQ(now["DPoles"]["text"], "6") << "a choice's text before its value";
+
+  const Outcome rounded = Sim("set KVP=0.0515");
+  EXPECT_NE(rounded.out.find("0.052 Arms/rad/sec  rounded from 0.0515"), std::string::npos)
+      << rounded.out;
 
   const Outcome offline = Sim("get --offline --node 3 DPoles");
   ASSERT_EQ(offline.status, 0) << offline.out;
   EXPECT_NE(offline.out.find("DPoles"), std::string::npos);
+}
+
+// `set` checks every assignment before it writes any: a bad one anywhere leaves the drive as it
+// was. The drive keeps its EEPROM in a file, so what was written survives into the next command.
+TEST(TamrixCli, SetChecksEveryAssignmentBeforeWritingAny) {
+  const testing_support::ScratchDirectory files;
+  const std::string eeprom = "--sim-eeprom " + (files.Path() / "drive.eeprom").string() + " ";
+  struct {
+    const char* assignments;
+    int exit;
+    const char* message;
+  } const cases[] = {
+      {"KVP=0.05 KVQ=1", 2, "unknown variable \"KVQ\" (did you mean KVI or KVP?)"},
+      {"KVP=0.05 Velocity=5", 2, "Velocity is read-only: nothing was written"},
+      {"KVP=0.05 OpMode=sideways", 2, "\"sideways\" is not a value of OpMode (choices: "
+                                      "Torque/Current, Velocity, SetupS2-1, Position;"},
+      {"KVP=0.05 DPoles=99", 2, "\"99\" is not a value of DPoles"},
+      {"KVP=0.05 KVP=500", 4, "checking KVP=500: Data is out of range (0.002 to 126.278 "
+                              "Arms/rad/sec); nothing was written"},
+      {"KVP=0.05 KVI", 2, "expected VAR=VALUE, not KVI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assignments);
+    // Written into NV so that a write that should not have happened would show next time.
+    const Outcome run = Tamrix(eeprom + "set " + c.assignments);
+    EXPECT_EQ(run.status, c.exit) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+  // A drive that stops answering between two writes: the first is written, the second not.
+  testing_support::SimProcess sim({"--fault", "silence@65"});
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const Outcome cut = Tamrix("--device " + sim.DevicePath() + " set KVP=0.05 KVI=20");
+  EXPECT_EQ(cut.status, 3) << cut.out;
+  EXPECT_NE(cut.out.find("writing KVI: No Response from drive; written: KVP; not written: KVI"),
+            std::string::npos)
+      << cut.out;
+}
+
+TEST(TamrixCli, DescribeTellsRangeChoicesFlagsAndWhyAVariableIsUnused) {
+  const Outcome json = SimJson("describe kvp OpMode Velocity");
+  ASSERT_EQ(json.status, 0) << json.out;
+  const auto described = nlohmann::json::parse(json.out);
+  const auto& kvp = described["KVP"];
+  EXPECT_EQ(kvp["unit"], "Arms/rad/sec");
+  EXPECT_DOUBLE_EQ(kvp["min"].get<double>(), 0.002);
+  EXPECT_DOUBLE_EQ(kvp["max"].get<double>(), 126.278);
+  EXPECT_DOUBLE_EQ(kvp["default"].get<double>(), 0.032);
+  EXPECT_EQ(kvp["readOnly"], false);
+  EXPECT_EQ(kvp["userNV"], true);
+  EXPECT_EQ(kvp["live"], false);
+  // The simulated drive powers up with its mode set by switch S2-1 and QRV parameters selected,
+  // where the drive's own velocity loop gain is not used.
+  EXPECT_EQ(kvp["enabled"], 0);
+  EXPECT_EQ(kvp["settings"]["OpMode"], 2);
+  EXPECT_NE(kvp["reason"].get<std::string>().find("OpMode = SetupS2-1"), std::string::npos);
+  const auto& choices = described["OpMode"]["choices"];
+  ASSERT_EQ(choices.size(), 4u);
+  EXPECT_EQ(choices[1], (nlohmann::json{{"index", 1}, {"value", 1}, {"text", "Velocity"}}));
+  EXPECT_EQ(described["OpMode"]["enabled"], 1);
+  EXPECT_EQ(described["Velocity"]["readOnly"], true);
+  EXPECT_EQ(described["Velocity"]["live"], true);
+
+  const Outcome text = Sim("describe KVP OpMode");
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (const char* line : {"  range    0.002 to 126.278", "  flags    read-write, user set, user NV",
+                           "  enabled  no: not used with OpMode = SetupS2-1",
+                           "  choices  0: 0 Torque/Current"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+  const Outcome unknown = Sim("describe KVPP");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.out.find("did you mean"), std::string::npos) << unknown.out;
+
+  const Outcome list = SimJson("list --long");
+  ASSERT_EQ(list.status, 0);
+  for (const auto& variable : nlohmann::json::parse(list.out)["variables"]) {
+    if (variable["name"] != "KVP") continue;
+    EXPECT_DOUBLE_EQ(variable["max"].get<double>(), 126.278);
+  }
+  EXPECT_NE(Sim("list --long").out.find("min"), std::string::npos);
+}
+
+// `ports` talks to no drive; it shows the COM number the environment maps to a device.
+TEST(TamrixCli, PortsListsSerialDevicesWithTheirComNumbers) {
+  const Outcome plain = Tamrix("--json ports", NoDefaultDrive());
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  ASSERT_TRUE(nlohmann::json::parse(plain.out)["ports"].is_array());
+  if (access("/dev/ttyS0", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/ttyS0 to map";
+  const Outcome mapped = Tamrix("--json ports", "env TAMRIX_COM7=/dev/ttyS0 ");
+  ASSERT_EQ(mapped.status, 0) << mapped.out;
+  bool found = false;
+  for (const auto& port : nlohmann::json::parse(mapped.out)["ports"]) {
+    if (port["device"] != "/dev/ttyS0" || !port["opens"].get<bool>()) continue;
+    found = true;
+    EXPECT_EQ(port["com"], 7);
+    EXPECT_EQ(port["mappedBy"], "TAMRIX_COM7");
+  }
+  if (!found) GTEST_SKIP() << "/dev/ttyS0 is no serial line here";
 }
 
 TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
@@ -373,9 +482,6 @@ class LeftoverSimulators {
     return left.size();
   }
 };
-
-// The tool with neither TAMRIX_PORT nor a configuration file to choose a drive from.
-std::string NoDefaultDrive() { return "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent "; }
 
 // Without a drive on the command line the tool takes TAMRIX_PORT, then the configuration file,
 // and says where the choice came from; a file it cannot read is a usage error, not a guess.

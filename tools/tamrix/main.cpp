@@ -16,17 +16,25 @@ namespace {
 void AddVariableVerbs(CLI::App& app, Globals& g) {
   static Place place;
   static std::vector<std::string> names, assignments;
+  static bool withRange = false;
+  app.add_subcommand("ports", "The serial ports this system shows, with their COM numbers")
+      ->callback([&g] { Ports(g.out); });
   auto* info = app.add_subcommand("info", "Model, logic version, serial number, mode and fault");
   info->callback([&g] { Info(g.connection, g.out); });
   auto* list = app.add_subcommand("list", "Every variable with its flags, unit and availability");
-  list->callback([&g] { List(g.connection, g.out); });
+  list->add_flag("--long,-l", withRange, "Each variable's range too");
+  list->callback([&g] { List(g.connection, withRange, g.out); });
+  auto* describe =
+      app.add_subcommand("describe", "Unit, range, default, choices, flags and use of variables");
+  describe->add_option("VAR", names, "Variable names")->required();
+  describe->callback([&g] { Describe(g.connection, place, names, g.out); });
   auto* get = app.add_subcommand("get", "Read variables (online, or --offline from a node's copy)");
   get->add_option("VAR", names, "Variable names")->required();
   get->callback([&g] { Get(g.connection, place, names, g.out); });
   auto* set = app.add_subcommand("set", "Write variables: VAR=VALUE (numbers or value texts)");
   set->add_option("VAR=VALUE", assignments, "Assignments")->required();
   set->callback([&g] { Set(g.connection, place, assignments, g.out); });
-  for (auto* sub : {get, set}) {
+  for (auto* sub : {get, set, describe}) {
     sub->add_flag("--offline", place.offline, "Use the offline copy instead of the drive");
     sub->add_option("--node", place.node, "Node 0-6 of the offline copy")->check(CLI::Range(0, 6));
   }
