@@ -147,6 +147,30 @@ TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
   EXPECT_EQ(document["faultCode"], 0);
 }
 
+// -v traces every frame on standard error; `info` identifies the drive once, when the session
+// opens, and reads only what it adds: a second identification costs 35 more frames (121 in all).
+TEST(TamrixCli, TraceShowsEveryFrameAndInfoIdentifiesTheDriveOnce) {
+  const Outcome traced = testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) +
+                                                     " --sim info -v 2>&1 >/dev/null");
+  ASSERT_EQ(traced.status, 0) << traced.out;
+  std::istringstream lines(traced.out);
+  size_t sent = 0, read = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("simulated drive") != std::string::npos) continue;
+    unsigned seconds = 0, milliseconds = 0, first = 0;
+    char direction = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%u.%u %c %x", &seconds, &milliseconds, &direction, &first),
+              4)
+        << line;
+    sent += direction == '>';
+    read += direction == '<';
+  }
+  EXPECT_GT(sent, 0u);
+  EXPECT_LE(sent, 86u) << "frames sent for info";
+  EXPECT_LE(read, sent) << "no more replies than frames";
+  EXPECT_EQ(Sim("info").out.find(" > "), std::string::npos) << "no trace without -v";
+}
+
 TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
   const Outcome get = SimJson("get kvp OpMode");
   ASSERT_EQ(get.status, 0) << get.out;
