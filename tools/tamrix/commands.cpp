@@ -57,6 +57,20 @@ void PrintOrJson(const Output& out, const json& document, const Table& table) {
 
 }  // namespace
 
+void ConfirmDestructive(const Output& out, const std::string& what) {
+  if (out.yes) return;
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+    throw UsageError("this would " + what + ": give --yes to go ahead (nothing was done)");
+  }
+  std::fprintf(stderr, "tamrix: this will %s. Go ahead? [y/N] ", what.c_str());
+  std::fflush(stderr);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+      (answer[0] != 'y' && answer[0] != 'Y')) {
+    throw UsageError("not confirmed: nothing was done");
+  }
+}
+
 void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& connection,
                const Place& place) {
   if (place.offline) {
