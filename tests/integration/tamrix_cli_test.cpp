@@ -419,7 +419,9 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   testing_support::SimProcess sim({});
   ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
   const std::string device = "--device " + sim.DevicePath() + " ";
-  const Outcome json = Tamrix(device + "--json update --yes " + isc);
+  // Its progress goes to standard error, its one JSON document to standard output.
+  const Outcome json = testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " " + device +
+                                                   "--json update --yes " + isc + " 2>/dev/null");
   ASSERT_EQ(json.status, 0) << json.out;
   const auto document = nlohmann::json::parse(json.out);
   EXPECT_EQ(document["steps"], 542) << "every block and the final wait reported";
@@ -433,6 +435,65 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   const Outcome fresh = Sim("update --verify " + isc);
   EXPECT_NE(fresh.status, 0);
   EXPECT_NE(fresh.out.find("verifying the drive's logic"), std::string::npos) << fresh.out;
+}
+
+// The slow operations report their progress on standard error: lines in a log, nothing with
+// --quiet; the result on standard output stays as it was.
+TEST(TamrixCli, SlowOperationsShowProgressUnlessQuiet) {
+  const testing_support::ScratchDirectory files;
+  const std::string dir = files.Path().string();
+  const std::string isc = files.Write(
+      "logic.isc", testing_support::IscFile(testing_support::PatternImage(
+                       testing_support::kIscImage, 7)).Text());
+  const std::string eeprom = "--sim --sim-eeprom " + dir + "/drive.eeprom ";
+  ASSERT_EQ(Tamrix(eeprom + "-q params save " + dir + "/user.txt").status, 0);
+  struct {
+    std::string arguments;
+    const char* task;
+    bool counted;  // the library tells how far it is: lines at tenths
+    bool quietToo;  // also run with --quiet (the motor database takes 10 s; once is enough)
+    size_t seconds;  // at least this many lines saying, a second apart, that it is still at work
+  } const cases[] = {
+      {"params load --nv --yes " + dir + "/user.txt",
+       "writing the user set to the drive's non-volatile memory", false, true, 1},
+      {"params save --nv " + dir + "/nv.txt",
+       "reading the user set from the drive's non-volatile memory", false, true, 1},
+      {"defaults", "loading the user defaults", false, true, 1},
+      {"update --yes " + isc, "programming the drive's logic", true, true, 0},
+      {"motor save " + dir + "/motor.mdb", "reading the motor database", false, false, 3},
+      {"motor write --yes " + dir + "/motor.mdb", "writing the motor database", false, false, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string task = std::string("tamrix: ") + c.task;
+    const Outcome lines = Tamrix(eeprom + c.arguments);
+    ASSERT_EQ(lines.status, 0) << lines.out;
+    EXPECT_NE(lines.out.find(task + " ...\n"), std::string::npos) << lines.out;
+    const size_t done = lines.out.find(task + ": done after ");
+    EXPECT_NE(done, std::string::npos) << lines.out;
+    EXPECT_EQ(lines.out.find('\r'), std::string::npos) << "no bar drawn in a log";
+    size_t seconds = 0;
+    for (size_t at = lines.out.find(task + ": "); at < done; at = lines.out.find(task + ": ", at + 1)) {
+      ++seconds;
+    }
+    EXPECT_GE(seconds, c.seconds) << lines.out;
+    if (c.counted) {
+      for (const char* tenth : {": 10%, ", ": 50%, ", ": 90%, "}) {
+        EXPECT_NE(lines.out.find(task + tenth), std::string::npos) << tenth << "\n" << lines.out;
+      }
+    }
+    if (!c.quietToo) continue;
+    const Outcome quiet = Tamrix(eeprom + "--quiet " + c.arguments);
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find(c.task), std::string::npos) << quiet.out;
+  }
+  // A step that fails ends its progress saying so, before the error.
+  const Outcome fresh = Sim("update --verify " + isc);
+  EXPECT_NE(fresh.status, 0);
+  const size_t stopped = fresh.out.find("tamrix: verifying the drive's logic: stopped after ");
+  EXPECT_NE(stopped, std::string::npos) << fresh.out;
+  EXPECT_LT(stopped, fresh.out.find("tamrix: verifying the drive's logic: ", stopped + 1))
+      << fresh.out;
 }
 
 // A logic file that is one line without an end, a terabyte of zeros that takes no room on the

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "platform/files.h"
 #include "output.h"
+#include "progress.h"
 
 namespace tamrix_cli {
 namespace {
@@ -63,7 +64,10 @@ void MotorShow(const ConnectionOptions& connection, const Output& out) {
 void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out) {
   DriveSession session(connection);
   std::vector<int32_t> values(kMotorDatabaseBytes);
+  // Read from the device itself in its diagnostics mode: a few seconds.
+  Progress progress(Progress::DisplayFor(out), "reading the motor database");
   Check(Read_QRVMDB(values.data()), "reading the motor database");
+  progress.Done();
   std::string bytes;
   for (int32_t v : values) bytes.push_back(static_cast<char>(v));
   // Replaced as a whole, as the parameter files are: never half written, links kept safe.
@@ -111,7 +115,10 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
     Check(Read_QRV("RDSINOffset", &offset), "reading RDSINOffset");
     rdsin = static_cast<int32_t>(offset);
   }
+  // The device is written bit by bit in its diagnostics mode, then read back: about 12 s.
+  Progress progress(Progress::DisplayFor(out), "writing the motor database");
   Check(Write_Verify_QRVMDB_v2(values.data(), &aux, &*rdsin), "writing the motor database");
+  progress.Done();
   if (out.json) {
     PrintJson(json{{"written", file}, {"generation", generation}});
   } else {
