@@ -89,6 +89,7 @@ Properties PropertiesOf(const std::string& name) {
   // 99 means no unit text; the numbers are written all the same.
   const int32_t status = GetProp_Tamrix(name.c_str(), &properties.datatype, &properties.min,
                                         &properties.max, &properties.def, unit);
+  properties.status = status;
   properties.known = status == TAMRIX_OK || status == TAMRIX_ERR_SYSTEM;
   std::string text = unit;
   const size_t first = text.find_first_not_of(" \t");
@@ -114,7 +115,15 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
   Check(status, "reading " + name);
   shown.text = ValueText(name, shown.value);
   // A value shown as its text has no unit to show; on the drive the properties cost exchanges.
-  if (!shown.text) shown.unit = PropertiesOf(name).unit;
+  // A drive that stops answering there has not shown the value in its unit: that is a failure,
+  // not a value without a unit.
+  if (!shown.text) {
+    const Properties properties = PropertiesOf(name);
+    if (IsLinkFailure(properties.status)) {
+      throw StatusError(properties.status, "reading the unit of " + name);
+    }
+    shown.unit = properties.unit;
+  }
   return shown;
 }
 

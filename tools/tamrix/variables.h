@@ -24,6 +24,7 @@ struct Place {
 // A variable's properties on the current node (GetProp_Tamrix): its limits, default and unit.
 struct Properties {
   bool known = false;  // false when the library gave none
+  int32_t status = 0;  // GetProp_Tamrix's
   int32_t datatype = 0;
   double min = 0, max = 0, def = 0;
   std::string unit;
