@@ -7,6 +7,7 @@
 
 #include "cli_arguments.h"
 #include "commands.h"
+#include "interrupt.h"
 #include "output.h"
 
 using namespace tamrix_cli;
@@ -125,6 +126,7 @@ void AddRawVerbs(CLI::App& app, Globals& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndOnInterruption();
   CLI::App app{"Commissioning tool for M7Q servo drives."};
   app.require_subcommand(1);
   Globals globals;
