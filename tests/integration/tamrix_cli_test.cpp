@@ -612,6 +612,52 @@ TEST(TamrixCli, TheDriveComesFromTheEnvironmentOrTheConfigurationFile) {
   EXPECT_EQ(SimJson("get KVP").out.find("simulated"), std::string::npos) << "not on stdout";
 }
 
+// A drive on the network that cannot be reached: the stand-in network library in place of the
+// maker's, m7q-sim serving node 3. The library's message stays as it is; the tool names the cause.
+TEST(TamrixCli, NetworkFailuresNameTheirCause) {
+  const testing_support::ScratchDirectory files;
+  std::filesystem::create_directories(files.Path() / "zpk/Win32");
+  std::filesystem::create_symlink(XQLVC100_PATH, files.Path() / "zpk/Win32/xqlvc100.so");
+  const std::string library = "VRN_ZPK_DIR=" + (files.Path() / "zpk").string() + " ";
+  testing_support::SimProcess sim({"--ringlink", "0", "--node", "3"});
+  const std::string& first = sim.DevicePath();
+  ASSERT_EQ(first.rfind("ringlink ", 0), 0u) << first;
+  const std::string server = first.substr(9);
+  struct {
+    std::string environment;
+    std::string arguments;
+    int exit;
+    std::string message;
+  } const cases[] = {
+      {library, "--network 3 --server " + server, 0, "KVP"},
+      {library, "--network 4 --server " + server, 3,
+       "reading the drive's model: System Error (node not answering: the server at " + server +
+           " takes connections, but node 4 did not answer)"},
+      {library, "--network 70 --server " + server, 3,
+       "System Error (node unknown: this network library numbers its nodes 0-64)"},
+      {library, "--network 3 --server 127.0.0.1:1", 3,
+       "System Error (server refused: the server at 127.0.0.1:1 refused the connection)"},
+      {library, "--network 3 --server drive-host:5000", 3,
+       "(server unknown: the server \"drive-host:5000\" is not HOST:PORT with an IPv4 host)"},
+      {"-u XQL_CONTROLLER2 " + library, "--network 3 --controller 2", 3,
+       "System Error (controller unknown: controller 2 has no endpoint (XQL_CONTROLLER2 is not set))"},
+      {library + "XQL_CONTROLLER2=" + server + " ", "--network 3 --controller 2", 0, "KVP"},
+      {library + "XQL_CONTROLLER2=" + server + " ", "--network 5 --controller 2", 3,
+       "(node not answering: controller 2's server at " + server +
+           " takes connections, but node 5 did not answer)"},
+      {library + "XQL_CONTROLLER2=127.0.0.1:1 ", "--network 3 --controller 2", 3,
+       "(server refused: controller 2's server at 127.0.0.1:1 refused the connection)"},
+      {"-u VRN_ZPK_DIR -u VRN_INSTALL_DIR ", "--network 3", 3,
+       "opening the network link: no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment + c.arguments);
+    const Outcome run = Tamrix(c.arguments + " get KVP", "env " + c.environment);
+    EXPECT_EQ(run.status, c.exit) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
 TEST(TamrixCli, FailuresSayWhyWithTheirExitStatusAndLeaveNoSimulator) {
   enum Exit { kUsage = 2, kLink = 3, kRefused = 4 };
   struct {

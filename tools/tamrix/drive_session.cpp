@@ -9,6 +9,7 @@
 #include <tamrix.h>
 
 #include "connection.h"
+#include "network_causes.h"
 #include "simulator_process.h"
 
 namespace tamrix_cli {
@@ -74,8 +75,16 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
   }
   if (!chosenBy.empty()) description_ += " (from " + chosenBy + ")";
   Check(SetNode_Tamrix(0), "selecting the drive");
-  // The drive's own model and units select every online conversion.
-  Check(GetModelOnline_Tamrix(&model_), "reading the drive's model");
+  // The drive's own model and units select every online conversion. On the network this is the
+  // first exchange with the node, where any trouble reaching it shows.
+  try {
+    Check(GetModelOnline_Tamrix(&model_), "reading the drive's model");
+  } catch (CommandError& error) {
+    if (options_.networkNode && error.status && IsLinkFailure(*error.status)) {
+      error.text += " (" + NetworkFailureCause(options_) + ")";
+    }
+    throw;
+  }
   Check(GetModeOnline_Tamrix(&units_), "reading the drive's operating mode");
   // The firmware version decides which variables the drive's parameter files carry; drives of
   // logic below 3 have no version text, which is not an error.
