@@ -147,6 +147,12 @@ bool OpenLibraryPort(const std::string& path) {
   return false;
 }
 
+// A frame trace that does the least a real one would: it counts what it is shown.
+void COMMTAMRIX_CALL CountTracedBytes(void* context, int32_t /*sent*/, const uint8_t* /*bytes*/,
+                                      int32_t length, uint32_t /*milliseconds*/) {
+  *static_cast<size_t*>(context) += static_cast<size_t>(length);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +174,10 @@ int main(int argc, char** argv) {
   app.add_option("--silent-waits", silentWaits, "Reply waits timed on the silent drive")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  bool frameHook = false;
+  app.add_flag("--frame-hook", frameHook,
+               "Time the library's exchanges with a frame trace installed (off by default, as "
+               "the library loads)");
   CLI11_PARSE(app, argc, argv);
 
   // The servers' threads are started before the library's first exchange raises the calling
@@ -190,6 +200,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!OpenLibraryPort(libraryDrive.Path())) return 1;
+  size_t tracedBytes = 0;
+  if (frameHook) SetFrameHook_CommTamrix(&CountTracedBytes, &tracedBytes);
 
   const auto bareExchange = [&bare](uint8_t address) { return bare.Exchange(address); };
   RunBatch(LibraryExchange, warmup, nullptr);
@@ -209,6 +221,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  SetFrameHook_CommTamrix(nullptr, nullptr);
   (void)InitComPort(0, kBaud);
   if (!OpenLibraryPort(silentDrive.Path())) return 1;
   std::vector<SilentWait> waits;
@@ -224,6 +237,11 @@ int main(int argc, char** argv) {
   std::printf("Register %u read over a pseudo-terminal at %d baud, %zu timed exchanges of each "
               "kind in batches of %zu (%zu warm-up)\n\n",
               kRegister, kBaud, iterations, batch, warmup);
+  if (frameHook) {
+    std::printf("frame trace on: %zu bytes traced\n\n", tracedBytes);
+  } else {
+    std::printf("frame trace off\n\n");
+  }
   std::printf("%-34s %12s %12s %10s %8s\n", "", "mean", "median", "target", "failed");
   std::printf("%-34s %9.1f us %9.1f us %10s %8zu\n", "GetVarFromFPGA (libcommtamrix)",
               library.Mean(), library.Median(), "", library.failures);

@@ -136,6 +136,11 @@ int32_t GetISPStatus(uint8_t* statusByte, uint32_t timeoutMs) {
   return Guarded([&] { return TheCommTamrix().Registers().GetISPStatus(*statusByte, timeoutMs); });
 }
 
+void SetFrameHook_CommTamrix(CommTamrixFrameHook hook, void* context) {
+  const ExportLock lock;
+  TheCommTamrix().Serial().SetFrameHook(hook, context);
+}
+
 int32_t InitRinglink(int32_t nodeNumber, int32_t controller, uint8_t useIp, const char* ipAddress,
                      int32_t ipPort, int32_t* ringlinkVersion, int32_t* /*errorCode*/,
                      char* /*errorMessage*/) {

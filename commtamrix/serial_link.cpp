@@ -74,7 +74,8 @@ int32_t SerialLink::Flush() {
   const size_t waiting = port_->InputQueueLength().value_or(0);
   if (waiting == 0) return status::kNothingToFlush;
   std::vector<uint8_t> discard(waiting);
-  (void)port_->Read(discard);
+  const auto got = port_->Read(discard);
+  if (got && *got > 0) Trace(false, std::span<const uint8_t>(discard).first(*got));
   return status::kOk;
 }
 
@@ -90,7 +91,10 @@ int SerialLink::ReadPortByte(uint32_t timeoutMs) {
   while (elapsed < timeoutMs) {
     uint8_t byte = 0;
     const auto got = port_->Read(std::span<uint8_t>(&byte, 1));
-    if (got == 1u) return byte;
+    if (got == 1u) {
+      Trace(false, std::span<const uint8_t>(&byte, 1));
+      return byte;
+    }
     // A device that has gone away will never answer: waiting out the time-out would only spin.
     if (!got) return -1;
     // A pause longer than the whole wait (ChangeGetSleepTime takes any number) would keep the
@@ -122,13 +126,21 @@ void SerialLink::DiscardWaitingInput() {
   const size_t waiting = port_->InputQueueLength().value_or(0);
   if (waiting == 0) return;
   std::vector<uint8_t> discard(waiting);
-  (void)port_->Read(discard);
+  const auto got = port_->Read(discard);
+  if (got && *got > 0) Trace(false, std::span<const uint8_t>(discard).first(*got));
 }
 
 bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes) {
   if (!port_) return false;
   if (port_->OutputQueueLength() != size_t{0}) return false;
-  return port_->Write(bytes);
+  if (!port_->Write(bytes)) return false;
+  Trace(true, bytes);
+  return true;
+}
+
+void SerialLink::TraceToHook(bool sent, std::span<const uint8_t> bytes) {
+  frameHook_(frameHookContext_, sent ? 1 : 0, bytes.data(), static_cast<int32_t>(bytes.size()),
+             clock_.TickMs());
 }
 
 }  // namespace commtamrix

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "commtamrix.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
@@ -45,7 +46,20 @@ class SerialLink {
   bool WritePortByte(uint8_t value);
   bool WritePortPair(uint8_t first, uint8_t second);
 
+  // The caller's frame trace: told of every batch of bytes written to or read from the port. A
+  // null hook turns it off, as it is when the link is made.
+  void SetFrameHook(CommTamrixFrameHook hook, void* context) {
+    frameHook_ = hook;
+    frameHookContext_ = context;
+  }
+
  private:
+  // Off, this costs the one test of the hook pointer.
+  void Trace(bool sent, std::span<const uint8_t> bytes) {
+    if (frameHook_ != nullptr) TraceToHook(sent, bytes);
+  }
+  void TraceToHook(bool sent, std::span<const uint8_t> bytes);
+
   bool WriteWhenIdle(std::span<const uint8_t> bytes);
   void DiscardWaitingInput();
 
@@ -55,6 +69,8 @@ class SerialLink {
   uint32_t portNumber_ = 0;
   int32_t getSleepTimeMs_ = 1;
   int lastOpenError_ = 0;
+  CommTamrixFrameHook frameHook_ = nullptr;
+  void* frameHookContext_ = nullptr;
 };
 
 }  // namespace commtamrix

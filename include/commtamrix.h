@@ -167,6 +167,31 @@ COMMTAMRIX_API int32_t COMMTAMRIX_CALL SendISPByte(uint8_t value, uint8_t* reply
  */
 COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetISPStatus(uint8_t* status, uint32_t timeoutMs);
 
+/* ---- Frame trace ------------------------------------------------------------------------- */
+
+/*
+ * Called with the bytes of the serial link as they pass: sent = 1 for bytes written to the drive
+ * (a two-byte register frame, or the one byte of SendISPByte), sent = 0 for bytes read from it
+ * (a reply byte, a logic-programming status byte, or input discarded before a frame or by
+ * FlushPort because no command waits for it). bytes points to `length` (1 or more) bytes that are
+ * valid only during the call. milliseconds is the link clock's tick count when the bytes passed;
+ * it wraps after 49.7 days. The hook runs on the caller's thread inside the export that moves the
+ * bytes, with the library's lock held: it must return quickly and must not call the register
+ * commands or the link functions (the exchange in progress would be broken). Bytes of the network
+ * link are not traced.
+ */
+typedef void (COMMTAMRIX_CALL *CommTamrixFrameHook)(void* context, int32_t sent,
+                                                    const uint8_t* bytes, int32_t length,
+                                                    uint32_t milliseconds);
+
+/*
+ * Installs hook, called with context for every batch of bytes on the serial link; a null hook
+ * removes it. Off when the library is loaded. While no hook is set, the link only tests the
+ * pointer. The hook stays across InitComPort and ChangeBaudRate.
+ */
+COMMTAMRIX_API void COMMTAMRIX_CALL SetFrameHook_CommTamrix(CommTamrixFrameHook hook,
+                                                            void* context);
+
 /* ---- Network transport ------------------------------------------------------------------- */
 
 /*

@@ -341,6 +341,18 @@ TAMRIX_API int32_t TAMRIX_CALL ParamSupportedByVersion_Tamrix(const char* name, 
 TAMRIX_API int32_t TAMRIX_CALL GetParamEnabled_Tamrix(const char* name, int32_t node,
                                                       int32_t* isEnabled);
 
+/* GetParamEnabled_Tamrix for count names at once, on one node: flags[i] receives what
+ * GetParamEnabled_Tamrix(names[i], node, &flags[i]) would leave there (written, or left as the
+ * caller set it when that call would not write it). On node 0 each drive register the rules
+ * depend on ("OpMode", the switches, the feedback and command sources, the logic version...) is
+ * read at most once per call, whatever count is, and a read that fails is not tried again for a
+ * later name; nodes 1-6 read nothing from the drive. names and flags hold count entries and are
+ * not kept. Returns 1 when every name gave 1, else the first other status in the order of names
+ * (the statuses of GetParamEnabled_Tamrix; 8 for a null entry of names, whose flag is left
+ * alone). A null names or flags, or count < 0: 8, nothing written; count 0: 1. */
+TAMRIX_API int32_t TAMRIX_CALL GetParamsEnabled_Tamrix(const char* const* names, int32_t count,
+                                                       int32_t node, int32_t* flags);
+
 /* *type 1 for a live reading (dynamic), 0 for a setting (static) or an unknown name; on the
  * network link "Command", "OpMode" and "SWEnable" are dynamic too. Returns 1; 8 for a null
  * argument. */

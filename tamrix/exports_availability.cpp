@@ -48,6 +48,19 @@ int32_t GetParamEnabled_Tamrix(const char* name, int32_t node, int32_t* isEnable
       status::kTransferError);
 }
 
+int32_t GetParamsEnabled_Tamrix(const char* const* names, int32_t count, int32_t node,
+                                int32_t* flags) {
+  if (names == nullptr || flags == nullptr || count < 0) return status::kInvalidParameter;
+  return Guarded(
+      [&] {
+        const auto size = static_cast<size_t>(count);
+        tamrix::RegisterMap::RememberedReads readOnce(Library().registers);
+        return tamrix::ParameterAvailability(Library().facts)
+            .GetParamsEnabled(std::span(names, size), node, std::span(flags, size));
+      },
+      status::kTransferError);
+}
+
 int32_t GetParamStaticOrDynamic_Tamrix(const char* name, int32_t* type) {
   if (name == nullptr || type == nullptr) return status::kInvalidParameter;
   return Guarded(

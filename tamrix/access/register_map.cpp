@@ -118,6 +118,7 @@ int32_t RegisterMap::ReadFpgaByte(int32_t address, uint8_t& byte) {
 }
 
 int32_t RegisterMap::WriteFpgaByte(int32_t address, uint32_t value) {
+  if (rememberedReads_) rememberedReads_->clear();
   return link_.WriteRegister(static_cast<uint32_t>(address), value);
 }
 
@@ -247,7 +248,32 @@ int32_t RegisterMap::ReadIndirect(const RegisterLayout& layout, int32_t& value) 
   return status::kOk;
 }
 
+RegisterMap::RememberedReads::RememberedReads(RegisterMap& registers)
+    : registers_(registers), outermost_(!registers.rememberedReads_) {
+  if (outermost_) registers_.rememberedReads_.emplace();
+}
+
+RegisterMap::RememberedReads::~RememberedReads() {
+  if (outermost_) registers_.rememberedReads_.reset();
+}
+
 int32_t RegisterMap::ReadRegister(std::string_view name, int32_t& value) {
+  if (!rememberedReads_) return ReadRegisterFromDrive(name, value);
+  const std::string key = Key(name);
+  if (const auto known = rememberedReads_->find(key); known != rememberedReads_->end()) {
+    if (known->second.status == status::kOk) value = known->second.value;
+    return known->second.status;
+  }
+  // Reading may read another register first (a current limit asks for the logic version), which
+  // lands in the map before this one.
+  Reading reading{status::kOk, value};
+  reading.status = ReadRegisterFromDrive(name, reading.value);
+  if (rememberedReads_) rememberedReads_->insert_or_assign(key, reading);
+  if (reading.status == status::kOk) value = reading.value;
+  return reading.status;
+}
+
+int32_t RegisterMap::ReadRegisterFromDrive(std::string_view name, int32_t& value) {
   const auto layout = GetRegisterLayout(name);
   if (!layout) return status::kInvalidParameter;
   if (layout->IsIndirect()) return ReadIndirect(*layout, value);

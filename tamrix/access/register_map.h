@@ -45,7 +45,8 @@ class RegisterMap {
   int32_t GetNodeRaw(std::string_view name, int node, int32_t& value) const;
   int32_t SetNodeRaw(std::string_view name, int32_t value, int32_t selector, int node);
 
-  // Live FPGA access.
+  // Live FPGA access. While reads are remembered (RememberedReads), a register read before in
+  // that span answers from its first reading, or fails again with that reading's status.
   int32_t ReadRegister(std::string_view name, int32_t& value);
   int32_t WriteRegister(std::string_view name, int32_t value, int32_t selector);
   int32_t WriteRegisterUnchecked(std::string_view name, int32_t value);
@@ -72,6 +73,22 @@ class RegisterMap {
   // The highest EEPROM cell that any variable occupies, the serial-number block aside.
   int32_t HighestEepromCell() const;
 
+  // For the life of one of these, each register is read from the drive once: a batch of
+  // questions about a configuration that does not change meanwhile (which variables are enabled)
+  // costs one reading of every register the answers depend on, not one per question. Any FPGA
+  // write through the map forgets what was read. Spans do not nest: an inner one adds nothing.
+  class RememberedReads {
+   public:
+    explicit RememberedReads(RegisterMap& registers);
+    ~RememberedReads();
+    RememberedReads(const RememberedReads&) = delete;
+    RememberedReads& operator=(const RememberedReads&) = delete;
+
+   private:
+    RegisterMap& registers_;
+    bool outermost_;
+  };
+
  private:
   static std::string Key(std::string_view name);
   static int NodeSlot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
@@ -95,6 +112,12 @@ class RegisterMap {
   int32_t ReadIndirectNV(const RegisterLayout& layout, int32_t& value);
   int32_t WriteIndirectNV(const RegisterLayout& layout, int32_t value);
   int32_t ReadWindowByte(uint32_t address, bool keepBank, uint8_t& byte);
+  int32_t ReadRegisterFromDrive(std::string_view name, int32_t& value);
+
+  struct Reading {
+    int32_t status;
+    int32_t value;
+  };
 
   DriveLink& link_;
   VariableLayouts& layouts_;
@@ -104,6 +127,8 @@ class RegisterMap {
   const RegisterEntry* iLmtPlus_ = nullptr;
   const RegisterEntry* iLmtMinus_ = nullptr;
   const RegisterEntry* deadBand_ = nullptr;
+  // The readings of the current RememberedReads span, by key; none outside a span.
+  std::optional<std::unordered_map<std::string, Reading>> rememberedReads_;
 };
 
 }  // namespace tamrix

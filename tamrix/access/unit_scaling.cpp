@@ -197,7 +197,7 @@ int32_t ExtFaultNumber(int32_t extFaults1, int32_t extFaults2) {
 int32_t UnitScaling::LogicVersionOf(int node) {
   if (node >= 1 && node < kNodeCount) return configuration_.Node(node).logicVersion;
   int32_t version = 0;
-  // A drive that cannot tell its version is taken to run old logic, in both directions.
+  // A drive that cannot tell its version is taken to run old logic, where the caller allows it.
   if (registers_.ReadRegister("LogicVer", version) != status::kOk) return 0;
   return version;
 }
@@ -236,13 +236,14 @@ int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& sca
 }
 
 int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
-                              double& value) {
+                              double& value, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr || rule->toValue == nullptr) return status::kWrongDataType;
   ScaleInputs in;
-  if (const int32_t r = InputsFor(*rule, *scale, unitMode, node, false, in); r != status::kOk) {
+  if (const int32_t r = InputsFor(*rule, *scale, unitMode, node, refuseUnknownLogic, in);
+      r != status::kOk) {
     return r;
   }
   const std::optional<double> converted = rule->toValue(in, raw);

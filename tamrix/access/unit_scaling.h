@@ -68,9 +68,11 @@ class UnitScaling {
   UnitScaling(RegisterMap& registers, DriveConfiguration& configuration)
       : registers_(registers), configuration_(configuration) {}
 
-  // Status 1, 9 unknown model, 22 unit mode without a formula, 21 unknown code.
+  // Status 1, 9 unknown model, 22 unit mode without a formula, 21 unknown code. With
+  // `refuseUnknownLogic`, as for EngToRaw: a live reading is not converted in the format of logic
+  // the drive did not tell.
   int32_t RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
-                   double& value);
+                   double& value, bool refuseUnknownLogic = false);
   // Status 1, 9, 22, or 99 for a code that cannot be written. With `refuseUnknownLogic`, the gain
   // and filter formats (codes 26-29, 32) of node 0 give the status of reading the drive's logic
   // version when that fails, instead of taking the drive for old logic.

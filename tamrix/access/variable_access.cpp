@@ -74,8 +74,10 @@ int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_vi
     case Shape::kScaled:
     case Shape::kPwmRegister:
       if (const int32_t r = store.Read(name, raw); r != status::kOk) return r;
-      return scaling_.RawToEng(code, store.Units(), store.Model(), raw,
-                               store.Node(), value);
+      // Live, a gain or filter read in the format of the wrong logic would be a wrong value
+      // reported read: a drive that does not tell its version gives the status of that read.
+      return scaling_.RawToEng(code, store.Units(), store.Model(), raw, store.Node(), value,
+                               store.Live());
     case Shape::kCommandPair:
       return GetCommandPair(rule->code, store, value);
     case Shape::kExtFaults:

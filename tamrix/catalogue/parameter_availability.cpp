@@ -610,4 +610,15 @@ int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, 
   return drive_status::kOk;
 }
 
+int32_t ParameterAvailability::GetParamsEnabled(std::span<const char* const> names, int node,
+                                                std::span<int32_t> enabled) {
+  int32_t first = drive_status::kOk;
+  for (size_t i = 0; i < names.size() && i < enabled.size(); ++i) {
+    const int32_t result = names[i] == nullptr ? drive_status::kInvalidParameter
+                                               : GetParamEnabled(names[i], node, enabled[i]);
+    if (first == drive_status::kOk) first = result;
+  }
+  return first;
+}
+
 }  // namespace tamrix

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "tamrix/catalogue/node_facts.h"
@@ -88,6 +89,14 @@ class ParameterAvailability {
   // neither serial nor network; 5 for "SelQRVParam" when the firmware version text is shorter
   // than 3 characters on logic older than 4 (both with `enabled` at 1).
   int32_t GetParamEnabled(std::string_view name, int node, int32_t& enabled);
+
+  // GetParamEnabled for each name in turn, into the matching entry of `enabled` (same size; an
+  // entry keeps what it held where GetParamEnabled would not write). A null name is status 8 and
+  // its entry is left alone. Returns 1 when every name gave 1, else the first other status. The
+  // caller makes the reads of the drive answer once (RegisterMap::RememberedReads): this loop
+  // only asks the questions.
+  int32_t GetParamsEnabled(std::span<const char* const> names, int node,
+                           std::span<int32_t> enabled);
 
  private:
   class NodeReader;

@@ -506,6 +506,36 @@ TEST(FaultCases, AGainIsNotWrittenInTheFormatOfUnknownLogic) {
   }
 }
 
+// A gain or filter is read as its raw register and converted in the format of the drive's logic,
+// which is read next. A drive that falls silent for either read gives a failure, never a success
+// in the format of other logic (KVI raw 170 is 19.635 Hz, and 0.618 Hz read as old logic).
+TEST(FaultCases, AGainIsNotReadInTheFormatOfUnknownLogic) {
+  for (const Link link : {Link::kSerial, Link::kNetwork}) {
+    for (const char* name : {"KVP", "KVI", "ARF0"}) {
+      SCOPED_TRACE(std::string(name) + (link == Link::kSerial ? " on the serial link" : " on the network"));
+      SimWorld world(DriveOptions());
+      ASSERT_TRUE(link == Link::kSerial ? world.OpenSerial() : world.OpenNetwork());
+      double clean = 0;
+      const uint32_t before = world.drive().ExchangeCount();
+      ASSERT_EQ(GetVariableOnline_Tamrix(name, &clean), 1);
+      const uint32_t exchanges = world.drive().ExchangeCount() - before;
+      ASSERT_GE(exchanges, 2u) << "the raw register and the logic version";
+      for (uint32_t k = 1; k <= exchanges; ++k) {
+        SCOPED_TRACE("no reply to exchange " + std::to_string(k));
+        world.drive().Inject({FaultKind::kSilence, world.drive().ExchangeCount() + k, 1, 0});
+        double value = -1;
+        const int32_t status = GetVariableOnline_Tamrix(name, &value);
+        world.drive().ClearFaults();
+        if (status == 1) {
+          EXPECT_EQ(value, clean) << "success with another value";
+        } else {
+          EXPECT_EQ(status, link == Link::kSerial ? 0 : 15);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace named
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -696,6 +698,230 @@ TEST_F(ParameterAvailabilityTest, FirmwareTextReadFromTheDriveDecides) {
     bool supported = !c.fbDivisor;
     EXPECT_EQ(ParamSupportedByVersion_Tamrix("FBDivisor", text, 3, &supported), 0);
     EXPECT_EQ(supported, c.fbDivisor);
+  }
+}
+
+// ---- Many names at once -----------------------------------------------------------------------
+
+// Every catalogue variable, and spellings that no rule is keyed on.
+std::vector<std::string> BatchNames() {
+  std::vector<std::string> names = CatalogueNames();
+  names.insert(names.end(), {"kvp", "GEARIN", "NoSuchVariable", ""});
+  return names;
+}
+
+std::vector<const char*> Pointers(const std::vector<std::string>& names) {
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  return pointers;
+}
+
+// Drive states across every input of the rules: first the ones where a rule turns, then a spread
+// drawn with a fixed seed, so that a run is repeatable.
+std::vector<NodeSetup> ManyStates() {
+  std::vector<NodeSetup> states = {
+      {},
+      {.opMode = 0},
+      {.opMode = 2, .s21 = 1},
+      {.opMode = 2, .selQrv = 1},
+      {.opMode = 3, .posCmdSrc = 0},
+      {.cmdSrc = 2},
+      {.fbSrc = 1},
+      {.selQrv = 1},
+      {.commMode = 0, .s22 = 1},
+      {.commMode = 0, .s22 = 0},
+      {.commMode = 2},
+      {.auxFbType = 4},
+      {.auxFbType = 6},
+      {.fbType = 3},
+      {.logic = 3, .firmware = "102.0A"},
+      {.logic = 3, .firmware = "3.2A"},
+      {.logic = 2, .firmware = "2.1A"},
+      {.logic = 3, .firmware = ""},  // "SelQRVParam" cannot be answered: status 5
+  };
+  const char* const firmware[] = {"4.2A", "3.2A", "106.1B", "S2.0A", "", "105.0C", "100.3A"};
+  std::mt19937 draw(19);
+  const auto pick = [&](unsigned n) { return static_cast<int>(draw() % n); };
+  for (int i = 0; i < 40; ++i) {
+    NodeSetup s;
+    s.opMode = pick(4);
+    s.cmdSrc = pick(3);
+    s.fbSrc = pick(2);
+    s.selQrv = pick(2);
+    s.posCmdSrc = pick(2);
+    s.commMode = pick(4);
+    s.s21 = pick(2);
+    s.s22 = pick(2);
+    s.auxFbType = pick(7);
+    s.fbType = pick(2) != 0 ? 15 : pick(16);
+    s.logic = 2 + pick(3);
+    s.firmware = firmware[pick(std::size(firmware))];
+    states.push_back(s);
+  }
+  return states;
+}
+
+struct Answers {
+  int32_t status;
+  std::vector<int32_t> flags;
+  bool operator==(const Answers&) const = default;
+};
+
+// The single-name export for each name in turn: its flags, and the first status other than 1.
+Answers OneByOne(const std::vector<std::string>& names, int node) {
+  Answers answers{1, std::vector<int32_t>(names.size(), 42)};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int32_t result = GetParamEnabled_Tamrix(names[i].c_str(), node, &answers.flags[i]);
+    if (answers.status == 1) answers.status = result;
+  }
+  return answers;
+}
+
+Answers AllAtOnce(const std::vector<std::string>& names, int node) {
+  Answers answers{0, std::vector<int32_t>(names.size(), 42)};
+  const std::vector<const char*> pointers = Pointers(names);
+  answers.status = GetParamsEnabled_Tamrix(pointers.data(), static_cast<int32_t>(names.size()),
+                                           node, answers.flags.data());
+  return answers;
+}
+
+std::ostream& operator<<(std::ostream& out, const Answers& answers) {
+  out << "status " << answers.status << ", flags";
+  for (int32_t flag : answers.flags) out << ' ' << flag;
+  return out;
+}
+
+TEST_F(ParameterAvailabilityTest, BatchAnswersAsTheSingleNameExportInEveryState) {
+  const std::vector<std::string> names = BatchNames();
+  const std::vector<NodeSetup> states = ManyStates();
+  std::set<std::vector<int32_t>> distinct;
+  std::set<int32_t> statuses;
+  for (Where where : kEverywhere) {
+    for (size_t k = 0; k < states.size(); ++k) {
+      const int node = IsOnline(where) ? 0 : static_cast<int>(k % 6) + 1;
+      SCOPED_TRACE(testing::Message() << "state " << k << " on " << Describe(where) << ", node "
+                                      << node);
+      Connect(where, node);
+      Apply(where, node, states[k]);
+      const Answers expected = OneByOne(names, node);
+      EXPECT_EQ(AllAtOnce(names, node), expected);
+      distinct.insert(expected.flags);
+      statuses.insert(expected.status);
+    }
+  }
+  // The states do reach the rules: many different answers, and the failing status among them.
+  EXPECT_GT(distinct.size(), 40u);
+  EXPECT_TRUE(statuses.contains(5));
+}
+
+TEST_F(ParameterAvailabilityTest, BatchOnOtherDriveVariantsAndBadNodes) {
+  const std::vector<std::string> names = BatchNames();
+  for (int32_t variant : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << "drive type " << variant);
+    Apply(Where::kOfflineSerial, 5, {.opMode = 3});
+    configuration().Node(5).driveType = variant;
+    const Answers expected = OneByOne(names, 5);
+    EXPECT_EQ(expected.status, 0) << "\"ARF0\" has no answer for such a drive";
+    EXPECT_EQ(AllAtOnce(names, 5), expected);
+  }
+  for (int32_t node : {-1, 7}) {
+    SCOPED_TRACE(node);
+    const Answers expected = OneByOne(names, node);
+    EXPECT_EQ(expected.status, 23);
+    EXPECT_EQ(AllAtOnce(names, node), expected);
+  }
+}
+
+TEST_F(ParameterAvailabilityTest, BatchArgumentsAreChecked) {
+  const char* const names[] = {"KVP", nullptr, "VerLW"};
+  int32_t flags[] = {42, 42, 42};
+  Apply(Where::kDriveOnSerial, 0, {.opMode = 1});
+  EXPECT_EQ(GetParamsEnabled_Tamrix(names, 3, 0, flags), 8) << "a null name";
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], 42);
+  EXPECT_EQ(flags[2], 0) << "the names after a null one are still answered";
+
+  int32_t untouched[] = {42, 42, 42};
+  EXPECT_EQ(GetParamsEnabled_Tamrix(nullptr, 3, 0, untouched), 8);
+  EXPECT_EQ(GetParamsEnabled_Tamrix(names, 3, 0, nullptr), 8);
+  EXPECT_EQ(GetParamsEnabled_Tamrix(names, -1, 0, untouched), 8);
+  drive().ClearFrameLog();
+  EXPECT_EQ(GetParamsEnabled_Tamrix(names, 0, 0, untouched), 1);
+  EXPECT_EQ(untouched[0], 42);
+  EXPECT_TRUE(Frames().empty()) << "no name, no question to the drive";
+}
+
+// The registers the rules read, where they live: reading each at most once costs at most two
+// frames per field (a read is confirmed by a second one), fields that share a register adding up.
+std::map<uint8_t, size_t> RuleFramesPerRegister() {
+  constexpr uint8_t kLogicVerRegister = 30;
+  const Field fields[] = {kOpMode, kCmdSrc,  kCommMode, kPosCmdSrc,     kSetupS21,
+                          kSetupS22, kSelQrv, kFbSrc,   kFbType,        kAfbMitEn,
+                          kAfbHallsDis, kAfbDivisorSrc, kAfbEnDatEnb,  kAfbSrc};
+  std::map<uint8_t, size_t> frames;
+  for (const Field& field : fields) frames[field.reg] += 2;
+  frames[kLogicVerRegister] += 2;
+  return frames;
+}
+
+TEST_F(ParameterAvailabilityTest, BatchReadsEachRuleRegisterOnce) {
+  const std::vector<std::string> names = BatchNames();
+  const std::map<uint8_t, size_t> bound = RuleFramesPerRegister();
+  size_t boundTotal = 0;
+  for (const auto& [reg, frames] : bound) boundTotal += frames;
+  const std::vector<NodeSetup> states = ManyStates();
+  for (size_t k = 0; k < states.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "state " << k);
+    Apply(Where::kDriveOnSerial, 0, states[k]);
+    drive().ClearFrameLog();
+    (void)AllAtOnce(names, 0);
+    std::map<uint8_t, size_t> read;
+    for (const auto& f : drive().FrameLog()) {
+      EXPECT_FALSE(f.IsWrite()) << "register " << int{f.Register()};
+      ++read[f.Register()];
+    }
+    for (const auto& [reg, frames] : read) {
+      const auto allowed = bound.find(reg);
+      ASSERT_NE(allowed, bound.end()) << "register " << int{reg} << " is no rule's";
+      EXPECT_LE(frames, allowed->second) << "register " << int{reg};
+    }
+    EXPECT_LE(drive().FrameLog().size(), boundTotal);
+
+    // Name by name, every question reads "OpMode" and whatever its rule needs again.
+    drive().ClearFrameLog();
+    (void)OneByOne(names, 0);
+    EXPECT_GT(drive().FrameLog().size(), 2 * names.size());
+  }
+}
+
+TEST_F(ParameterAvailabilityTest, BatchOnADriveThatDoesNotAnswerTriesOnce) {
+  const std::vector<std::string> names = BatchNames();
+  Apply(Where::kDriveOnSerial, 0, {});
+  drive().Inject({.kind = sim::FaultKind::kSilence, .fromExchange = drive().ExchangeCount() + 1});
+  const uint32_t start = NowMs();
+  const Answers batch = AllAtOnce(names, 0);
+  const uint32_t took = NowMs() - start;
+  EXPECT_EQ(batch.status, 0) << "no response";
+  EXPECT_EQ(batch.flags, std::vector<int32_t>(names.size(), 42)) << "\"OpMode\" unread";
+  EXPECT_LT(took, 2 * 300u) << "one reply wait, not one per name";
+  EXPECT_EQ(OneByOne(names, 0), batch);
+
+  // No port open at all: the same answers, at once.
+  ASSERT_EQ(InitComPort(0, 19200), 1);
+  const Answers closed = OneByOne(names, 0);
+  EXPECT_NE(closed.status, 1);
+  EXPECT_EQ(AllAtOnce(names, 0), closed);
+}
+
+TEST_F(ParameterAvailabilityTest, BatchOnOfflineNodesNeverTalksToTheDrive) {
+  const std::vector<std::string> names = BatchNames();
+  for (int node = 1; node <= 6; ++node) {
+    SCOPED_TRACE(node);
+    Connect(node % 2 == 0 ? Where::kOfflineNetwork : Where::kOfflineSerial, node);
+    Apply(Where::kOfflineSerial, node, {.opMode = node % 4});
+    drive().ClearFrameLog();
+    EXPECT_EQ(AllAtOnce(names, node).status, 1);
+    EXPECT_TRUE(Frames().empty());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "motor_database_file.h"
 #include "platform/files.h"
 #include "output.h"
+#include "progress.h"
 
 namespace tamrix_cli {
 namespace {
@@ -25,7 +26,8 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
 // The file's bytes, or the reader's failure as the command's.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
   MotorDatabaseFile read = ReadMotorDatabaseFile(file);
-  if (read.status != 1) throw CommandError{read.status, std::move(read.message)};
+  if (read.status == TAMRIX_ERR_WRONG_QRV_DATA) throw UsageError(std::move(read.message));
+  if (read.status != 1) throw StatusError(read.status, std::move(read.message));
   return std::move(read.values);
 }
 
@@ -54,13 +56,16 @@ void MotorShow(const ConnectionOptions& connection, const Output& out) {
 void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out) {
   DriveSession session(connection);
   std::vector<int32_t> values(kMotorDatabaseBytes);
+  // Read from the device itself in its diagnostics mode: a few seconds.
+  Progress progress(Progress::DisplayFor(out), "reading the motor database");
   Check(Read_QRVMDB(values.data()), "reading the motor database");
+  progress.Done();
   std::string bytes;
   for (int32_t v : values) bytes.push_back(static_cast<char>(v));
   // Replaced as a whole, as the parameter files are: never half written, links kept safe.
   platform::FileReplacement replacement;
   if (!replacement.Open(file) || !replacement.Commit(bytes)) {
-    throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file};
+    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file);
   }
   if (out.json) {
     PrintJson(json{{"saved", file}});
@@ -75,8 +80,9 @@ void MotorCheck(const ConnectionOptions& connection, const std::string& file, co
   int32_t retries = 0, index = 0, read = 0, expected = 0;
   const int32_t status = Check_QRVMDB(values.data(), &retries, &index, &read, &expected);
   if (status == TAMRIX_ERR_QRV_READ_BACK) {
-    throw CommandError{status, "byte " + std::to_string(index) + " of the motor database is " +
-                               std::to_string(read) + ", the file has " + std::to_string(expected)};
+    throw CommandError{ExitCode::kDifference, status, "checking the motor database",
+                       "byte " + std::to_string(index) + " of the motor database is " +
+                           std::to_string(read) + ", the file has " + std::to_string(expected)};
   }
   Check(status, "checking the motor database");
   if (out.json) {
@@ -89,18 +95,22 @@ void MotorCheck(const ConnectionOptions& connection, const std::string& file, co
 void MotorWrite(const ConnectionOptions& connection, const std::string& file,
                 std::optional<int32_t> rdsin, int32_t aux, const Output& out) {
   const std::vector<int32_t> values = ReadDatabaseFile(file);
+  ConfirmDestructive(out, "replace the motor database in the motor's QRV device with " + file);
   DriveSession session(connection);
   int32_t generation = 0, rate = 0, capable = 0;
   Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");
   if (!rdsin) {
     if (generation != 1) {
-      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "give --rdsin for this feedback device"};
+      throw UsageError("give --rdsin for this feedback device");
     }
     double offset = 0;
     Check(Read_QRV("RDSINOffset", &offset), "reading RDSINOffset");
     rdsin = static_cast<int32_t>(offset);
   }
+  // The device is written bit by bit in its diagnostics mode, then read back: about 12 s.
+  Progress progress(Progress::DisplayFor(out), "writing the motor database");
   Check(Write_Verify_QRVMDB_v2(values.data(), &aux, &*rdsin), "writing the motor database");
+  progress.Done();
   if (out.json) {
     PrintJson(json{{"written", file}, {"generation", generation}});
   } else {

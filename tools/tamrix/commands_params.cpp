@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "output.h"
+#include "progress.h"
 
 namespace tamrix_cli {
 namespace {
@@ -21,8 +22,11 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
   DriveSession session(connection);
   const std::string set = SetName(manufacturer);
   if (nv) {
-    Check(manufacturer ? RDFromNVMfg_Tamrix() : RDFromNVUser_Tamrix(),
-          "reading the " + set + " set from the drive's non-volatile memory");
+    // Each cell of the drive's NV is read through the EEPROM: over a second in all.
+    const std::string task = "reading the " + set + " set from the drive's non-volatile memory";
+    Progress progress(Progress::DisplayFor(out), task);
+    Check(manufacturer ? RDFromNVMfg_Tamrix() : RDFromNVUser_Tamrix(), task);
+    progress.Done();
   } else {
     Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
           "reading the " + set + " set from the drive's registers");
@@ -39,13 +43,16 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
 
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
-  DriveSession session(connection);
   const std::string set = SetName(manufacturer);
+  if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
+  DriveSession session(connection);
   Check(manufacturer ? RDFromFileMfg_Tamrix(file.c_str()) : RDFromFileUser_Tamrix(file.c_str()),
         "reading " + file);
   if (nv) {
-    Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(),
-          "writing the " + set + " set to the drive's non-volatile memory");
+    const std::string task = "writing the " + set + " set to the drive's non-volatile memory";
+    Progress progress(Progress::DisplayFor(out), task);
+    Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(), task);
+    progress.Done();
   } else {
     Check(manufacturer ? WRToDriveMfg_Tamrix() : WRToDriveUser_Tamrix(),
           "writing the " + set + " set to the drive's registers");
@@ -59,10 +66,15 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
 }
 
 void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out) {
-  DriveSession session(connection);
   const std::string set = SetName(manufacturer);
-  Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(),
-        "loading the " + set + " defaults");
+  if (manufacturer) {
+    ConfirmDestructive(out, "put the factory defaults over the manufacturer set in the drive's NV");
+  }
+  DriveSession session(connection);
+  const std::string task = "loading the " + set + " defaults";
+  Progress progress(Progress::DisplayFor(out), task);
+  Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(), task);
+  progress.Done();
   if (out.json) {
     PrintJson(json{{"defaults", set}});
   } else {
