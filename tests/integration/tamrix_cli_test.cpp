@@ -197,6 +197,45 @@ TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
   EXPECT_NE(offline.out.find("DPoles"), std::string::npos);
 }
 
+// The current limits are a four-step enumeration on logic before 3 and a percentage from it on:
+// their texts ("0", "33", "67", "100") are choices only on old logic, and on newer logic a number
+// is a percentage however it reads as a text.
+TEST(TamrixCli, CurrentLimitsAreChoicesOnlyOnOldLogic) {
+  struct {
+    const char* logic;
+    const char* assignment;
+    int status;
+    double stored;        // what get then reads; unused when the set is refused
+    const char* shown;    // the text it shows, or "" for a number in its unit
+  } const cases[] = {
+      {"4", "ILmtPlus=80", 0, 80, ""},
+      {"4", "ILmtPlus=3", 0, 3, ""},     // 3 %, not the text of step 3
+      {"4", "ILmtPlus=100", 0, 100, ""},
+      {"2", "ILmtPlus=67", 0, 2, "67"},  // the step whose text is 67
+      {"2", "ILmtPlus=80", 2, 0, ""},    // no step reads 80
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("logic ") + c.logic + ": set " + c.assignment);
+    testing_support::SimProcess sim({"--logic-version", c.logic});
+    ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+    const std::string drive = "--device " + sim.DevicePath() + " --json ";
+    const Outcome set = Tamrix(drive + "set " + c.assignment);
+    EXPECT_EQ(set.status, c.status) << set.out;
+    if (c.status != 0) continue;
+    const Outcome get = testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " " + drive +
+                                                    "get ILmtPlus 2>/dev/null");
+    ASSERT_EQ(get.status, 0) << get.out;
+    const auto value = nlohmann::json::parse(get.out)["ILmtPlus"];
+    EXPECT_DOUBLE_EQ(value["value"].get<double>(), c.stored);
+    if (*c.shown) {
+      EXPECT_EQ(value["text"], c.shown);
+    } else {
+      EXPECT_FALSE(value.contains("text")) << value.dump();
+      EXPECT_EQ(value["unit"], "%");
+    }
+  }
+}
+
 // `set` checks every assignment before it writes any: a bad one anywhere leaves the drive as it
 // was. The drive keeps its EEPROM in a file, so what was written survives into the next command.
 TEST(TamrixCli, SetChecksEveryAssignmentBeforeWritingAny) {

@@ -234,9 +234,10 @@ Assignment ReadAssignment(const std::string& text) {
 
 // The value within the variable's range on the current node; choices are checked by ParseValue.
 void CheckRange(Assignment& assignment) {
-  assignment.value = ParseValue(assignment.name, assignment.given);
-  if (!ChoicesOf(assignment.name).empty()) return;
   const Properties properties = PropertiesOf(assignment.name);
+  const std::vector<Choice> choices = ChoicesOf(assignment.name, properties);
+  assignment.value = ParseValue(assignment.name, assignment.given, choices);
+  if (!choices.empty()) return;
   if (!properties.known || properties.min > properties.max) return;
   if (assignment.value < properties.min || assignment.value > properties.max) {
     throw StatusError(TAMRIX_ERR_OUT_OF_RANGE, "checking " + assignment.name + "=" + assignment.given,

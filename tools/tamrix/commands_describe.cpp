@@ -112,7 +112,7 @@ void Describe(const ConnectionOptions& connection, const Place& place,
     int32_t dynamic = 0;
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     const Properties properties = PropertiesOf(name);
-    const std::vector<Choice> choices = ChoicesOf(name);
+    const std::vector<Choice> choices = ChoicesOf(name, properties);
     const Enabling enabling = EnablingOf(name, states[n], place);
 
     json choiceList = json::array();

@@ -16,6 +16,10 @@ namespace {
 
 constexpr size_t kValueTextBuffer = TAMRIX_COMBINED_FAULTS_SIZE;  // the longest value text
 constexpr int32_t kMostChoices = 256;
+// GetProp_Tamrix's data types (the conversion codes) of raw values: a two-state value and an
+// enumerated one.
+constexpr int32_t kRawTwoState = 0;
+constexpr int32_t kRawEnumerated = 1;
 
 bool IsEnumerated(const std::string& name) {
   return GetValIdx_Tamrix(name.c_str(), 0, nullptr) != -1;
@@ -27,6 +31,14 @@ std::optional<double> ParseNumber(const std::string& text) {
   const double value = std::strtod(text.c_str(), &end);
   if (end == nullptr || *end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// Whether the variable's present conversion is a raw value, whose texts are its choices. The
+// current limits are a four-step enumeration on old logic and percent on newer logic, so their
+// texts stand for values only while the drive (or node) is on old logic.
+bool ChoicesApply(const Properties& properties) {
+  return !properties.known || properties.datatype == kRawTwoState ||
+         properties.datatype == kRawEnumerated;
 }
 
 }  // namespace
@@ -97,9 +109,9 @@ Properties PropertiesOf(const std::string& name) {
   return properties;
 }
 
-std::vector<Choice> ChoicesOf(const std::string& name) {
+std::vector<Choice> ChoicesOf(const std::string& name, const Properties& properties) {
   std::vector<Choice> choices;
-  if (!IsEnumerated(name)) return choices;
+  if (!IsEnumerated(name) || !ChoicesApply(properties)) return choices;
   for (int32_t index = 0; index < kMostChoices; ++index) {
     char text[kValueTextBuffer] = {};
     if (!GetIdxStr_Tamrix(name.c_str(), index, text)) continue;
@@ -114,21 +126,20 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
                                        : GetVariableOnline_Tamrix(name.c_str(), &shown.value);
   Check(status, "reading " + name);
   shown.text = ValueText(name, shown.value);
-  // A value shown as its text has no unit to show; on the drive the properties cost exchanges.
-  // A drive that stops answering there has not shown the value in its unit: that is a failure,
-  // not a value without a unit.
-  if (!shown.text) {
-    const Properties properties = PropertiesOf(name);
-    if (IsLinkFailure(properties.status)) {
-      throw StatusError(properties.status, "reading the unit of " + name);
-    }
-    shown.unit = properties.unit;
+  // A value shown as its text has no unit to show, unless the texts do not apply in the present
+  // conversion. A drive that stops answering there has not shown the value in its unit: that is
+  // a failure, not a value without a unit.
+  const Properties properties = PropertiesOf(name);
+  if (IsLinkFailure(properties.status)) {
+    throw StatusError(properties.status, "reading the unit of " + name);
   }
+  if (!ChoicesApply(properties)) shown.text.reset();
+  if (!shown.text) shown.unit = properties.unit;
   return shown;
 }
 
-double ParseValue(const std::string& name, const std::string& text) {
-  const std::vector<Choice> choices = ChoicesOf(name);
+double ParseValue(const std::string& name, const std::string& text,
+                  const std::vector<Choice>& choices) {
   const std::optional<double> number = ParseNumber(text);
   // A text names a choice before a number is taken as a value: DPoles "6" is six poles.
   for (const Choice& choice : choices) {

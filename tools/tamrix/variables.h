@@ -38,11 +38,13 @@ struct Choice {
 };
 
 Properties PropertiesOf(const std::string& name);
-// The choices of an enumerated variable, in index order; empty for any other.
-std::vector<Choice> ChoicesOf(const std::string& name);
-// The value `text` stands for: a number or, for an enumerated variable, one of its choices'
+// The choices of an enumerated variable in its present conversion (`properties`, PropertiesOf),
+// in index order; empty for any other.
+std::vector<Choice> ChoicesOf(const std::string& name, const Properties& properties);
+// The value `text` stands for: a number or, for an enumerated variable, one of its `choices`'
 // texts (any letter case) or values. A UsageError for anything else.
-double ParseValue(const std::string& name, const std::string& text);
+double ParseValue(const std::string& name, const std::string& text,
+                  const std::vector<Choice>& choices);
 
 // Whether the drive uses each variable in its present configuration (GetParamEnabled_Tamrix on
 // `node`): 1 enabled, 0 disabled, -1 not for the drive's variant; none when it cannot be told.
