@@ -110,12 +110,12 @@ void Info(const ConnectionOptions& connection, const Output& out) {
   const int32_t model = session.Model();
   int32_t driveType = 0;
   Check(GetDriveType_Tamrix(&driveType), "reading the drive type");
-  const ShownValue opMode = ReadValue("OpMode", Place{});
+  const ShownValue opMode = ReadEnumeration("OpMode");
   // What GetModeOnline_GUI_Tamrix would read again: the session's command units, and position
   // in operating mode 3.
   constexpr double kPositionMode = 3;
   const int32_t units = opMode.value == kPositionMode ? 2 : session.CommandUnits();
-  const ShownValue fault = ReadValue("FaultCode", Place{});
+  const ShownValue fault = ReadEnumeration("FaultCode");
   const std::string& logic = session.LogicText();
   const std::string serial = StringOnline("SerialNum");
   const char* unitNames[] = {"torque/current", "velocity", "position"};

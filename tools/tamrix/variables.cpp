@@ -138,6 +138,13 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
   return shown;
 }
 
+ShownValue ReadEnumeration(const std::string& name) {
+  ShownValue shown;
+  Check(GetVariableOnline_Tamrix(name.c_str(), &shown.value), "reading " + name);
+  shown.text = ValueText(name, shown.value);
+  return shown;
+}
+
 double ParseValue(const std::string& name, const std::string& text,
                   const std::vector<Choice>& choices) {
   const std::optional<double> number = ParseNumber(text);

@@ -58,6 +58,9 @@ std::vector<std::string> CanonicalNames(const std::vector<std::string>& names);
 // The canonical name, or a UsageError for an unknown one (with the name it may have meant).
 std::string CanonicalName(const std::string& name);
 ShownValue ReadValue(const std::string& name, const Place& place);
+// The drive's value of a variable that is an enumeration on every drive (OpMode, FaultCode), with
+// its text: unlike ReadValue, without asking for its properties, which costs exchanges.
+ShownValue ReadEnumeration(const std::string& name);
 void WriteValue(const std::string& name, double value, const Place& place);
 // The text of an enumerated value, if the variable is enumerated and has one.
 std::optional<std::string> ValueText(const std::string& name, double value);
