@@ -164,7 +164,14 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   EXPECT_EQ(history[0]["fault"], 3);
   const Outcome monitor = Tamrix("--json monitor Velocity --samples 5 --count 2");
   ASSERT_EQ(monitor.status, 0) << monitor.out;
-  EXPECT_EQ(nlohmann::json::parse(monitor.out)["readings"].size(), 2u);
+  std::istringstream rounds(monitor.out);
+  std::string round;
+  size_t count = 0;
+  while (std::getline(rounds, round)) {
+    EXPECT_TRUE(nlohmann::json::parse(round)["Velocity"].contains("spread")) << round;
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << monitor.out;
   const Outcome fpga = Tamrix("--json raw fpga 9 0x5A");
   ASSERT_EQ(fpga.status, 0) << fpga.out;
   EXPECT_EQ(nlohmann::json::parse(fpga.out)["value"], 0x5A);

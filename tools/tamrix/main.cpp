@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "commands_monitor.h"
 
 using namespace tamrix_cli;
 
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
   Place place;
   std::vector<std::string> names;
   std::vector<std::string> assignments;
-  std::string variable;
-  int32_t samples = 20, rounds = 5, address = 0;
+  int32_t address = 0;
   std::vector<int32_t> values;
 
   auto* info = app.add_subcommand("info", "Model, logic version, serial number, mode and fault");
@@ -84,12 +84,8 @@ int main(int argc, char** argv) {
   update->add_option("FILE", file, "Logic file")->required();
   update->add_flag("--verify", verify, "Check the drive's logic against the file instead");
   auto* faults = app.add_subcommand("faults", "The drive's fault history");
-  auto* monitor = app.add_subcommand("monitor", "Mean and spread of a live value");
-  monitor->add_option("VAR", variable, "Variable name")->required();
-  monitor->add_option("--samples", samples, "Samples per reading")->check(CLI::Range(1, 100000))
-      ->capture_default_str();
-  monitor->add_option("--count", rounds, "Readings")->check(CLI::Range(1, 1000000))
-      ->capture_default_str();
+  MonitorOptions monitoring;
+  auto* monitor = AddMonitorCommand(app, monitoring);
   auto* raw = app.add_subcommand("raw", "Raw FPGA registers and EEPROM words");
   raw->require_subcommand(1);
   auto* fpga = raw->add_subcommand("fpga", "Read (and with VALUE write) an FPGA register");
@@ -114,7 +110,7 @@ int main(int argc, char** argv) {
     if (*motorWrite) MotorWrite(connection, file, rdsin, aux, out);
     if (*update) Update(connection, file, verify, out);
     if (*faults) Faults(connection, out);
-    if (*monitor) Monitor(connection, variable, samples, rounds, out);
+    if (*monitor) return ToInt(Monitor(connection, monitoring, out));
     if (*fpga) RawFpga(connection, address, values, out);
     if (*eeprom) RawEeprom(connection, address, values, out);
   } catch (const CommandError& error) {
