@@ -4,6 +4,13 @@
 # instead a folder of its own that holds links to just that library's headers.
 find_package(CLI11 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_package(nlohmann_json 3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+# toml11's version file refuses a build whose pointers differ from the build machine's, which
+# cannot matter for headers alone: it is asked with the build machine's width.
+function(find_toml11)
+  set(CMAKE_SIZEOF_VOID_P 8)
+  find_package(toml11 3 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+endfunction()
+find_toml11()
 
 function(use_only_own_headers target)
   set(folder ${CMAKE_BINARY_DIR}/host-headers/${target})
@@ -26,3 +33,4 @@ endfunction()
 
 use_only_own_headers(CLI11::CLI11 CLI)
 use_only_own_headers(nlohmann_json::nlohmann_json nlohmann)
+use_only_own_headers(toml11::toml11 toml.hpp toml)

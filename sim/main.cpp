@@ -12,6 +12,9 @@
 // found while parsing exits with its own (non-zero) status.
 #include <signal.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -59,6 +62,8 @@ struct CommandLine {
   std::string listenAddress = "127.0.0.1";
   double idleSeconds =
       std::chrono::duration<double>(sim::RinglinkServer::kDefaultIdleLimit).count();
+  // The process that started the simulator, for a simulator that should end with it.
+  std::optional<int> parent;
 };
 
 // What every drive is set up with, the one on the terminal or each node.
@@ -190,6 +195,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   AddFaultOptions(app, line);
   AddMemoryOptions(app, line);
   AddServingOptions(app, line);
+  app.add_option("--parent", line.parent,
+                 "Process id of the program that started the simulator: it ends (SIGTERM) when "
+                 "that program does, however it ends");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -377,9 +385,20 @@ int ServePseudoTerminal(const CommandLine& line, const DriveSetup& setup) {
 
 }  // namespace
 
+// Asks the kernel for SIGTERM when the thread that started the simulator ends; false when that
+// program has already ended, or this system cannot tell.
+bool EndWithParent(int parent) {
+#ifdef __linux__
+  return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == parent;
+#else
+  return getppid() == parent;
+#endif
+}
+
 int main(int argc, char** argv) {
   CommandLine line;
   if (const std::optional<int> done = ParseCommandLine(argc, argv, line)) return *done;
+  if (line.parent && !EndWithParent(*line.parent)) return kCannotServe;
   const std::optional<DriveSetup> setup = ReadDriveSetup(line);
   if (!setup) return kBadArguments;
   if (!CatchStopSignals()) return kCannotServe;

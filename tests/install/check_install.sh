@@ -18,7 +18,7 @@ cc -o "$scratch/pkg-client" "$source/client.c" $(pkg-config --cflags --libs tamr
 "$scratch/pkg-client"
 
 # The installed tool finds its libraries and the simulator beside it.
-"$scratch/prefix/bin/tamrix" --json get KVP >/dev/null
+"$scratch/prefix/bin/tamrix" --sim --json get KVP >/dev/null
 readelf -d "$scratch/prefix/lib/libtamrix.so" | grep -q 'SONAME.*libtamrix.so.1'
 # The installed server registers itself from where it is installed.
 TAMRIX_REGISTRY="$scratch/registry" "$scratch/prefix/bin/tamrixcom-register" --quiet \

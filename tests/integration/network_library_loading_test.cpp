@@ -131,7 +131,7 @@ TEST_F(NetworkLibraryLoading, TheToolsListLoadsNoNetworkLibrary) {
   // The tool as a user runs it from the scratch directory, with a relative directory set.
   const std::string command = "cd '" + root_.string() + "' && PLANTED_LIBRARY_MARK='" +
                               mark_.string() + "' VRN_ZPK_DIR=rel VRN_INSTALL_DIR=rel/ " +
-                              TAMRIX_CLI_PATH + " list >/dev/null 2>&1";
+                              TAMRIX_CLI_PATH + " --sim list >/dev/null 2>&1";
   EXPECT_EQ(RunProgram(command).status, 0);
   EXPECT_FALSE(Loaded());
 }

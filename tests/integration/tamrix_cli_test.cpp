@@ -31,8 +31,20 @@ namespace {
 
 using testing_support::Outcome;
 
-Outcome Tamrix(const std::string& arguments) {
-  return testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>&1");
+// The tool run by the shell with `arguments` (and after `environment`, e.g. "env A=1 ").
+Outcome Tamrix(const std::string& arguments, const std::string& environment = "") {
+  return testing_support::RunProgram(environment + TAMRIX_CLI_PATH + " " + arguments + " 2>&1");
+}
+
+// The tool with neither TAMRIX_PORT nor a configuration file to choose a drive from.
+std::string NoDefaultDrive() { return "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent "; }
+
+// The tool against the simulated drive it starts for the command.
+Outcome Sim(const std::string& arguments) { return Tamrix("--sim " + arguments); }
+// The same with --json: its standard output alone, the one JSON document.
+Outcome SimJson(const std::string& arguments) {
+  return testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) + " --sim --json " + arguments +
+                                     " 2>/dev/null");
 }
 
 using SteadyClock = std::chrono::steady_clock;
@@ -105,7 +117,7 @@ TEST(TamrixCli, TheSimulatorEndsWithTheToolHoweverTheToolEnds) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(number));
-    const pid_t tool = StartTamrix({"monitor", "Velocity", "--samples", "100000"});
+    const pid_t tool = StartTamrix({"--sim", "monitor", "Velocity", "--samples", "100000"});
     const pid_t simulator = SimulatorOf(tool);
     EXPECT_GT(simulator, 0) << "the tool started no m7q-sim";
     ASSERT_EQ(kill(tool, number), 0);
@@ -121,13 +133,13 @@ TEST(TamrixCli, TheSimulatorEndsWithTheToolHoweverTheToolEnds) {
 }
 
 TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
-  const Outcome text = Tamrix("info");
+  const Outcome text = Sim("info");
   ASSERT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("M7Q-B"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("4.2A"), std::string::npos);
   EXPECT_NE(text.out.find("M7QB-000123"), std::string::npos);
 
-  const Outcome json = Tamrix("--json info");
+  const Outcome json = SimJson("info");
   ASSERT_EQ(json.status, 0) << json.out;
   const auto document = nlohmann::json::parse(json.out);
   EXPECT_EQ(document["model"], 31);
@@ -136,33 +148,139 @@ TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
 }
 
 TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
-  const Outcome get = Tamrix("--json get kvp OpMode");
+  const Outcome get = SimJson("get kvp OpMode");
   ASSERT_EQ(get.status, 0) << get.out;
   const auto values = nlohmann::json::parse(get.out);
   EXPECT_DOUBLE_EQ(values["KVP"]["value"].get<double>(), 0.032);
   EXPECT_EQ(values["OpMode"]["text"], "SetupS2-1");
 
-  const Outcome set = Tamrix("--json set KVP=0.0515 OpMode=velocity");
+  const Outcome set = SimJson("set KVP=0.0515 OpMode=velocity DPoles=6");
   ASSERT_EQ(set.status, 0) << set.out;
   const auto now = nlohmann::json::parse(set.out);
-  EXPECT_DOUBLE_EQ(now["KVP"].get<double>(), 0.052) << "the nearest value the drive holds";
-  EXPECT_EQ(now["OpMode"], 1);
+  EXPECT_DOUBLE_EQ(now["KVP"]["value"].get<double>(), 0.052) << "the nearest value the drive holds";
+  EXPECT_EQ(now["KVP"]["rounded"], true);
+  EXPECT_DOUBLE_EQ(now["KVP"]["requested"].get<double>(), 0.0515);
+  EXPECT_EQ(now["OpMode"]["value"], 1);
+  EXPECT_EQ(now["OpMode"]["rounded"], false);
+  EXPECT_EQ(now["DPoles"]["text"], "6") << "a choice's text before its value";
 
-  const Outcome offline = Tamrix("get --offline --node 3 DPoles");
+  const Outcome rounded = Sim("set KVP=0.0515");
+  EXPECT_NE(rounded.out.find("0.052 Arms/rad/sec  rounded from 0.0515"), std::string::npos)
+      << rounded.out;
+
+  const Outcome offline = Sim("get --offline --node 3 DPoles");
   ASSERT_EQ(offline.status, 0) << offline.out;
   EXPECT_NE(offline.out.find("DPoles"), std::string::npos);
 }
 
+// `set` checks every assignment before it writes any: a bad one anywhere leaves the drive as it
+// was. The drive keeps its EEPROM in a file, so what was written survives into the next command.
+TEST(TamrixCli, SetChecksEveryAssignmentBeforeWritingAny) {
+  const testing_support::ScratchDirectory files;
+  const std::string eeprom = "--sim-eeprom " + (files.Path() / "drive.eeprom").string() + " ";
+  struct {
+    const char* assignments;
+    int exit;
+    const char* message;
+  } const cases[] = {
+      {"KVP=0.05 KVQ=1", 2, "unknown variable \"KVQ\" (did you mean KVI or KVP?)"},
+      {"KVP=0.05 Velocity=5", 2, "Velocity is read-only: nothing was written"},
+      {"KVP=0.05 OpMode=sideways", 2, "\"sideways\" is not a value of OpMode (choices: "
+                                      "Torque/Current, Velocity, SetupS2-1, Position;"},
+      {"KVP=0.05 DPoles=99", 2, "\"99\" is not a value of DPoles"},
+      {"KVP=0.05 KVP=500", 4, "checking KVP=500: Data is out of range (0.002 to 126.278 "
+                              "Arms/rad/sec); nothing was written"},
+      {"KVP=0.05 KVI", 2, "expected VAR=VALUE, not KVI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assignments);
+    // Written into NV so that a write that should not have happened would show next time.
+    const Outcome run = Tamrix(eeprom + "set " + c.assignments);
+    EXPECT_EQ(run.status, c.exit) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+  // A drive that stops answering between two writes: the first is written, the second not.
+  testing_support::SimProcess sim({"--fault", "silence@65"});
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const Outcome cut = Tamrix("--device " + sim.DevicePath() + " set KVP=0.05 KVI=20");
+  EXPECT_EQ(cut.status, 3) << cut.out;
+  EXPECT_NE(cut.out.find("writing KVI: No Response from drive; written: KVP; not written: KVI"),
+            std::string::npos)
+      << cut.out;
+}
+
+TEST(TamrixCli, DescribeTellsRangeChoicesFlagsAndWhyAVariableIsUnused) {
+  const Outcome json = SimJson("describe kvp OpMode Velocity");
+  ASSERT_EQ(json.status, 0) << json.out;
+  const auto described = nlohmann::json::parse(json.out);
+  const auto& kvp = described["KVP"];
+  EXPECT_EQ(kvp["unit"], "Arms/rad/sec");
+  EXPECT_DOUBLE_EQ(kvp["min"].get<double>(), 0.002);
+  EXPECT_DOUBLE_EQ(kvp["max"].get<double>(), 126.278);
+  EXPECT_DOUBLE_EQ(kvp["default"].get<double>(), 0.032);
+  EXPECT_EQ(kvp["readOnly"], false);
+  EXPECT_EQ(kvp["userNV"], true);
+  EXPECT_EQ(kvp["live"], false);
+  // The simulated drive powers up with its mode set by switch S2-1 and QRV parameters selected,
+  // where the drive's own velocity loop gain is not used.
+  EXPECT_EQ(kvp["enabled"], 0);
+  EXPECT_EQ(kvp["settings"]["OpMode"], 2);
+  EXPECT_NE(kvp["reason"].get<std::string>().find("OpMode = SetupS2-1"), std::string::npos);
+  const auto& choices = described["OpMode"]["choices"];
+  ASSERT_EQ(choices.size(), 4u);
+  EXPECT_EQ(choices[1], (nlohmann::json{{"index", 1}, {"value", 1}, {"text", "Velocity"}}));
+  EXPECT_EQ(described["OpMode"]["enabled"], 1);
+  EXPECT_EQ(described["Velocity"]["readOnly"], true);
+  EXPECT_EQ(described["Velocity"]["live"], true);
+
+  const Outcome text = Sim("describe KVP OpMode");
+  ASSERT_EQ(text.status, 0) << text.out;
+  for (const char* line : {"  range    0.002 to 126.278", "  flags    read-write, user set, user NV",
+                           "  enabled  no: not used with OpMode = SetupS2-1",
+                           "  choices  0: 0 Torque/Current"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+  const Outcome unknown = Sim("describe KVPP");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.out.find("did you mean"), std::string::npos) << unknown.out;
+
+  const Outcome list = SimJson("list --long");
+  ASSERT_EQ(list.status, 0);
+  for (const auto& variable : nlohmann::json::parse(list.out)["variables"]) {
+    if (variable["name"] != "KVP") continue;
+    EXPECT_DOUBLE_EQ(variable["max"].get<double>(), 126.278);
+  }
+  EXPECT_NE(Sim("list --long").out.find("min"), std::string::npos);
+}
+
+// `ports` talks to no drive; it shows the COM number the environment maps to a device.
+TEST(TamrixCli, PortsListsSerialDevicesWithTheirComNumbers) {
+  const Outcome plain = Tamrix("--json ports", NoDefaultDrive());
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  ASSERT_TRUE(nlohmann::json::parse(plain.out)["ports"].is_array());
+  if (access("/dev/ttyS0", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/ttyS0 to map";
+  const Outcome mapped = Tamrix("--json ports", "env TAMRIX_COM7=/dev/ttyS0 ");
+  ASSERT_EQ(mapped.status, 0) << mapped.out;
+  bool found = false;
+  for (const auto& port : nlohmann::json::parse(mapped.out)["ports"]) {
+    if (port["device"] != "/dev/ttyS0" || !port["opens"].get<bool>()) continue;
+    found = true;
+    EXPECT_EQ(port["com"], 7);
+    EXPECT_EQ(port["mappedBy"], "TAMRIX_COM7");
+  }
+  if (!found) GTEST_SKIP() << "/dev/ttyS0 is no serial line here";
+}
+
 TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
-  const Outcome list = Tamrix("--json list");
+  const Outcome list = SimJson("list");
   ASSERT_EQ(list.status, 0);
   EXPECT_EQ(nlohmann::json::parse(list.out)["variables"].size(), tamrix::kVariableCount);
-  const Outcome faults = Tamrix("--json faults");
+  const Outcome faults = SimJson("faults");
   ASSERT_EQ(faults.status, 0);
   const auto history = nlohmann::json::parse(faults.out)["faults"];
   ASSERT_FALSE(history.empty());
   EXPECT_EQ(history[0]["fault"], 3);
-  const Outcome monitor = Tamrix("--json monitor Velocity --samples 5 --count 2");
+  const Outcome monitor = SimJson("monitor Velocity --samples 5 --count 2");
   ASSERT_EQ(monitor.status, 0) << monitor.out;
   std::istringstream rounds(monitor.out);
   std::string round;
@@ -172,10 +290,10 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
     ++count;
   }
   EXPECT_EQ(count, 2u) << monitor.out;
-  const Outcome fpga = Tamrix("--json raw fpga 9 0x5A");
+  const Outcome fpga = SimJson("raw fpga 9 0x5A");
   ASSERT_EQ(fpga.status, 0) << fpga.out;
   EXPECT_EQ(nlohmann::json::parse(fpga.out)["value"], 0x5A);
-  const Outcome eeprom = Tamrix("--json raw eeprom 3");
+  const Outcome eeprom = SimJson("raw eeprom 3");
   ASSERT_EQ(eeprom.status, 0);
   EXPECT_EQ(nlohmann::json::parse(eeprom.out)["register"], 4);
 }
@@ -207,7 +325,7 @@ TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
   const std::string dir = mkdtemp(pattern);
   const std::string eeprom = "--sim-eeprom " + dir + "/drive.eeprom ";
   const std::string file = dir + "/user.txt";
-  ASSERT_EQ(Tamrix(eeprom + "params save " + file).status, 0);
+  ASSERT_EQ(Sim(eeprom + "params save " + file).status, 0);
   FILE* saved = fopen(file.c_str(), "rb");
   ASSERT_NE(saved, nullptr);
   char header[32] = {};
@@ -218,26 +336,26 @@ TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
   ASSERT_EQ(std::system(("sed -i 's/^KVP  *= 0.032000/KVP              = 0.064000/' " + file).c_str()),
             0);
   // Into non-volatile memory: the next command's drive powers up with it.
-  const Outcome load = Tamrix(eeprom + "params load --nv " + file);
+  const Outcome load = Sim(eeprom + "params load --nv " + file);
   ASSERT_EQ(load.status, 0) << load.out;
-  const Outcome after = Tamrix(eeprom + "--json get KVP");
+  const Outcome after = SimJson(eeprom + "get KVP");
   ASSERT_EQ(after.status, 0) << after.out;
   EXPECT_DOUBLE_EQ(nlohmann::json::parse(after.out)["KVP"]["value"].get<double>(), 0.064);
-  const Outcome defaults = Tamrix(eeprom + "defaults");
+  const Outcome defaults = Sim(eeprom + "defaults");
   EXPECT_EQ(defaults.status, 0) << defaults.out;
   std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(TamrixCli, MotorDatabaseShownSavedAndChecked) {
-  const Outcome show = Tamrix("--json motor show");
+  const Outcome show = SimJson("motor show");
   ASSERT_EQ(show.status, 0) << show.out;
   const auto fields = nlohmann::json::parse(show.out);
   EXPECT_EQ(fields.size(), 20u);
   EXPECT_FALSE(fields["MNum"]["value"].get<std::string>().empty());
   const std::string file = "/tmp/tamrix-cli-motor.mdb";
-  ASSERT_EQ(Tamrix("motor save " + file).status, 0);
-  EXPECT_EQ(Tamrix("motor check " + file).status, 0);
-  EXPECT_NE(Tamrix("motor check /etc/hostname").status, 0) << "not 384 bytes";
+  ASSERT_EQ(Sim("motor save " + file).status, 0);
+  EXPECT_EQ(Sim("motor check " + file).status, 0);
+  EXPECT_NE(Sim("motor check /etc/hostname").status, 0) << "not 384 bytes";
   std::remove(file.c_str());
 }
 
@@ -249,13 +367,13 @@ TEST(TamrixCli, MotorSaveReplacesItsFileAsAWhole) {
   const std::string dir = files.Path().string();
   ASSERT_EQ(mkfifo((dir + "/fifo.mdb").c_str(), 0600), 0);
   const Outcome fifo =
-      testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) + " motor save " +
+      testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) + " --sim motor save " +
                                   dir + "/fifo.mdb 2>&1");
-  EXPECT_EQ(fifo.status, 1) << "exit 124: still waiting after 20 s\n" << fifo.out;
+  EXPECT_EQ(fifo.status, 4) << "exit 124: still waiting after 20 s\n" << fifo.out;
   EXPECT_NE(fifo.out.find("cannot write"), std::string::npos) << fifo.out;
 
   ASSERT_EQ(symlink("saved.mdb", (dir + "/link.mdb").c_str()), 0);
-  const Outcome dangling = Tamrix("motor save " + dir + "/link.mdb");
+  const Outcome dangling = Sim("motor save " + dir + "/link.mdb");
   EXPECT_EQ(dangling.status, 0) << dangling.out;
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.mdb"));
   EXPECT_EQ(std::filesystem::file_size(dir + "/saved.mdb"), 384u);
@@ -268,8 +386,8 @@ TEST(TamrixCli, MotorSaveReplacesItsFileAsAWhole) {
   const std::string victim = files.Write("victim.txt", "precious");
   ASSERT_EQ(symlink(victim.c_str(), (shared + "/motor.mdb").c_str()), 0);
   ASSERT_EQ(lchown((shared + "/motor.mdb").c_str(), nobody->uid, nobody->gid), 0);
-  const Outcome planted = Tamrix("motor save " + shared + "/motor.mdb");
-  EXPECT_EQ(planted.status, 1) << planted.out;
+  const Outcome planted = Sim("motor save " + shared + "/motor.mdb");
+  EXPECT_EQ(planted.status, 4) << planted.out;
   EXPECT_EQ(std::filesystem::file_size(victim), 8u) << "the victim is as it was";
 }
 
@@ -293,7 +411,7 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   // The drive answers frames at 19200 baud again afterwards.
   EXPECT_EQ(Tamrix(device + "--json get KVP").status, 0);
   // A new simulated drive has empty logic memory: nothing to match.
-  const Outcome fresh = Tamrix("update --verify " + isc);
+  const Outcome fresh = Sim("update --verify " + isc);
   EXPECT_NE(fresh.status, 0);
   EXPECT_NE(fresh.out.find("verifying the drive's logic"), std::string::npos) << fresh.out;
 }
@@ -306,8 +424,8 @@ TEST(TamrixCli, UpdateRefusesALineWithoutAnEndPromptly) {
     SCOPED_TRACE(name);
     const std::string path = files.Zeros(name, uintmax_t{1} << 40);
     const Outcome run = testing_support::RunProgram("timeout 60 " + std::string(TAMRIX_CLI_PATH) +
-                                                    " update " + path + " 2>&1");
-    EXPECT_EQ(run.status, 1) << "exit 124: still reading after a minute\n" << run.out;
+                                                    " --sim update " + path + " 2>&1");
+    EXPECT_EQ(run.status, 4) << "exit 124: still reading after a minute\n" << run.out;
     EXPECT_NE(run.out.find("Wrong file format"), std::string::npos) << run.out;
   }
 }
@@ -332,33 +450,138 @@ TEST(TamrixCli, InputsThatAreNotRegularFilesAreRefusedPromptly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome run = testing_support::RunProgram("timeout 20 " + std::string(TAMRIX_CLI_PATH) +
-                                                    " " + c.arguments + " 2>&1");
-    EXPECT_EQ(run.status, 1) << "exit 124: still waiting after 20 s\n" << run.out;
+                                                    " --sim " + c.arguments + " 2>&1");
+    EXPECT_EQ(run.status, 4) << "exit 124: still waiting after 20 s\n" << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
 }
 
-TEST(TamrixCli, FailuresSayWhyAndExitNonZero) {
+// The m7q-sim processes whose parent is `parent`, ended or not (a zombie counts).
+std::vector<pid_t> SimulatorsOf(pid_t parent) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+    const pid_t pid = std::atoi(entry->d_name);
+    pid_t itsParent = 0;
+    std::string name;
+    if (pid > 0 && ParentAndName(pid, itsParent, name) && itsParent == parent &&
+        name == "m7q-sim") {
+      found.push_back(pid);
+    }
+  }
+  if (proc != nullptr) closedir(proc);
+  return found;
+}
+
+// This test process becomes the subreaper of the tools it runs: a simulator a tool did not stop
+// and reap itself is handed to this process, alive or as a zombie, until it is reaped here.
+// Leftovers() names those and reaps them, so that each case starts clean.
+class LeftoverSimulators {
+ public:
+  LeftoverSimulators() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~LeftoverSimulators() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  size_t Leftovers() const {
+    const std::vector<pid_t> left = SimulatorsOf(getpid());
+    for (const pid_t pid : left) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return left.size();
+  }
+};
+
+// Without a drive on the command line the tool takes TAMRIX_PORT, then the configuration file,
+// and says where the choice came from; a file it cannot read is a usage error, not a guess.
+TEST(TamrixCli, TheDriveComesFromTheEnvironmentOrTheConfigurationFile) {
+  testing_support::SimProcess sim({});
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const testing_support::ScratchDirectory files;
+  const auto config = [&](const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(files.Path() / name / "tamrix");
+    files.Write(name + "/tamrix/config.toml", text);
+    return "XDG_CONFIG_HOME=" + (files.Path() / name).string() + " ";
+  };
+  const std::string device = config("device", "port = \"" + sim.DevicePath() + "\"\n");
+  const std::string fromFile = "(from " + (files.Path() / "device/tamrix/config.toml").string();
+  struct {
+    std::string environment;
+    int exit;
+    std::string message;
+  } const cases[] = {
+      {"TAMRIX_PORT=" + sim.DevicePath() + " XDG_CONFIG_HOME=/nonexistent ", 0,
+       sim.DevicePath() + " (from TAMRIX_PORT)"},
+      {"-u TAMRIX_PORT " + device, 0, fromFile},
+      {"TAMRIX_PORT=/dev/no-such-adapter " + device, 3, "no such device"},
+      {"-u TAMRIX_PORT " + config("typo", "prot = 3\n"), 2, "\"prot\" is not a setting"},
+      {"-u TAMRIX_PORT " + config("broken", "port = [\n"), 2, "cannot read"},
+      {"-u TAMRIX_PORT " + config("slow", "port = 3\nbaud = 9600\n"), 2, "19200 or 115200"},
+      {"-u TAMRIX_PORT " + config("empty", "# no port yet\n"), 2, "names no port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const Outcome run = Tamrix("info", "env " + c.environment);
+    EXPECT_EQ(run.status, c.exit) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+  // The command line wins over both, and a simulated drive is named once, on standard error.
+  const Outcome simulated = Tamrix("--sim get KVP", "env TAMRIX_PORT=/dev/no-such-adapter ");
+  ASSERT_EQ(simulated.status, 0) << simulated.out;
+  const size_t first = simulated.out.find("simulated drive");
+  EXPECT_NE(first, std::string::npos) << simulated.out;
+  EXPECT_EQ(simulated.out.find("simulated drive", first + 1), std::string::npos) << simulated.out;
+  EXPECT_EQ(SimJson("get KVP").out.find("simulated"), std::string::npos) << "not on stdout";
+}
+
+TEST(TamrixCli, FailuresSayWhyWithTheirExitStatusAndLeaveNoSimulator) {
+  enum Exit { kUsage = 2, kLink = 3, kRefused = 4 };
   struct {
     const char* arguments;
     const char* message;
+    int exit;
   } const cases[] = {
-      {"get NoSuchVariable", "unknown variable"},
-      {"set DPoles=99", "Data is out of range"},
-      {"set OpMode=sideways", "is not a value of OpMode"},
-      {"set KVP", "expected VAR=VALUE"},
-      {"--device /dev/no-such-adapter info", "no such device"},
-      {"--port 33 info", "No such communication port"},
-      {"--network 3 info", "no network library"},
-      {"update /tmp/no-such-logic.isc", "Can't open file"},
-      {"update logic.txt", "an .isc or an .i00 file"},
-      {"frobnicate", ""},
+      {"--sim get NoSuchVariable", "unknown variable \"NoSuchVariable\"", kUsage},
+      {"--sim get KVQ", "(did you mean KVI or KVP?)", kUsage},
+      {"--sim set OpMode=sideways", "is not a value of OpMode", kUsage},
+      {"--sim set KVP", "expected VAR=VALUE", kUsage},
+      {"--sim --baud 9600 get KVP", "19200 or 115200 baud", kUsage},
+      {"get KVP --baud 9600 --sim", "19200 or 115200 baud", kUsage},
+      {"--sim raw fpga 200", "ADDRESS: Value 200 not in range 0 to 127", kUsage},
+      {"--sim raw fpga -1", "not in range 0 to 127", kUsage},
+      {"--sim raw fpga 9 256", "not in range 0 to 255", kUsage},
+      {"--sim raw eeprom 256", "WORD: Value 256 not in range 0 to 255", kUsage},
+      {"--sim update logic.txt", "an .isc or an .i00 file", kUsage},
+      {"frobnicate", "\"frobnicate\" is not a verb of tamrix;", kUsage},
+      {"--sim infp", "(did you mean info?)", kUsage},
+      {"--sim params sav x", "is not a verb of tamrix params (did you mean save?)", kUsage},
+      {"info", "no drive chosen: choose a drive with --port N", kUsage},
+      {"--port 3 info --sim", "each name a drive: give one", kUsage},
+      {"--device /dev/no-such-adapter info", "no such device", kLink},
+      {"--port 33 info", "No such communication port", kLink},
+      {"--network 3 info", "no network library", kLink},
+      {"--sim update /tmp/no-such-logic.isc", "Can't open file", kRefused},
   };
+  const LeftoverSimulators simulators;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Outcome run = Tamrix(std::string("--json ") + c.arguments);
-    EXPECT_NE(run.status, 0);
+    const Outcome run = Tamrix(std::string(c.arguments), NoDefaultDrive());
+    EXPECT_EQ(run.status, c.exit) << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_EQ(simulators.Leftovers(), 0u) << "a simulator outlived the tool";
+
+    // With --json the same failure is one JSON object on standard output.
+    const Outcome json = testing_support::RunProgram(
+        NoDefaultDrive() + TAMRIX_CLI_PATH + " --json " + c.arguments + " 2>/dev/null");
+    EXPECT_EQ(json.status, c.exit);
+    const auto document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << json.out;
+    const auto& error = document["error"];
+    const std::string said = error["stage"].get<std::string>().empty()
+                                 ? error["text"].get<std::string>()
+                                 : error["stage"].get<std::string>() + ": " +
+                                       error["text"].get<std::string>();
+    EXPECT_NE(said.find(c.message), std::string::npos) << json.out;
+    EXPECT_EQ(error["status"].is_number(), c.exit != kUsage) << json.out;
+    EXPECT_EQ(simulators.Leftovers(), 0u) << "a simulator outlived the tool";
   }
 }
 

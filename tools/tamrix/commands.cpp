@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include <tamrix.h>
 
 #include "output.h"
+#include "serial_ports.h"
 
 namespace tamrix_cli {
 namespace {
@@ -54,6 +57,39 @@ void PrintOrJson(const Output& out, const json& document, const Table& table) {
 
 }  // namespace
 
+void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& connection,
+               const Place& place) {
+  if (place.offline) {
+    Check(SetNode_Tamrix(place.node), "selecting the node");
+  } else {
+    session.emplace(connection);
+  }
+}
+
+void Ports(const Output& out) {
+  json ports = json::array();
+  Table table({"device", "COM", "mapped by", "state", "also"});
+  for (const SerialPort& port : FindSerialPorts()) {
+    std::string also;
+    for (const auto& alias : port.aliases) also += (also.empty() ? "" : " ") + alias;
+    ports.push_back({{"device", port.device},
+                     {"aliases", port.aliases},
+                     {"com", port.com ? json(*port.com) : json(nullptr)},
+                     {"mappedBy", port.mappedBy},
+                     {"opens", port.opens},
+                     {"problem", port.problem}});
+    table.Add({port.device, port.com ? std::to_string(*port.com) : "-",
+               port.com ? port.mappedBy : "-", port.opens ? "opens" : port.problem, also});
+  }
+  if (out.json) {
+    PrintJson(json{{"ports", ports}});
+  } else if (ports.empty()) {
+    std::printf("no serial ports found\n");
+  } else {
+    table.Print();
+  }
+}
+
 void Info(const ConnectionOptions& connection, const Output& out) {
   DriveSession session(connection);
   int32_t model = 0, driveType = 0, units = 0;
@@ -92,38 +128,35 @@ void Info(const ConnectionOptions& connection, const Output& out) {
   PrintOrJson(out, document, table);
 }
 
-void List(const ConnectionOptions& connection, const Output& out) {
+void List(const ConnectionOptions& connection, bool withRange, const Output& out) {
   DriveSession session(connection);
-  char logic[TAMRIX_STRING_SIZE] = {};
-  GetStringOnline_Tamrix("VerLW", nullptr, logic);
+  const std::string& logic = session.LogicText();
   double logicVersion = 0;
   GetVariableOnline_Tamrix("LogicVer", &logicVersion);
   json variables = json::array();
-  Table table({"name", "unit", "read-only", "user", "user NV", "mfg NV", "static", "supported",
-               "enabled"});
-  for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
-    char name[TAMRIX_NAME_SIZE] = {};
-    if (!GetVarName_Tamrix(position, name)) continue;
+  std::vector<std::string> headings{"name", "unit"};
+  if (withRange) headings.insert(headings.end(), {"min", "max"});
+  headings.insert(headings.end(),
+                  {"read-only", "user", "user NV", "mfg NV", "static", "supported", "enabled"});
+  Table table(headings);
+  for (const std::string& name : CatalogueNames()) {
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
-    ReadOnly_Tamrix(name, &readOnly);
-    ForUser_Tamrix(name, &forUser);
-    UserNVPara_Tamrix(name, &userNv);
-    MfgNVPara_Tamrix(name, &mfgNv);
+    ReadOnly_Tamrix(name.c_str(), &readOnly);
+    ForUser_Tamrix(name.c_str(), &forUser);
+    UserNVPara_Tamrix(name.c_str(), &userNv);
+    MfgNVPara_Tamrix(name.c_str(), &mfgNv);
     int32_t dynamic = 0, enabled = 0;
-    GetParamStaticOrDynamic_Tamrix(name, &dynamic);
-    ParamSupportedByVersion_Tamrix(name, logic, static_cast<int32_t>(logicVersion), &supported);
-    const bool enabledKnown = GetParamEnabled_Tamrix(name, 0, &enabled) == TAMRIX_OK;
-    int32_t datatype = 0;
-    double min = 0, max = 0, def = 0;
-    char unit[TAMRIX_UNIT_SIZE] = {};
-    GetProp_Tamrix(name, &datatype, &min, &max, &def, unit);
-    std::string unitText = unit;
-    const size_t first = unitText.find_first_not_of(" \t");
-    unitText = first == std::string::npos ? "" : unitText.substr(first);
+    GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
+    ParamSupportedByVersion_Tamrix(name.c_str(), logic.c_str(), static_cast<int32_t>(logicVersion),
+                                   &supported);
+    const bool enabledKnown = GetParamEnabled_Tamrix(name.c_str(), 0, &enabled) == TAMRIX_OK;
+    const Properties properties = PropertiesOf(name);
     const std::string enabledText =
         !enabledKnown ? "?" : enabled == 1 ? "yes" : enabled == 0 ? "no" : "n/a";
     variables.push_back({{"name", name},
-                         {"unit", unitText},
+                         {"unit", properties.unit},
+                         {"min", properties.min},
+                         {"max", properties.max},
                          {"readOnly", readOnly},
                          {"forUser", forUser},
                          {"userNV", userNv},
@@ -131,21 +164,26 @@ void List(const ConnectionOptions& connection, const Output& out) {
                          {"static", dynamic == 0},
                          {"supported", supported},
                          {"enabled", enabledKnown ? json(enabled) : json(nullptr)}});
-    table.Add({name, unitText, Yes(readOnly), Yes(forUser), Yes(userNv), Yes(mfgNv),
-               Yes(dynamic == 0), Yes(supported), enabledText});
+    std::vector<std::string> row{name, properties.unit};
+    if (withRange) row.insert(row.end(), {FormatNumber(properties.min), FormatNumber(properties.max)});
+    row.insert(row.end(), {Yes(readOnly), Yes(forUser), Yes(userNv), Yes(mfgNv), Yes(dynamic == 0),
+                           Yes(supported), enabledText});
+    table.Add(row);
   }
   PrintOrJson(out, json{{"variables", variables}}, table);
+  // "enabled" is whether the drive uses the value in its present configuration; a variable that
+  // is not enabled can still be written.
+  if (!out.json) std::printf("(enabled: used in the present configuration; tamrix describe VAR says why not)\n");
 }
 
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out) {
+  const std::vector<std::string> canonical = CanonicalNames(names);
   std::optional<DriveSession> session;
-  if (!place.offline) session.emplace(connection);
-  if (place.offline) Check(SetNode_Tamrix(place.node), "selecting the node");
+  OpenPlace(session, connection, place);
   json values = json::object();
   Table table({"name", "value", "unit"});
-  for (const auto& given : names) {
-    const std::string name = CanonicalName(given);
+  for (const auto& name : canonical) {
     const ShownValue shown = ReadValue(name, place);
     values[name] = shown.text ? json{{"value", shown.value}, {"text", *shown.text}}
                               : json{{"value", shown.value}, {"unit", shown.unit}};
@@ -154,23 +192,89 @@ void Get(const ConnectionOptions& connection, const Place& place,
   PrintOrJson(out, values, table);
 }
 
+namespace {
+
+struct Assignment {
+  std::string name;   // canonical
+  std::string given;  // the value as typed
+  double value = 0;
+};
+
+// NAME=VALUE with a known, writable name; the value is checked once the drive is open.
+Assignment ReadAssignment(const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) throw UsageError("expected VAR=VALUE, not " + text);
+  Assignment assignment{CanonicalName(text.substr(0, equals)), text.substr(equals + 1)};
+  bool readOnly = false;
+  ReadOnly_Tamrix(assignment.name.c_str(), &readOnly);
+  if (readOnly) throw UsageError(assignment.name + " is read-only: nothing was written");
+  return assignment;
+}
+
+// The value within the variable's range on the current node; choices are checked by ParseValue.
+void CheckRange(Assignment& assignment) {
+  assignment.value = ParseValue(assignment.name, assignment.given);
+  if (!ChoicesOf(assignment.name).empty()) return;
+  const Properties properties = PropertiesOf(assignment.name);
+  if (!properties.known || properties.min > properties.max) return;
+  if (assignment.value < properties.min || assignment.value > properties.max) {
+    throw StatusError(TAMRIX_ERR_OUT_OF_RANGE, "checking " + assignment.name + "=" + assignment.given,
+                      " (" + FormatNumber(properties.min) + " to " + FormatNumber(properties.max) +
+                          (properties.unit.empty() ? "" : " " + properties.unit) +
+                          "); nothing was written");
+  }
+}
+
+std::string NameList(const std::vector<Assignment>& assignments, size_t from, size_t to) {
+  std::string names;
+  for (size_t i = from; i < to; ++i) names += (names.empty() ? "" : ", ") + assignments[i].name;
+  return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+// Every name and value is checked before anything is written, so that a typo in the third
+// assignment does not leave the first two written alone. A write the drive refuses stops the
+// rest, and the message says which were written.
 void Set(const ConnectionOptions& connection, const Place& place,
-         const std::vector<std::string>& assignments, const Output& out) {
+         const std::vector<std::string>& texts, const Output& out) {
+  std::vector<Assignment> assignments;
+  for (const auto& text : texts) assignments.push_back(ReadAssignment(text));
   std::optional<DriveSession> session;
-  if (!place.offline) session.emplace(connection);
-  if (place.offline) Check(SetNode_Tamrix(place.node), "selecting the node");
+  OpenPlace(session, connection, place);
+  for (auto& assignment : assignments) CheckRange(assignment);
+
   json values = json::object();
-  Table table({"name", "now"});
-  for (const auto& assignment : assignments) {
-    const size_t equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "expected VAR=VALUE, not " + assignment};
+  Table table({"name", "now", "note"});
+  for (size_t i = 0; i < assignments.size(); ++i) {
+    const Assignment& assignment = assignments[i];
+    try {
+      WriteValue(assignment.name, assignment.value, place);
+    } catch (CommandError& error) {
+      error.text += "; written: " + NameList(assignments, 0, i) +
+                    "; not written: " + NameList(assignments, i, assignments.size());
+      throw;
     }
-    const std::string name = CanonicalName(assignment.substr(0, equals));
-    WriteValue(name, assignment.substr(equals + 1), place);
-    const ShownValue shown = ReadValue(name, place);
-    values[name] = shown.value;
-    table.Add({name, Show(shown)});
+    ShownValue shown;
+    try {
+      shown = ReadValue(assignment.name, place);
+    } catch (CommandError& error) {
+      error.text += "; written: " + NameList(assignments, 0, i + 1) + " (" + assignment.name +
+                    " not read back); not written: " +
+                    NameList(assignments, i + 1, assignments.size());
+      throw;
+    }
+    // The drive holds values in steps of its own; what it keeps is what counts.
+    const bool rounded = !shown.text && std::fabs(shown.value - assignment.value) >
+                                            1e-9 * std::max(1.0, std::fabs(assignment.value));
+    json entry = {{"value", shown.value}};
+    if (shown.text) entry["text"] = *shown.text;
+    if (rounded) entry["requested"] = assignment.value;
+    entry["rounded"] = rounded;
+    values[assignment.name] = entry;
+    table.Add({assignment.name, Show(shown),
+               rounded ? "rounded from " + assignment.given + " to the nearest value it holds"
+                       : ""});
   }
   PrintOrJson(out, values, table);
 }
@@ -210,7 +314,7 @@ void RawEeprom(const ConnectionOptions& connection, int32_t word, const std::vec
   if (cell.size() == 2) {
     Check(WriteUnitEEPROM_Tamrix(word, cell[0], cell[1]), "writing the EEPROM word");
   } else if (!cell.empty()) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "an EEPROM word is written as REGISTER VALUE"};
+    throw UsageError("an EEPROM word is written as REGISTER VALUE");
   }
   int32_t fpga = 0, data = 0;
   Check(ReadUnitEEPROM_Tamrix(word, &fpga, &data), "reading the EEPROM word");

@@ -13,13 +13,32 @@
 namespace tamrix_cli {
 
 struct Output {
-  bool json = false;
+  bool json = false;   // --json: one JSON document on standard output
+  bool quiet = false;  // --quiet: no progress
+  bool yes = false;    // --yes: destructive verbs go ahead without asking
 };
 
+// What every verb takes: the drive to work with and how to print.
+struct Globals {
+  ConnectionOptions connection;
+  Output out;
+};
+
+// Where get, set and describe work: the drive (a session opened into `session`), or with --offline
+// the node's offline copy, made current.
+void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& connection,
+               const Place& place);
+
+// The serial ports this system shows, with the COM port number that opens each. Talks to no drive.
+void Ports(const Output& out);
 void Info(const ConnectionOptions& connection, const Output& out);
-void List(const ConnectionOptions& connection, const Output& out);
+// With `withRange`, each variable's range beside its unit.
+void List(const ConnectionOptions& connection, bool withRange, const Output& out);
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out);
+// Unit, range, default, choices, flags and whether the drive uses each variable now.
+void Describe(const ConnectionOptions& connection, const Place& place,
+              const std::vector<std::string>& names, const Output& out);
 void Set(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& assignments, const Output& out);
 void Faults(const ConnectionOptions& connection, const Output& out);

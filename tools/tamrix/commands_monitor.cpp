@@ -10,6 +10,7 @@
 
 #include <tamrix.h>
 
+#include "errors.h"
 #include "output.h"
 #include "platform/files.h"
 #include "svg_plot.h"
@@ -225,9 +226,13 @@ bool IsSvgFile(const std::string& path) {
 
 }  // namespace
 
-CLI::App* AddMonitorCommand(CLI::App& app, MonitorOptions& options) {
+void AddMonitorVerb(CLI::App& app, Globals& globals) {
+  static MonitorOptions options;
   auto* monitor = app.add_subcommand(
-      "monitor", "Live values of variables, one line per round, until Ctrl-C, --count or --duration");
+      "monitor",
+      "Live values of variables, one line per round, until Ctrl-C, --count or --duration. Each "
+      "line starts with the seconds since the monitor started (a monotonic clock); with --json "
+      "each round is one JSON object on a line of its own");
   monitor->add_option("VAR", options.names, "Variable names, sampled in turn")->required();
   monitor->add_option("--count", options.rounds, "Stop after this many rounds")
       ->check(CLI::PositiveNumber);
@@ -239,22 +244,18 @@ CLI::App* AddMonitorCommand(CLI::App& app, MonitorOptions& options) {
   monitor->add_option("--samples", options.samples, "Samples per reading of --stats (implies it)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str()
-      ->each([&options](const std::string&) { options.stats = true; });
+      ->each([](const std::string&) { options.stats = true; });
   monitor->add_option("--plot", options.plot, "Write a time plot of the run to FILE.svg");
-  monitor->footer(
-      "Each line starts with the seconds since the monitor started (a monotonic clock). With the\n"
-      "global --json every round is one JSON object on a line of its own.");
-  return monitor;
+  monitor->callback([&globals] { Monitor(globals.connection, options, globals.out); });
 }
 
-ExitCode Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
+void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
                  const Output& out) {
   if (options.csv && out.json) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "--csv and --json are two formats: choose one"};
+    throw UsageError("--csv and --json are two formats: choose one");
   }
   if (options.plot && !IsSvgFile(*options.plot)) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER,
-                       "the plot is written as SVG: name it FILE.svg, not " + *options.plot};
+    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *options.plot);
   }
   std::vector<std::string> names;
   for (const auto& name : options.names) names.push_back(CanonicalName(name));
@@ -264,7 +265,8 @@ ExitCode Monitor(const ConnectionOptions& connection, const MonitorOptions& opti
   if (options.plot) {
     plot.emplace();
     if (!plot->Open(*options.plot)) {
-      throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + *options.plot};
+      throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
+                         "cannot write " + *options.plot};
     }
   }
   const Format format =
@@ -312,7 +314,6 @@ ExitCode Monitor(const ConnectionOptions& connection, const MonitorOptions& opti
   }
   WritePlot(run);
   if (interrupted) EndByInterrupt(nullptr);
-  return ExitCode::kSuccess;
 }
 
 }  // namespace tamrix_cli

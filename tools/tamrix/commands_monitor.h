@@ -23,13 +23,13 @@ struct MonitorOptions {
   std::optional<std::string> plot;  // an SVG time plot written when the monitor ends
 };
 
-// Adds the verb and its options to `app`; the verb's own options land in `options`.
-CLI::App* AddMonitorCommand(CLI::App& app, MonitorOptions& options);
+// Adds the verb, its options and its run to the tool.
+void AddMonitorVerb(CLI::App& app, Globals& globals);
 
-// Runs it. kSuccess once --count or --duration is reached. Ctrl-C ends the run after what has been
-// printed (the plot is still written) and then ends the tool by the signal, as without a handler:
-// a shell sees status 130.
-ExitCode Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
-                 const Output& out);
+// Runs it, returning once --count or --duration is reached. Ctrl-C ends the run after what has
+// been printed (the plot is still written) and then ends the tool by the signal, as without a
+// handler: a shell sees status 130 (ExitCode::kInterrupted).
+void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
+             const Output& out);
 
 }  // namespace tamrix_cli

@@ -26,12 +26,12 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
 // holds the tool.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
   const platform::InputFile in = platform::OpenInputFile(file);
-  if (!in) throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot open " + file};
+  if (!in) throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot open " + file);
   std::vector<char> bytes(kMotorDatabaseBytes + 1);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
   if (bytes.size() != kMotorDatabaseBytes) {
-    throw CommandError{TAMRIX_ERR_WRONG_QRV_DATA, file + " is not a motor database (" +
-                               std::to_string(kMotorDatabaseBytes) + " bytes)"};
+    throw UsageError(file + " is not a motor database (" + std::to_string(kMotorDatabaseBytes) +
+                     " bytes)");
   }
   std::vector<int32_t> values;
   for (char b : bytes) values.push_back(static_cast<uint8_t>(b));
@@ -69,7 +69,7 @@ void MotorSave(const ConnectionOptions& connection, const std::string& file, con
   // Replaced as a whole, as the parameter files are: never half written, links kept safe.
   platform::FileReplacement replacement;
   if (!replacement.Open(file) || !replacement.Commit(bytes)) {
-    throw CommandError{TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file};
+    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file);
   }
   if (out.json) {
     PrintJson(json{{"saved", file}});
@@ -84,8 +84,9 @@ void MotorCheck(const ConnectionOptions& connection, const std::string& file, co
   int32_t retries = 0, index = 0, read = 0, expected = 0;
   const int32_t status = Check_QRVMDB(values.data(), &retries, &index, &read, &expected);
   if (status == TAMRIX_ERR_QRV_READ_BACK) {
-    throw CommandError{status, "byte " + std::to_string(index) + " of the motor database is " +
-                               std::to_string(read) + ", the file has " + std::to_string(expected)};
+    throw CommandError{ExitCode::kDifference, status, "checking the motor database",
+                       "byte " + std::to_string(index) + " of the motor database is " +
+                           std::to_string(read) + ", the file has " + std::to_string(expected)};
   }
   Check(status, "checking the motor database");
   if (out.json) {
@@ -103,7 +104,7 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
   Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");
   if (!rdsin) {
     if (generation != 1) {
-      throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "give --rdsin for this feedback device"};
+      throw UsageError("give --rdsin for this feedback device");
     }
     double offset = 0;
     Check(Read_QRV("RDSINOffset", &offset), "reading RDSINOffset");

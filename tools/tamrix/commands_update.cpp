@@ -51,8 +51,7 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
             const Output& out) {
   const bool isc = EndsWith(file, ".isc");
   if (!isc && !EndsWith(file, ".i00")) {
-    throw CommandError{TAMRIX_ERR_WRONG_FILE_FORMAT,
-                       "a logic file is an .isc or an .i00 file: " + file};
+    throw UsageError("a logic file is an .isc or an .i00 file: " + file);
   }
   DriveSession session(connection);
   Progress progress;

@@ -1,12 +1,14 @@
 #include "drive_session.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include <tamrix.h>
+
+#include "connection.h"
+#include "simulator_process.h"
 
 namespace tamrix_cli {
 namespace {
@@ -23,81 +25,81 @@ std::string OpenFailureHint(int error) {
   }
 }
 
+constexpr int32_t kDefaultBaud = 19200;
+
 }  // namespace
 
-std::string StatusMessage(int32_t status) {
-  char text[TAMRIX_MESSAGE_SIZE] = {};
-  ErrorMessage_Tamrix(status, text);
-  return text;
-}
-
-void Check(int32_t status, const std::string& what) {
-  if (status != TAMRIX_OK) throw CommandError{status, what + ": " + StatusMessage(status)};
+DriveSession::OpenPort::~OpenPort() {
+  if (open) ClosePort();
 }
 
 DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
-  if (options.networkNode) {
-    const int32_t node = *options.networkNode;
-    int32_t result = 0;
-    if (options.server) {
-      const size_t colon = options.server->rfind(':');
-      if (colon == std::string::npos) {
-        throw CommandError{TAMRIX_ERR_INVALID_PARAMETER, "--server needs HOST:PORT"};
-      }
-      const std::string host = options.server->substr(0, colon);
-      const int32_t ipPort = std::atoi(options.server->c_str() + colon + 1);
-      result = UsePort2(0, 0, 2, node, 0, true, host.c_str(), ipPort);
-      description_ = "node " + std::to_string(node) + " via " + *options.server;
-    } else {
-      result = UsePort(0, 0, 2, node, options.controller.value_or(1), nullptr);
-      description_ = "node " + std::to_string(node) + " via controller " +
-                     std::to_string(options.controller.value_or(1));
-    }
-    if (result == 29) {
-      throw CommandError{TAMRIX_ERR_NO_TRANSPORT,
-                         "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR"};
-    }
-    Check(result, "opening the network link");
-  } else if (options.port) {
-    OpenSerial(*options.port);
-    description_ = "COM" + std::to_string(*options.port);
-  } else if (options.device) {
-    OpenDevice(*options.device);
-    description_ = *options.device;
+  const std::string chosenBy = ChooseDrive(options_);
+  if (options_.networkNode) {
+    OpenNetwork();
+  } else if (options_.port) {
+    OpenSerial(*options_.port);
+    description_ = "COM" + std::to_string(*options_.port);
+  } else if (options_.device) {
+    OpenDevice(*options_.device);
+    description_ = *options_.device;
   } else {
-    StartSimulator();
-    OpenDevice(simulatorDevice_);
-    description_ = "simulated drive on " + simulatorDevice_;
+    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom);
+    std::fprintf(stderr, "tamrix: working with a simulated drive on %s%s\n",
+                 simulator_->Device().c_str(),
+                 options_.simEeprom ? "" : "; nothing written to it is kept");
+    OpenDevice(simulator_->Device());
+    description_ = "simulated drive on " + simulator_->Device();
   }
+  if (!chosenBy.empty()) description_ += " (from " + chosenBy + ")";
   Check(SetNode_Tamrix(0), "selecting the drive");
   // The drive's own model and units select every online conversion.
-  int32_t model = 0;
-  int32_t units = 0;
-  Check(GetModelOnline_Tamrix(&model), "reading the drive's model");
-  Check(GetModeOnline_Tamrix(&units), "reading the drive's operating mode");
+  Check(GetModelOnline_Tamrix(&model_), "reading the drive's model");
+  Check(GetModeOnline_Tamrix(&units_), "reading the drive's operating mode");
   // The firmware version decides which variables the drive's parameter files carry; drives of
   // logic below 3 have no version text, which is not an error.
   char firmware[TAMRIX_STRING_SIZE] = {};
-  (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);
+  if (GetStringOnline_Tamrix("VerLW", nullptr, firmware) == TAMRIX_OK) logic_ = firmware;
 }
 
-DriveSession::~DriveSession() {
-  ClosePort();
-  StopSimulator();
+DriveSession::~DriveSession() = default;
+
+void DriveSession::OpenNetwork() {
+  const int32_t node = *options_.networkNode;
+  int32_t result = 0;
+  if (options_.server) {
+    const size_t colon = options_.server->rfind(':');
+    if (colon == std::string::npos) throw UsageError("--server needs HOST:PORT");
+    const std::string host = options_.server->substr(0, colon);
+    const int32_t ipPort = std::atoi(options_.server->c_str() + colon + 1);
+    result = UsePort2(0, 0, 2, node, 0, true, host.c_str(), ipPort);
+    description_ = "node " + std::to_string(node) + " via " + *options_.server;
+  } else {
+    result = UsePort(0, 0, 2, node, options_.controller.value_or(1), nullptr);
+    description_ = "node " + std::to_string(node) + " via controller " +
+                   std::to_string(options_.controller.value_or(1));
+  }
+  port_.open = result == TAMRIX_OK;
+  if (result == TAMRIX_ERR_NO_TRANSPORT) {
+    throw LinkError("opening the network link",
+                    "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR", result);
+  }
+  Check(result, "opening the network link");
 }
 
 void DriveSession::OpenSerial(uint32_t port) {
+  const int32_t baud = options_.baud.value_or(kDefaultBaud);
+  if (baud != 19200 && baud != 115200) {
+    throw UsageError("the drive's set-up port runs at 19200 or 115200 baud, not " +
+                     std::to_string(baud));
+  }
   errno = 0;
-  const int32_t result = UsePort(static_cast<int32_t>(port), options_.baud, 1, 0, 0, nullptr);
+  const int32_t result = UsePort(static_cast<int32_t>(port), baud, 1, 0, 0, nullptr);
+  port_.open = result == TAMRIX_OK;
   if (result == TAMRIX_ERR_NO_SUCH_PORT) {
-    throw CommandError{result, "cannot open the serial port: " + StatusMessage(result) +
-                              OpenFailureHint(errno)};
+    throw StatusError(result, "cannot open the serial port", OpenFailureHint(errno));
   }
   Check(result, "opening the serial port");
-  if (options_.baud != 19200 && options_.baud != 115200) {
-    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT,
-                       "the drive's set-up port runs at 19200 or 115200 baud"};
-  }
 }
 
 }  // namespace tamrix_cli

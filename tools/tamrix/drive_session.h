@@ -3,11 +3,12 @@
 // closed when the session ends.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "errors.h"
 
 namespace tamrix_cli {
 
@@ -17,29 +18,21 @@ struct ConnectionOptions {
   std::optional<int32_t> networkNode;    // --network NODE
   std::optional<std::string> server;     // --server HOST:PORT
   std::optional<int32_t> controller;     // --controller N
-  int32_t baud = 19200;
-  bool sim = false;  // --sim: the simulated drive, which is also the default
+  std::optional<int32_t> baud;           // --baud; 19200 when nothing sets it
+  bool sim = false;                      // --sim: the simulated drive
   // The simulated drive keeps its EEPROM in this file between commands (m7q-sim --eeprom-file).
   std::optional<std::string> simEeprom;
-};
-
-// Thrown for a failed step; carries the library's status and the message to show.
-struct CommandError {
-  int32_t status;
-  std::string message;
 };
 
 // The help text of --port: what a COM port number stands for on this system.
 const char* PortOptionHelp();
 
-// The library's message for a status code.
-std::string StatusMessage(int32_t status);
-// Throws CommandError unless status is 1.
-void Check(int32_t status, const std::string& what);
+class SimulatorProcess;
 
 class DriveSession {
  public:
-  // Opens the drive the options name (the simulated drive when they name none).
+  // Opens the drive the options name or, when they name none, the one TAMRIX_PORT or the
+  // configuration file names (connection.h); a UsageError when nothing names one.
   explicit DriveSession(const ConnectionOptions& options);
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
@@ -47,20 +40,34 @@ class DriveSession {
 
   // What the session is connected to, for people.
   const std::string& Description() const { return description_; }
-  bool Simulated() const { return simulator_ > 0; }
+  bool Simulated() const { return simulator_ != nullptr; }
+  // What opening the session read from the drive: its model, command units and logic version
+  // text (empty on logic below 3, which has none).
+  int32_t Model() const { return model_; }
+  int32_t CommandUnits() const { return units_; }
+  const std::string& LogicText() const { return logic_; }
 
  private:
-  // The simulated drive and serial devices by path, which only Linux has (drive_session_linux.cpp,
-  // drive_session_windows.cpp).
-  void StartSimulator();
-  void StopSimulator();
+  // Closes the port when the session ends, also when opening it failed part way.
+  struct OpenPort {
+    bool open = false;
+    ~OpenPort();
+  };
+
+  void OpenNetwork();
+  // Serial devices by path: the platform maps a path to a COM port number for the library
+  // (drive_session_linux.cpp, drive_session_windows.cpp).
   void OpenDevice(const std::string& path);
   void OpenSerial(uint32_t port);
 
   ConnectionOptions options_;
-  pid_t simulator_ = -1;
-  std::string simulatorDevice_;
+  // Declared before the port, so that the port is closed before the simulator stops.
+  std::unique_ptr<SimulatorProcess> simulator_;
+  OpenPort port_;
   std::string description_;
+  int32_t model_ = 0;
+  int32_t units_ = 0;
+  std::string logic_;
 };
 
 }  // namespace tamrix_cli

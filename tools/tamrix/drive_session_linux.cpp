@@ -1,26 +1,29 @@
 // On Linux the tool starts the simulated drive, m7q-sim, on a pseudo-terminal, and opens serial
 // devices by path: the library finds the device of a COM port number in TAMRIX_COM<n>.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <string>
-
-#include <tamrix.h>
+#include <vector>
 
 #include "drive_session.h"
+#include "simulator_process.h"
+
+extern char** environ;
 
 namespace tamrix_cli {
 namespace {
 
 // The COM port number the tool maps a device path to for the library.
 constexpr uint32_t kMappedComPort = 32;
+constexpr int kSimulatorStartMs = 5000;
 
 std::string ProgramDirectory() {
   char path[4096] = {};
@@ -67,7 +70,7 @@ void StopAndReap(pid_t simulator) {
 
 // SIGTERM, SIGINT or SIGHUP while a simulator runs: it is stopped and reaped, then the tool ends
 // by the signal as it would have without the handler, so whoever waits for it sees the usual
-// status (128 + the signal in a shell).
+// status (128 + the signal in a shell: 130 for Ctrl-C).
 void OnStopSignal(int number) {
   const int savedErrno = errno;
   const pid_t simulator = gSimulator;
@@ -79,10 +82,12 @@ void OnStopSignal(int number) {
   raise(number);  // delivered as the handler returns
 }
 
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // A stop signal that the tool was started with ignored (nohup's SIGHUP, SIGINT in a background
 // job of a script) stays ignored.
 void CatchStopSignals() {
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int number : kStopSignals) {
     struct sigaction before {};
     if (sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
@@ -91,6 +96,45 @@ void CatchStopSignals() {
     sigaction(number, &action, nullptr);
   }
 }
+
+// The stop signals held back while the simulator is started and recorded for the handler, so
+// that none finds a simulator the handler does not know of.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (const int number : kStopSignals) sigaddset(&stop, number);
+    sigprocmask(SIG_BLOCK, &stop, &before_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  const sigset_t& Before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// The simulator's standard output: the pipe it prints its terminal's path on.
+class OutputPipe {
+ public:
+  OutputPipe() {
+    if (pipe2(ends_, O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~OutputPipe() {
+    CloseWriteEnd();
+    if (ends_[0] >= 0) close(ends_[0]);
+  }
+  bool Open() const { return ends_[0] >= 0; }
+  int ReadEnd() const { return ends_[0]; }
+  int WriteEnd() const { return ends_[1]; }
+  void CloseWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2];
+};
 
 }  // namespace
 
@@ -103,48 +147,55 @@ void DriveSession::OpenDevice(const std::string& path) {
   OpenSerial(kMappedComPort);
 }
 
-// The simulator lives no longer than the tool: a stop signal stops it through the handler, and the
-// kernel sends it SIGTERM when the tool ends in any other way (SIGKILL, a crash). The latter is set
-// in the child between fork and exec, which is why this is fork and exec rather than posix_spawn,
-// which has no such step. The kernel's signal follows the thread that forked, the main thread.
-void DriveSession::StartSimulator() {
-  int out[2];
-  if (pipe(out) != 0) {
-    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT, "cannot start the simulated drive"};
-  }
+// The simulator lives no longer than the tool: this object stops it, a stop signal stops it
+// through the handler, and it asks the kernel itself (--parent) for SIGTERM when the tool ends in
+// any other way (SIGKILL, a crash).
+SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile) {
   const std::string program = SimulatorProgram();
-  CatchStopSignals();
-  const pid_t tool = getpid();
-  simulator_ = fork();
-  if (simulator_ == 0) {
-    // Had the tool ended before this, the simulator would have no one to stop it.
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != tool) _exit(127);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    if (options_.simEeprom) {
-      execl(program.c_str(), program.c_str(), "--eeprom-file", options_.simEeprom->c_str(),
-            static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
+  OutputPipe out;
+  if (!out.Open()) {
+    throw LinkError("starting the simulated drive", "no pipe for its output");
   }
-  gSimulator = simulator_;
-  close(out[1]);
-  simulatorDevice_ = ReadFirstLine(out[0], 5000);
-  close(out[0]);
-  if (simulator_ < 0 || simulatorDevice_.empty()) {
-    StopSimulator();
-    throw CommandError{TAMRIX_ERR_NO_SUCH_PORT, "cannot start the simulated drive " + program};
+  std::vector<std::string> arguments{program, "--parent", std::to_string(getpid())};
+  if (eepromFile) arguments.insert(arguments.end(), {"--eeprom-file", *eepromFile});
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out.WriteEnd(), STDOUT_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  {
+    CatchStopSignals();
+    const StopSignalsHeld held;
+    // The simulator starts with the signal mask the tool had before the stop signals were held.
+    posix_spawnattr_setsigmask(&attributes, &held.Before());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int failed =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (failed == 0) {
+      pid_ = pid;
+      gSimulator = pid;
+    }
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ <= 0) throw LinkError("starting the simulated drive", "cannot run " + program);
+  out.CloseWriteEnd();
+  device_ = ReadFirstLine(out.ReadEnd(), kSimulatorStartMs);
+  if (device_.empty()) {
+    StopAndReap(pid_);
+    gSimulator = -1;
+    throw LinkError("starting the simulated drive", program + " did not report its terminal");
   }
 }
 
-void DriveSession::StopSimulator() {
-  if (simulator_ <= 0) return;
+SimulatorProcess::~SimulatorProcess() {
   gSimulator = -1;
-  StopAndReap(simulator_);
-  simulator_ = -1;
+  StopAndReap(pid_);
 }
 
 }  // namespace tamrix_cli

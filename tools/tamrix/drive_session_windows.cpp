@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drive_session.h"
+#include "simulator_process.h"
 
 namespace tamrix_cli {
 namespace {
@@ -25,14 +26,14 @@ const char* PortOptionHelp() { return "COM port number n: the system's COMn"; }
 
 void DriveSession::OpenDevice(const std::string& path) {
   const uint32_t port = ComPortNumber(path);
-  if (port == 0) throw CommandError{2, "--device takes a COM port's name, such as COM3"};
+  if (port == 0) throw UsageError("--device takes a COM port's name, such as COM3");
   OpenSerial(port);
 }
 
-void DriveSession::StartSimulator() {
-  throw CommandError{2, "the simulated drive runs on Linux: name a drive with --port or --network"};
+SimulatorProcess::SimulatorProcess(const std::optional<std::string>& /*eepromFile*/) {
+  throw UsageError("the simulated drive runs on Linux: name a drive with --port or --network");
 }
 
-void DriveSession::StopSimulator() {}
+SimulatorProcess::~SimulatorProcess() = default;
 
 }  // namespace tamrix_cli

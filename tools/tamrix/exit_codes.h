@@ -6,8 +6,8 @@ namespace tamrix_cli {
 
 enum class ExitCode : int {
   kSuccess = 0,
-  kUsage = 2,         // the command line cannot be carried out as written
-  kLink = 3,          // no drive chosen, or the link to it failed
+  kUsage = 2,         // the command line cannot be carried out as written, or names no drive
+  kLink = 3,          // the drive cannot be reached, or the link to it failed
   kRefused = 4,       // the drive or the library refused: a status from the library
   kDifference = 5,    // a check found a difference (motor check, params diff)
   kInterrupted = 130  // Ctrl-C

@@ -1,64 +1,57 @@
-// tamrix: commissioning an M7Q servo drive from the command line. Connects to a drive (the
-// simulated one by default), then reads, writes, saves and restores its settings.
+// tamrix: commissioning an M7Q servo drive from the command line. Connects to a drive (a serial
+// port, a Ringlink node or, with --sim, a simulated drive), then reads, writes, saves and
+// restores its settings.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 
+#include "cli_arguments.h"
 #include "commands.h"
 #include "commands_monitor.h"
+#include "output.h"
 
 using namespace tamrix_cli;
 
 namespace {
 
-void AddConnectionOptions(CLI::App& app, ConnectionOptions& c) {
-  auto* port = app.add_option("--port", c.port, PortOptionHelp());
-  auto* device = app.add_option("--device", c.device, "Serial device of the drive's set-up port");
-  auto* network = app.add_option("--network", c.networkNode, "Ringlink node number of the drive");
-  app.add_option("--server", c.server, "Ringlink server HOST:PORT (with --network)")->needs(network);
-  app.add_option("--controller", c.controller, "Local Ringlink controller (with --network)")
-      ->needs(network);
-  app.add_option("--baud", c.baud, "19200 or 115200")->capture_default_str();
-  auto* sim = app.add_flag("--sim", c.sim, "Start a simulated drive for this command (the default)");
-  app.add_option("--sim-eeprom", c.simEeprom,
-                 "File the simulated drive keeps its EEPROM in between commands");
-  port->excludes(device)->excludes(network)->excludes(sim);
-  device->excludes(network)->excludes(sim);
-  network->excludes(sim);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"Commissioning tool for M7Q servo drives.\n"
-               "Without --port, --device or --network it works with a simulated drive."};
-  app.require_subcommand(1);
-  ConnectionOptions connection;
-  Output out;
-  AddConnectionOptions(app, connection);
-  app.add_flag("--json", out.json, "Print one JSON document instead of tables");
-
-  Place place;
-  std::vector<std::string> names;
-  std::vector<std::string> assignments;
-  int32_t address = 0;
-  std::vector<int32_t> values;
-
+void AddVariableVerbs(CLI::App& app, Globals& g) {
+  static Place place;
+  static std::vector<std::string> names, assignments;
+  static bool withRange = false;
+  app.add_subcommand("ports", "The serial ports this system shows, with their COM numbers")
+      ->callback([&g] { Ports(g.out); });
   auto* info = app.add_subcommand("info", "Model, logic version, serial number, mode and fault");
+  info->callback([&g] { Info(g.connection, g.out); });
   auto* list = app.add_subcommand("list", "Every variable with its flags, unit and availability");
+  list->add_flag("--long,-l", withRange, "Each variable's range too");
+  list->callback([&g] { List(g.connection, withRange, g.out); });
+  auto* describe =
+      app.add_subcommand("describe", "Unit, range, default, choices, flags and use of variables");
+  describe->add_option("VAR", names, "Variable names")->required();
+  describe->callback([&g] { Describe(g.connection, place, names, g.out); });
   auto* get = app.add_subcommand("get", "Read variables (online, or --offline from a node's copy)");
   get->add_option("VAR", names, "Variable names")->required();
+  get->callback([&g] { Get(g.connection, place, names, g.out); });
   auto* set = app.add_subcommand("set", "Write variables: VAR=VALUE (numbers or value texts)");
   set->add_option("VAR=VALUE", assignments, "Assignments")->required();
-  for (auto* sub : {get, set}) {
+  set->callback([&g] { Set(g.connection, place, assignments, g.out); });
+  for (auto* sub : {get, set, describe}) {
     sub->add_flag("--offline", place.offline, "Use the offline copy instead of the drive");
     sub->add_option("--node", place.node, "Node 0-6 of the offline copy")->check(CLI::Range(0, 6));
   }
-  std::string file;
-  bool manufacturer = false, nv = false;
+  auto* faults = app.add_subcommand("faults", "The drive's fault history");
+  faults->callback([&g] { Faults(g.connection, g.out); });
+}
+
+void AddParameterVerbs(CLI::App& app, Globals& g) {
+  static std::string file;
+  static bool manufacturer = false, nv = false;
   auto* params = app.add_subcommand("params", "Save the drive's parameters to a file, or load them");
   params->require_subcommand(1);
   auto* save = params->add_subcommand("save", "Drive (registers, or --nv) -> parameter file");
+  save->callback([&g] { SaveParameters(g.connection, file, manufacturer, nv, g.out); });
   auto* load = params->add_subcommand("load", "Parameter file -> drive (registers, or --nv)");
+  load->callback([&g] { LoadParameters(g.connection, file, manufacturer, nv, g.out); });
   for (auto* sub : {save, load}) {
     sub->add_option("FILE", file, "Parameter file")->required();
     sub->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
@@ -66,56 +59,81 @@ int main(int argc, char** argv) {
   }
   auto* defaults = app.add_subcommand("defaults", "Put the factory defaults into the drive's NV");
   defaults->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
+  defaults->callback([&g] { Defaults(g.connection, manufacturer, g.out); });
+}
+
+void AddMotorVerbs(CLI::App& app, Globals& g) {
+  static std::string file;
+  static std::optional<int32_t> rdsin;
+  static int32_t aux = 0;
   auto* motor = app.add_subcommand("motor", "The motor database of the QRV feedback device");
   motor->require_subcommand(1);
-  auto* motorShow = motor->add_subcommand("show", "Every field with its value and unit");
-  auto* motorSave = motor->add_subcommand("save", "The 384 bytes into FILE");
-  auto* motorCheck = motor->add_subcommand("check", "Compare with the 384 bytes of FILE");
-  auto* motorWrite = motor->add_subcommand("write", "Write and verify the 384 bytes of FILE");
-  std::optional<int32_t> rdsin;
-  int32_t aux = 0;
-  for (auto* sub : {motorSave, motorCheck, motorWrite}) {
+  motor->add_subcommand("show", "Every field with its value and unit")
+      ->callback([&g] { MotorShow(g.connection, g.out); });
+  auto* save = motor->add_subcommand("save", "The 384 bytes into FILE");
+  save->callback([&g] { MotorSave(g.connection, file, g.out); });
+  auto* check = motor->add_subcommand("check", "Compare with the 384 bytes of FILE");
+  check->callback([&g] { MotorCheck(g.connection, file, g.out); });
+  auto* write = motor->add_subcommand("write", "Write and verify the 384 bytes of FILE");
+  write->callback([&g] { MotorWrite(g.connection, file, rdsin, aux, g.out); });
+  for (auto* sub : {save, check, write}) {
     sub->add_option("FILE", file, "Motor database file")->required();
   }
-  motorWrite->add_option("--rdsin", rdsin, "RDSIN offset 0-255 (default: the device's own)");
-  motorWrite->add_option("--aux", aux, "Auxiliary byte 0-255")->capture_default_str();
-  bool verify = false;
+  write->add_option("--rdsin", rdsin, "RDSIN offset 0-255 (default: the device's own)")
+      ->check(CLI::Range(0, 255));
+  write->add_option("--aux", aux, "Auxiliary byte 0-255")->check(CLI::Range(0, 255))
+      ->capture_default_str();
+}
+
+void AddUpdateVerb(CLI::App& app, Globals& g) {
+  static std::string file;
+  static bool verify = false;
   auto* update = app.add_subcommand("update", "Program the drive's logic from an .isc or .i00 file");
   update->add_option("FILE", file, "Logic file")->required();
   update->add_flag("--verify", verify, "Check the drive's logic against the file instead");
-  auto* faults = app.add_subcommand("faults", "The drive's fault history");
-  MonitorOptions monitoring;
-  auto* monitor = AddMonitorCommand(app, monitoring);
+  update->callback([&g] { Update(g.connection, file, verify, g.out); });
+}
+
+void AddRawVerbs(CLI::App& app, Globals& g) {
+  static int32_t address = 0;
+  static std::vector<int32_t> values;
   auto* raw = app.add_subcommand("raw", "Raw FPGA registers and EEPROM words");
   raw->require_subcommand(1);
   auto* fpga = raw->add_subcommand("fpga", "Read (and with VALUE write) an FPGA register");
-  fpga->add_option("ADDRESS", address, "Register 0-127")->required();
-  fpga->add_option("VALUE", values, "Byte to write")->expected(0, 1);
+  fpga->add_option("ADDRESS", address, "Register 0-127")->required()->check(CLI::Range(0, 127));
+  fpga->add_option("VALUE", values, "Byte 0-255 to write")->expected(0, 1)
+      ->check(CLI::Range(0, 255));
+  fpga->callback([&g] { RawFpga(g.connection, address, values, g.out); });
   auto* eeprom = raw->add_subcommand("eeprom", "Read (and with REGISTER VALUE write) an EEPROM word");
-  eeprom->add_option("WORD", address, "Word 0-255")->required();
-  eeprom->add_option("CELL", values, "REGISTER VALUE to write")->expected(0, 2);
+  eeprom->add_option("WORD", address, "Word 0-255")->required()->check(CLI::Range(0, 255));
+  eeprom->add_option("CELL", values, "REGISTER (0-127) VALUE (0-255) to write")->expected(0, 2)
+      ->check(CLI::Range(0, 255));
+  eeprom->callback([&g] { RawEeprom(g.connection, address, values, g.out); });
+}
 
-  CLI11_PARSE(app, argc, argv);
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Commissioning tool for M7Q servo drives."};
+  app.require_subcommand(1);
+  Globals globals;
+  AddVariableVerbs(app, globals);
+  AddParameterVerbs(app, globals);
+  AddMotorVerbs(app, globals);
+  AddUpdateVerb(app, globals);
+  AddMonitorVerb(app, globals);
+  AddRawVerbs(app, globals);
+  SetUpCommandLine(app, globals);
   try {
-    if (*info) Info(connection, out);
-    if (*list) List(connection, out);
-    if (*get) Get(connection, place, names, out);
-    if (*set) Set(connection, place, assignments, out);
-    if (*save) SaveParameters(connection, file, manufacturer, nv, out);
-    if (*load) LoadParameters(connection, file, manufacturer, nv, out);
-    if (*defaults) Defaults(connection, manufacturer, out);
-    if (*motorShow) MotorShow(connection, out);
-    if (*motorSave) MotorSave(connection, file, out);
-    if (*motorCheck) MotorCheck(connection, file, out);
-    if (*motorWrite) MotorWrite(connection, file, rdsin, aux, out);
-    if (*update) Update(connection, file, verify, out);
-    if (*faults) Faults(connection, out);
-    if (*monitor) return ToInt(Monitor(connection, monitoring, out));
-    if (*fpga) RawFpga(connection, address, values, out);
-    if (*eeprom) RawEeprom(connection, address, values, out);
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return ReportParseError(app, error, argc, argv);
   } catch (const CommandError& error) {
-    std::fprintf(stderr, "tamrix: %s\n", error.message.c_str());
-    return 1;
+    ReportError(error, globals.out);
+    return ToInt(error.exit);
+  } catch (const std::exception& error) {
+    ReportError(CommandError{ExitCode::kRefused, std::nullopt, "", error.what()}, globals.out);
+    return ToInt(ExitCode::kRefused);
   }
-  return 0;
+  return ToInt(ExitCode::kSuccess);
 }

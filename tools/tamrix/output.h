@@ -12,6 +12,8 @@ class Table {
   explicit Table(std::vector<std::string> headings) : headings_(std::move(headings)) {}
   void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
   void Print() const;
+  // The rows without the headings, indented: a record's fields under its name.
+  void PrintRows() const;
 
  private:
   std::vector<std::string> headings_;

@@ -9,6 +9,7 @@
 
 #include "drive_session.h"
 #include "output.h"
+#include "suggestions.h"
 
 namespace tamrix_cli {
 namespace {
@@ -30,12 +31,28 @@ std::optional<double> ParseNumber(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> CatalogueNames() {
+  std::vector<std::string> names;
+  for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
+    char name[TAMRIX_NAME_SIZE] = {};
+    if (GetVarName_Tamrix(position, name)) names.emplace_back(name);
+  }
+  return names;
+}
+
 std::string CanonicalName(const std::string& name) {
   char canonical[TAMRIX_NAME_SIZE] = {};
   if (!GetStdVarName_Tamrix(name.c_str(), canonical)) {
-    throw CommandError{TAMRIX_ERR_INVALID_PARAMETER,
-                       "unknown variable \"" + name + "\" (tamrix list shows them all)"};
+    const std::string suggestion = DidYouMean(name, CatalogueNames());
+    throw UsageError("unknown variable \"" + name + "\"" +
+                     (suggestion.empty() ? " (tamrix list shows them all)" : suggestion));
   }
+  return canonical;
+}
+
+std::vector<std::string> CanonicalNames(const std::vector<std::string>& names) {
+  std::vector<std::string> canonical;
+  for (const auto& given : names) canonical.push_back(CanonicalName(given));
   return canonical;
 }
 
@@ -46,42 +63,64 @@ std::optional<std::string> ValueText(const std::string& name, double value) {
   return std::string(text);
 }
 
+Properties PropertiesOf(const std::string& name) {
+  Properties properties;
+  char unit[TAMRIX_UNIT_SIZE] = {};
+  // 99 means no unit text; the numbers are written all the same.
+  const int32_t status = GetProp_Tamrix(name.c_str(), &properties.datatype, &properties.min,
+                                        &properties.max, &properties.def, unit);
+  properties.known = status == TAMRIX_OK || status == TAMRIX_ERR_SYSTEM;
+  std::string text = unit;
+  const size_t first = text.find_first_not_of(" \t");
+  properties.unit = first == std::string::npos ? "" : text.substr(first);
+  return properties;
+}
+
+std::vector<Choice> ChoicesOf(const std::string& name) {
+  std::vector<Choice> choices;
+  if (!IsEnumerated(name)) return choices;
+  for (int32_t index = 0; index < kMostChoices; ++index) {
+    char text[kValueTextBuffer] = {};
+    if (!GetIdxStr_Tamrix(name.c_str(), index, text)) continue;
+    choices.push_back({index, GetIdxVal_Tamrix(name.c_str(), index, nullptr), text});
+  }
+  return choices;
+}
+
 ShownValue ReadValue(const std::string& name, const Place& place) {
   ShownValue shown;
   const int32_t status = place.offline ? GetVariable_Tamrix(name.c_str(), &shown.value)
                                        : GetVariableOnline_Tamrix(name.c_str(), &shown.value);
   Check(status, "reading " + name);
   shown.text = ValueText(name, shown.value);
-  int32_t datatype = 0;
-  double min = 0, max = 0, def = 0;
-  char unit[TAMRIX_UNIT_SIZE] = {};
-  if (GetProp_Tamrix(name.c_str(), &datatype, &min, &max, &def, unit) == TAMRIX_OK) {
-    std::string text = unit;
-    const size_t first = text.find_first_not_of(" \t");
-    shown.unit = first == std::string::npos ? "" : text.substr(first);
-  }
+  shown.unit = PropertiesOf(name).unit;
   return shown;
 }
 
-void WriteValue(const std::string& name, const std::string& text, const Place& place) {
-  std::optional<double> value = ParseNumber(text);
-  if (!value && IsEnumerated(name)) {
-    char choice[kValueTextBuffer] = {};
-    for (int32_t index = 0; index < kMostChoices; ++index) {
-      if (!GetIdxStr_Tamrix(name.c_str(), index, choice)) continue;
-      if (strcasecmp(choice, text.c_str()) == 0) {
-        value = GetIdxVal_Tamrix(name.c_str(), index, nullptr);
-        break;
-      }
-    }
+double ParseValue(const std::string& name, const std::string& text) {
+  const std::vector<Choice> choices = ChoicesOf(name);
+  const std::optional<double> number = ParseNumber(text);
+  // A text names a choice before a number is taken as a value: DPoles "6" is six poles.
+  for (const Choice& choice : choices) {
+    if (strcasecmp(choice.text.c_str(), text.c_str()) == 0) return choice.value;
   }
-  if (!value) {
-    throw CommandError{TAMRIX_ERR_OUT_OF_RANGE,
-                       "\"" + text + "\" is not a value of " + name +
-                           (IsEnumerated(name) ? " (tamrix get shows its choices)" : "")};
+  for (const Choice& choice : choices) {
+    if (number && *number == choice.value) return *number;
   }
-  const int32_t status = place.offline ? PutVariable_Tamrix(name.c_str(), *value)
-                                       : PutVariableOnline_Tamrix(name.c_str(), *value);
+  if (number && choices.empty()) return *number;
+  std::string listed;
+  for (size_t i = 0; i < choices.size() && i < 8; ++i) {
+    listed += (i == 0 ? "" : ", ") + choices[i].text;
+  }
+  if (choices.size() > 8) listed += ", ...";
+  throw UsageError("\"" + text + "\" is not a value of " + name +
+                   (choices.empty() ? "" : " (choices: " + listed + "; tamrix describe " + name +
+                                               " shows them all)"));
+}
+
+void WriteValue(const std::string& name, double value, const Place& place) {
+  const int32_t status = place.offline ? PutVariable_Tamrix(name.c_str(), value)
+                                       : PutVariableOnline_Tamrix(name.c_str(), value);
   Check(status, "writing " + name);
 }
 

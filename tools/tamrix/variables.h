@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamrix_cli {
 
@@ -20,11 +21,36 @@ struct Place {
   int32_t node = 0;
 };
 
-// The canonical name, or a CommandError for an unknown one.
+// A variable's properties on the current node (GetProp_Tamrix): its limits, default and unit.
+struct Properties {
+  bool known = false;  // false when the library gave none
+  int32_t datatype = 0;
+  double min = 0, max = 0, def = 0;
+  std::string unit;
+};
+
+// One choice of an enumerated variable.
+struct Choice {
+  int32_t index = 0;
+  int32_t value = 0;
+  std::string text;
+};
+
+Properties PropertiesOf(const std::string& name);
+// The choices of an enumerated variable, in index order; empty for any other.
+std::vector<Choice> ChoicesOf(const std::string& name);
+// The value `text` stands for: a number or, for an enumerated variable, one of its choices'
+// texts (any letter case) or values. A UsageError for anything else.
+double ParseValue(const std::string& name, const std::string& text);
+
+// Every variable's name, in the catalogue's order.
+std::vector<std::string> CatalogueNames();
+// The canonical names, each checked before any drive is opened.
+std::vector<std::string> CanonicalNames(const std::vector<std::string>& names);
+// The canonical name, or a UsageError for an unknown one (with the name it may have meant).
 std::string CanonicalName(const std::string& name);
 ShownValue ReadValue(const std::string& name, const Place& place);
-// `text` is a number or, for an enumerated variable, one of its texts (any letter case).
-void WriteValue(const std::string& name, const std::string& text, const Place& place);
+void WriteValue(const std::string& name, double value, const Place& place);
 // The text of an enumerated value, if the variable is enumerated and has one.
 std::optional<std::string> ValueText(const std::string& name, double value);
 // A value shown for people: its text, or the number and unit.

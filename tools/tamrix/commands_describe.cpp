@@ -1,0 +1,159 @@
+// What a variable is: its unit, range, default, choices and flags, and whether the drive uses it
+// in its present configuration, with the settings that decide it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <tamrix.h>
+
+#include "commands.h"
+#include "output.h"
+
+namespace tamrix_cli {
+namespace {
+
+using nlohmann::json;
+
+// The settings the library's enabling rules look at for a variable, to show a user why it is
+// disabled; besides these, the rules look at the drive's variant (serial set-up or network).
+struct EnablingSettings {
+  std::vector<const char*> variables;
+  std::vector<const char*> settings;
+};
+
+const EnablingSettings kEnablingSettings[] = {
+    {{"ARF0", "ARF1"}, {"OpMode", "SetupS2-1"}},
+    {{"Command"}, {"CmdSrc"}},
+    {{"CommMode"}, {"FBSrc"}},
+    {{"I2TF0", "I2TTrip", "ILmtMinus", "ILmtPlus", "KIP", "DPoles"}, {"SelQRVParam", "FBSrc"}},
+    {{"EncOut", "EncOutPPR"}, {"OpMode", "PosCmdSrc"}},
+    {{"GearIn", "GearOut", "KPP", "KVFF", "PosCmdSrc", "PosErrorMax"}, {"OpMode"}},
+    {{"KVI"}, {"OpMode", "SetupS2-1"}},
+    {{"KVP"}, {"OpMode", "SelQRVParam", "SetupS2-1", "FBSrc"}},
+    {{"SelQRVParam"}, {"FbType", "CommMode", "SetupS2-2", "FBSrc"}},
+    {{"QRVSpan", "QRVExtFaults", "QRVPosMT", "QRVDiag"}, {"CommMode", "SetupS2-2", "FBSrc"}},
+    {{"EnDatNumClks", "EnDatDistMT", "AuxFBDivisor", "EnDatPPR"}, {"AuxFBType"}},
+};
+
+std::vector<const char*> SettingsDeciding(const std::string& name) {
+  for (const auto& entry : kEnablingSettings) {
+    for (const char* variable : entry.variables) {
+      if (name == variable) return entry.settings;
+    }
+  }
+  return {};
+}
+
+struct Enabling {
+  std::optional<int32_t> state;  // 1 enabled, 0 disabled, -1 not for this variant; none: unknown
+  std::string reason;
+  json settings = json::object();
+};
+
+Enabling EnablingOf(const std::string& name, const Place& place) {
+  Enabling enabling;
+  int32_t state = 0;
+  if (GetParamEnabled_Tamrix(name.c_str(), place.offline ? place.node : 0, &state) == TAMRIX_OK) {
+    enabling.state = state;
+  }
+  if (enabling.state == 1) return enabling;
+  if (enabling.state == -1) {
+    enabling.reason = "not applicable to this drive variant";
+    return enabling;
+  }
+  for (const char* setting : SettingsDeciding(name)) {
+    std::string shown = "?";
+    try {
+      const ShownValue value = ReadValue(setting, place);
+      shown = Show(value);
+      enabling.settings[setting] = value.value;
+    } catch (const CommandError&) {
+      enabling.settings[setting] = nullptr;
+    }
+    enabling.reason += (enabling.reason.empty() ? "" : ", ") + std::string(setting) + " = " + shown;
+  }
+  if (enabling.state == 0) {
+    enabling.reason = enabling.reason.empty() ? "not used by the drive"
+                                              : "not used with " + enabling.reason;
+  }
+  return enabling;
+}
+
+std::string Flags(bool readOnly, bool user, bool userNv, bool mfgNv, bool live) {
+  std::string flags = readOnly ? "read-only" : "read-write";
+  if (user) flags += ", user set";
+  if (userNv) flags += ", user NV";
+  if (mfgNv) flags += ", manufacturer NV";
+  return flags + (live ? ", live reading" : ", setting");
+}
+
+std::string EnabledText(const Enabling& enabling) {
+  const std::string state = !enabling.state         ? "unknown"
+                            : *enabling.state == 1  ? "yes"
+                            : *enabling.state == 0  ? "no"
+                                                    : "n/a";
+  return enabling.reason.empty() ? state : state + ": " + enabling.reason;
+}
+
+}  // namespace
+
+void Describe(const ConnectionOptions& connection, const Place& place,
+              const std::vector<std::string>& names, const Output& out) {
+  const std::vector<std::string> canonical = CanonicalNames(names);
+  std::optional<DriveSession> session;
+  OpenPlace(session, connection, place);
+  json described = json::object();
+  for (size_t n = 0; n < canonical.size(); ++n) {
+    const std::string& name = canonical[n];
+    bool readOnly = false, user = false, userNv = false, mfgNv = false;
+    ReadOnly_Tamrix(name.c_str(), &readOnly);
+    ForUser_Tamrix(name.c_str(), &user);
+    UserNVPara_Tamrix(name.c_str(), &userNv);
+    MfgNVPara_Tamrix(name.c_str(), &mfgNv);
+    int32_t dynamic = 0;
+    GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
+    const Properties properties = PropertiesOf(name);
+    const std::vector<Choice> choices = ChoicesOf(name);
+    const Enabling enabling = EnablingOf(name, place);
+
+    json choiceList = json::array();
+    for (const Choice& choice : choices) {
+      choiceList.push_back({{"index", choice.index}, {"value", choice.value}, {"text", choice.text}});
+    }
+    const std::optional<std::string> defaultText = ValueText(name, properties.def);
+    described[name] = {{"unit", properties.unit},
+                       {"min", properties.min},
+                       {"max", properties.max},
+                       {"default", properties.def},
+                       {"defaultText", defaultText ? json(*defaultText) : json(nullptr)},
+                       {"choices", choiceList},
+                       {"readOnly", readOnly},
+                       {"userSet", user},
+                       {"userNV", userNv},
+                       {"mfgNV", mfgNv},
+                       {"live", dynamic == 1},
+                       {"enabled", enabling.state ? json(*enabling.state) : json(nullptr)},
+                       {"reason", enabling.reason},
+                       {"settings", enabling.settings}};
+    if (out.json) continue;
+    if (n > 0) std::printf("\n");
+    std::printf("%s\n", name.c_str());
+    Table table({"", ""});
+    table.Add({"unit", properties.unit.empty() ? "-" : properties.unit});
+    if (choices.empty()) {
+      table.Add({"range", FormatNumber(properties.min) + " to " + FormatNumber(properties.max)});
+    }
+    table.Add({"default", defaultText ? *defaultText : FormatNumber(properties.def)});
+    table.Add({"flags", Flags(readOnly, user, userNv, mfgNv, dynamic == 1)});
+    table.Add({"enabled", EnabledText(enabling)});
+    for (size_t i = 0; i < choices.size(); ++i) {
+      table.Add({i == 0 ? "choices" : "", std::to_string(choices[i].index) + ": " +
+                                              std::to_string(choices[i].value) + " " +
+                                              choices[i].text});
+    }
+    table.PrintRows();
+  }
+  if (out.json) PrintJson(described);
+}
+
+}  // namespace tamrix_cli

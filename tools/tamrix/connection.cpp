@@ -1,0 +1,97 @@
+#include "connection.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <toml.hpp>
+
+namespace tamrix_cli {
+namespace {
+
+// A TAMRIX_PORT or `port` text: digits are a COM port number, anything else a device.
+void SetPort(ConnectionOptions& options, const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+      text.size() <= 9) {
+    options.port = static_cast<uint32_t>(std::stoul(text));
+  } else {
+    options.device = text;
+  }
+}
+
+bool NamesADrive(const ConnectionOptions& options) {
+  return options.port || options.device || options.networkNode || options.sim ||
+         options.simEeprom;
+}
+
+// The file's settings into options; false when there is no file.
+bool ReadConfigFile(const std::string& path, ConnectionOptions& options) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    throw UsageError(path + " is not a regular file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + path);
+  toml::value settings;
+  try {
+    settings = toml::parse(in, path);
+  } catch (const std::exception& problem) {
+    throw UsageError("cannot read " + path + ": " + problem.what());
+  }
+  bool named = false;
+  for (const auto& [key, value] : settings.as_table()) {
+    if (key == "port" && value.is_integer() && value.as_integer() > 0 &&
+        value.as_integer() <= 0x7FFFFFFF) {
+      named = true;
+      options.port = static_cast<uint32_t>(value.as_integer());
+    } else if (key == "port" && value.is_string() && !value.as_string().str.empty()) {
+      named = true;
+      options.device = value.as_string().str;
+    } else if (key == "baud" && value.is_integer()) {
+      if (!options.baud) options.baud = static_cast<int32_t>(value.as_integer());
+    } else {
+      throw UsageError(path + ": \"" + key +
+                       "\" is not a setting the tool knows, or not of its kind (port = a COM "
+                       "number or a device path, baud = 19200 or 115200)");
+    }
+  }
+  if (!named) throw UsageError(path + " names no port (port = 3, or port = \"/dev/ttyUSB0\")");
+  return true;
+}
+
+}  // namespace
+
+std::string ConfigFilePath() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config) {
+    return std::string(config) + "/tamrix/config.toml";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home) {
+    return std::string(home) + "/.config/tamrix/config.toml";
+  }
+  return "";
+}
+
+const char* ChoosingADrive() {
+  return "choose a drive with --port N, --device PATH or --network NODE, set TAMRIX_PORT (a COM "
+         "number or a device path), or write port = ... into $XDG_CONFIG_HOME/tamrix/config.toml "
+         "(~/.config/tamrix/config.toml); --sim works with a simulated drive";
+}
+
+std::string ChooseDrive(ConnectionOptions& options) {
+  const int named = (options.port ? 1 : 0) + (options.device ? 1 : 0) +
+                    (options.networkNode ? 1 : 0) + (options.sim || options.simEeprom ? 1 : 0);
+  if (named > 1) throw UsageError("--port, --device, --network and --sim each name a drive: give one");
+  if ((options.server || options.controller) && !options.networkNode) {
+    throw UsageError("--server and --controller go with --network");
+  }
+  if (NamesADrive(options)) return "";
+  if (const char* port = std::getenv("TAMRIX_PORT"); port != nullptr && *port) {
+    SetPort(options, port);
+    return "TAMRIX_PORT";
+  }
+  const std::string path = ConfigFilePath();
+  if (ReadConfigFile(path, options)) return path;
+  throw UsageError(std::string("no drive chosen: ") + ChoosingADrive());
+}
+
+}  // namespace tamrix_cli
