@@ -59,12 +59,7 @@ pid_t StartTamrix(std::vector<std::string> arguments) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) signal(number, SIG_DFL);
   if (FILE* sink = std::fopen("/dev/null", "w")) dup2(fileno(sink), STDOUT_FILENO);
-  std::string program = TAMRIX_CLI_PATH;
-  std::vector<char*> argv{program.data()};
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  testing_support::ExecProgram(TAMRIX_CLI_PATH, std::move(arguments));
 }
 
 // The parent and the name of a process, from /proc; false when there is no such process.

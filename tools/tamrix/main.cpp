@@ -7,6 +7,7 @@
 
 #include "cli_arguments.h"
 #include "commands.h"
+#include "commands_diff.h"
 #include "commands_monitor.h"
 #include "output.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   Globals globals;
   AddVariableVerbs(app, globals);
   AddParameterVerbs(app, globals);
+  AddParamsDiffVerb(app, globals);
   AddMotorVerbs(app, globals);
   AddUpdateVerb(app, globals);
   AddMonitorVerb(app, globals);

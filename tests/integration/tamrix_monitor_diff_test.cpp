@@ -1,6 +1,7 @@
-// `tamrix monitor` end to end against the simulated drive: the table, CSV and JSON lines, the
-// statistics, the plot, Ctrl-C, and the runs that cannot succeed; after every run no simulated
-// drive is left behind.
+// `tamrix monitor` and `tamrix params diff` end to end against the simulated drive. The monitor:
+// the table, CSV and JSON lines, the statistics, the plot, Ctrl-C. The diff: files, the drive's
+// registers and its non-volatile memory, and the exit status that tells a difference. For both
+// the runs that cannot succeed; after every run no simulated drive is left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -50,6 +51,16 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// A value as a parameter file and the tool show it: six decimals, trailing zeros dropped.
+std::string FormatSix(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 double Number(const std::string& text) {
   size_t used = 0;
   const double value = std::stod(text, &used);
@@ -96,9 +107,10 @@ class TamrixMonitor : public ::testing::Test {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
-  // Standard output alone, standard error into `errors`.
-  Outcome Run(const std::string& arguments) {
-    const std::string command = std::string(TAMRIX_CLI_PATH) + " " + arguments + " 2>" +
+  // Standard output alone, standard error into `errors`; `environment` before the program (e.g.
+  // "env A=1 ").
+  Outcome Run(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + TAMRIX_CLI_PATH + " " + arguments + " 2>" +
                                 files.Path().string() + "/stderr";
     const Outcome run = testing_support::RunProgram(command);
     errors = ReadFile(files.Path().string() + "/stderr");
@@ -238,12 +250,7 @@ pid_t StartTamrix(std::vector<std::string> arguments, const std::string& output)
   dup2(fd, STDOUT_FILENO);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDERR_FILENO);
-  std::string program = TAMRIX_CLI_PATH;
-  std::vector<char*> argv{program.data()};
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  testing_support::ExecProgram(TAMRIX_CLI_PATH, std::move(arguments));
 }
 
 bool WaitForLines(const std::string& path, size_t lines) {
@@ -324,6 +331,107 @@ TEST_F(TamrixMonitor, ADriveThatStopsAnsweringEndsTheRunAsALinkFailure) {
   EXPECT_GE(Lines(run.out).size(), 2u) << "the rounds before the silence were printed";
   EXPECT_NE(errors.find("reading VelFB"), std::string::npos) << errors;
   EXPECT_NE(errors.find("No Response from drive"), std::string::npos) << errors;
+}
+
+// ---- params diff --------------------------------------------------------------------------------
+
+class TamrixDiff : public TamrixMonitor {
+ protected:
+  // The tool on the one simulated drive of the test, which keeps its registers between commands.
+  Outcome OnDrive(const std::string& arguments) {
+    return Run("--device " + sim.DevicePath() + " " + arguments);
+  }
+  double Get(const std::string& name) {
+    const Outcome run = OnDrive("--json get " + name);
+    EXPECT_EQ(run.status, 0) << errors;
+    return nlohmann::json::parse(run.out)[name]["value"].get<double>();
+  }
+
+  void TearDown() override {
+    sim.Stop();
+    TamrixMonitor::TearDown();
+  }
+
+  testing_support::SimProcess sim{{}};
+};
+
+TEST_F(TamrixDiff, RegistersAgainstNonVolatileMemory) {
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const Outcome same = OnDrive("params diff drive nv");
+  EXPECT_EQ(same.status, 0) << same.out << errors;
+  EXPECT_NE(same.out.find("agree"), std::string::npos) << same.out;
+
+  const double storedKvp = Get("KVP");
+  ASSERT_EQ(OnDrive("set KVP=0.05 BatFDis=Enable").status, 0) << errors;
+  const Outcome table = OnDrive("params diff drive nv");
+  EXPECT_EQ(table.status, 5) << table.out << errors;
+  const std::vector<std::string> lines = Lines(table.out);
+  ASSERT_EQ(lines.size(), 4u) << "heading, two variables, summary:\n" << table.out;
+  EXPECT_EQ(Words(lines[0]), (std::vector<std::string>{"name", "drive", "nv", "unit"}));
+  EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"BatFDis", "Enable", "Disable"}));
+  EXPECT_EQ(Words(lines[2]), (std::vector<std::string>{"KVP", "0.05", FormatSix(storedKvp),
+                                                       "Arms/rad/sec"}));
+
+  const Outcome json = OnDrive("--json params diff nv drive");
+  EXPECT_EQ(json.status, 5) << errors;
+  const auto document = nlohmann::json::parse(json.out);
+  ASSERT_EQ(document["differences"].size(), 2u) << json.out;
+  const auto& kvp = document["differences"][1];
+  EXPECT_EQ(kvp["name"], "KVP");
+  EXPECT_DOUBLE_EQ(kvp["a"].get<double>(), storedKvp);
+  EXPECT_DOUBLE_EQ(kvp["b"].get<double>(), 0.05);
+  EXPECT_EQ(kvp["unit"], "Arms/rad/sec");
+  EXPECT_EQ(document["differences"][0]["b"], "Enable");
+  EXPECT_GT(document["compared"].get<int>(), 50);
+}
+
+TEST_F(TamrixDiff, FilesAgainstEachOtherAndTheDrive) {
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const std::string a = files.Path().string() + "/a.txt";
+  const std::string b = files.Path().string() + "/b.txt";
+  ASSERT_EQ(OnDrive("params save " + a).status, 0) << errors;
+  std::string text = ReadFile(a);
+  const std::regex kvp(R"(\nKVP +=[^\r\n]*)");
+  ASSERT_TRUE(std::regex_search(text, kvp));
+  text = std::regex_replace(text, kvp, "\nKVP              = 0.064000");
+  std::ofstream(b) << text;
+
+  // Two files need no drive.
+  const std::string noDrive = "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent ";
+  const Outcome files = Run("params diff " + a + " " + b, noDrive);
+  EXPECT_EQ(files.status, 5) << files.out << errors;
+  const std::vector<std::string> lines = Lines(files.out);
+  ASSERT_EQ(lines.size(), 3u) << files.out;
+  EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"KVP", "0.032", "0.064", "Arms/rad/sec"}));
+  EXPECT_EQ(Run("params diff " + a + " " + a, noDrive).status, 0) << errors;
+  EXPECT_EQ(OnDrive("params diff " + a + " drive").status, 0) << errors;
+  EXPECT_EQ(OnDrive("params diff drive " + b).status, 5) << errors;
+}
+
+TEST_F(TamrixDiff, DiffsThatCannotBeMadeSayWhy) {
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  testing_support::SimProcess silent({"--fault", "silence@150"});
+  ASSERT_FALSE(silent.DevicePath().empty()) << "m7q-sim did not start";
+  const std::string noDrive = "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent " +
+                              std::string(TAMRIX_CLI_PATH) + " ";
+  struct {
+    std::string command;
+    int status;
+    const char* message;
+  } const cases[] = {
+      {noDrive + "params diff drive nv", 2, "no drive chosen"},
+      {noDrive + "params diff /nonexistent/a.txt /nonexistent/b.txt", 4, "Can't open file"},
+      {noDrive + "params diff drive", 2, "B"},
+      {noDrive + "--device " + silent.DevicePath() + " params diff drive nv", 3,
+       "No Response from drive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome run = testing_support::RunProgram(c.command + " 2>&1");
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("differ"), std::string::npos) << "no table: " << run.out;
+  }
 }
 
 }  // namespace
