@@ -229,16 +229,18 @@ bool IsSvgFile(const std::string& path) {
 void AddMonitorVerb(CLI::App& app, Globals& globals) {
   static MonitorOptions options;
   auto* monitor = app.add_subcommand(
-      "monitor",
-      "Live values of variables, one line per round, until Ctrl-C, --count or --duration. Each "
-      "line starts with the seconds since the monitor started (a monotonic clock); with --json "
-      "each round is one JSON object on a line of its own");
-  monitor->add_option("VAR", options.names, "Variable names, sampled in turn")->required();
+      "monitor", "Live values of variables, one time-stamped line per round, until Ctrl-C");
+  monitor->add_option("VAR", options.names,
+                      "Variable names, sampled in turn; each line starts with the seconds since "
+                      "the start (a monotonic clock)")
+      ->required();
   monitor->add_option("--count", options.rounds, "Stop after this many rounds")
       ->check(CLI::PositiveNumber);
   monitor->add_option("--duration", options.seconds, "Stop after this many seconds")
       ->check(CLI::PositiveNumber);
-  monitor->add_flag("--csv", options.csv, "Comma-separated lines instead of the table");
+  monitor->add_flag("--csv", options.csv,
+                    "Comma-separated lines instead of the table (with --json: one JSON object a "
+                    "round)");
   monitor->add_flag("--stats", options.stats,
                     "Each reading the mean and spread of --samples samples");
   monitor->add_option("--samples", options.samples, "Samples per reading of --stats (implies it)")
