@@ -241,7 +241,8 @@ TEST(TamrixCli, DescribeTellsRangeChoicesFlagsAndWhyAVariableIsUnused) {
 
   const Outcome list = SimJson("list --long");
   ASSERT_EQ(list.status, 0);
-  for (const auto& variable : nlohmann::json::parse(list.out)["variables"]) {
+  const auto listed = nlohmann::json::parse(list.out);
+  for (const auto& variable : listed["variables"]) {
     if (variable["name"] != "KVP") continue;
     EXPECT_DOUBLE_EQ(variable["max"].get<double>(), 126.278);
   }
@@ -257,7 +258,8 @@ TEST(TamrixCli, PortsListsSerialDevicesWithTheirComNumbers) {
   const Outcome mapped = Tamrix("--json ports", "env TAMRIX_COM7=/dev/ttyS0 ");
   ASSERT_EQ(mapped.status, 0) << mapped.out;
   bool found = false;
-  for (const auto& port : nlohmann::json::parse(mapped.out)["ports"]) {
+  const auto ports = nlohmann::json::parse(mapped.out);
+  for (const auto& port : ports["ports"]) {
     if (port["device"] != "/dev/ttyS0" || !port["opens"].get<bool>()) continue;
     found = true;
     EXPECT_EQ(port["com"], 7);
