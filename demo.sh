@@ -44,7 +44,7 @@ tamrix set KVP=0.064 ILmtPlus=80
 
 step "Store the user set in the drive's non-volatile memory"
 tamrix params save "$work/edited.txt"
-tamrix params load --nv "$work/edited.txt"
+tamrix params load --nv --yes "$work/edited.txt"
 
 step "Power-cycle the drive (its registers come back from non-volatile memory)"
 stop_drive

@@ -142,6 +142,30 @@ TEST(TamrixCli, InfoIdentifiesTheSimulatedDrive) {
   EXPECT_EQ(document["faultCode"], 0);
 }
 
+// -v traces every frame on standard error; `info` identifies the drive once, when the session
+// opens, and reads only what it adds: a second identification costs 35 more frames (121 in all).
+TEST(TamrixCli, TraceShowsEveryFrameAndInfoIdentifiesTheDriveOnce) {
+  const Outcome traced = testing_support::RunProgram(std::string(TAMRIX_CLI_PATH) +
+                                                     " --sim info -v 2>&1 >/dev/null");
+  ASSERT_EQ(traced.status, 0) << traced.out;
+  std::istringstream lines(traced.out);
+  size_t sent = 0, read = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("simulated drive") != std::string::npos) continue;
+    unsigned seconds = 0, milliseconds = 0, first = 0;
+    char direction = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%u.%u %c %x", &seconds, &milliseconds, &direction, &first),
+              4)
+        << line;
+    sent += direction == '>';
+    read += direction == '<';
+  }
+  EXPECT_GT(sent, 0u);
+  EXPECT_LE(sent, 86u) << "frames sent for info";
+  EXPECT_LE(read, sent) << "no more replies than frames";
+  EXPECT_EQ(Sim("info").out.find(" > "), std::string::npos) << "no trace without -v";
+}
+
 TEST(TamrixCli, GetAndSetInUnitsAndTexts) {
   const Outcome get = SimJson("get kvp OpMode");
   ASSERT_EQ(get.status, 0) << get.out;
@@ -333,7 +357,7 @@ TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
   ASSERT_EQ(std::system(("sed -i 's/^KVP  *= 0.032000/KVP              = 0.064000/' " + file).c_str()),
             0);
   // Into non-volatile memory: the next command's drive powers up with it.
-  const Outcome load = Sim(eeprom + "params load --nv " + file);
+  const Outcome load = Sim(eeprom + "params load --nv --yes " + file);
   ASSERT_EQ(load.status, 0) << load.out;
   const Outcome after = SimJson(eeprom + "get KVP");
   ASSERT_EQ(after.status, 0) << after.out;
@@ -397,7 +421,7 @@ TEST(TamrixCli, UpdateProgramsTheDrivesLogicThenVerifiesIt) {
   testing_support::SimProcess sim({});
   ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
   const std::string device = "--device " + sim.DevicePath() + " ";
-  const Outcome json = Tamrix(device + "--json update " + isc);
+  const Outcome json = Tamrix(device + "--json update --yes " + isc);
   ASSERT_EQ(json.status, 0) << json.out;
   const auto document = nlohmann::json::parse(json.out);
   EXPECT_EQ(document["steps"], 542) << "every block and the final wait reported";
@@ -421,7 +445,7 @@ TEST(TamrixCli, UpdateRefusesALineWithoutAnEndPromptly) {
     SCOPED_TRACE(name);
     const std::string path = files.Zeros(name, uintmax_t{1} << 40);
     const Outcome run = testing_support::RunProgram("timeout 60 " + std::string(TAMRIX_CLI_PATH) +
-                                                    " --sim update " + path + " 2>&1");
+                                                    " --sim update --yes " + path + " 2>&1");
     EXPECT_EQ(run.status, 4) << "exit 124: still reading after a minute\n" << run.out;
     EXPECT_NE(run.out.find("Wrong file format"), std::string::npos) << run.out;
   }
@@ -440,8 +464,8 @@ TEST(TamrixCli, InputsThatAreNotRegularFilesAreRefusedPromptly) {
   } cases[] = {
       {"motor check " + dir + "/fifo.isc", "cannot open"},
       {"motor write " + dir + "/fifo.isc", "cannot open"},
-      {"update " + dir + "/fifo.isc", "Can't open file"},
-      {"update " + dir + "/zero.isc", "Can't open file"},
+      {"update --yes " + dir + "/fifo.isc", "Can't open file"},
+      {"update --yes " + dir + "/zero.isc", "Can't open file"},
       {"params load " + dir + "/fifo.isc", "Can't open file"},
   };
   for (const auto& c : cases) {
@@ -555,7 +579,12 @@ TEST(TamrixCli, FailuresSayWhyWithTheirExitStatusAndLeaveNoSimulator) {
       {"--device /dev/no-such-adapter info", "no such device", kLink},
       {"--port 33 info", "No such communication port", kLink},
       {"--network 3 info", "no network library", kLink},
-      {"--sim update /tmp/no-such-logic.isc", "Can't open file", kRefused},
+      {"--sim update --yes /tmp/no-such-logic.isc", "Can't open file", kRefused},
+      {"--sim update /tmp/no-such-logic.isc", "replace the drive's logic with /tmp/no-such-logic.isc: "
+                                              "give --yes to go ahead (nothing was done)", kUsage},
+      {"--sim params load --nv user.txt", "replace the user set in the drive's non-volatile memory: "
+                                          "give --yes", kUsage},
+      {"--sim defaults --mfg", "put the factory defaults over the manufacturer set", kUsage},
   };
   const LeftoverSimulators simulators;
   for (const auto& c : cases) {

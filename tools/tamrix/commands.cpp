@@ -57,6 +57,20 @@ void PrintOrJson(const Output& out, const json& document, const Table& table) {
 
 }  // namespace
 
+void ConfirmDestructive(const Output& out, const std::string& what) {
+  if (out.yes) return;
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+    throw UsageError("this would " + what + ": give --yes to go ahead (nothing was done)");
+  }
+  std::fprintf(stderr, "tamrix: this will %s. Go ahead? [y/N] ", what.c_str());
+  std::fflush(stderr);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+      (answer[0] != 'y' && answer[0] != 'Y')) {
+    throw UsageError("not confirmed: nothing was done");
+  }
+}
+
 void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& connection,
                const Place& place) {
   if (place.offline) {
@@ -91,14 +105,18 @@ void Ports(const Output& out) {
 }
 
 void Info(const ConnectionOptions& connection, const Output& out) {
+  // Opening the session identified the drive: its model and logic version are not read again.
   DriveSession session(connection);
-  int32_t model = 0, driveType = 0, units = 0;
-  Check(GetModelOnline_Tamrix(&model), "reading the model");
+  const int32_t model = session.Model();
+  int32_t driveType = 0;
   Check(GetDriveType_Tamrix(&driveType), "reading the drive type");
-  Check(GetModeOnline_GUI_Tamrix(&units), "reading the command units");
   const ShownValue opMode = ReadValue("OpMode", Place{});
+  // What GetModeOnline_GUI_Tamrix would read again: the session's command units, and position
+  // in operating mode 3.
+  constexpr double kPositionMode = 3;
+  const int32_t units = opMode.value == kPositionMode ? 2 : session.CommandUnits();
   const ShownValue fault = ReadValue("FaultCode", Place{});
-  const std::string logic = StringOnline("VerLW");
+  const std::string& logic = session.LogicText();
   const std::string serial = StringOnline("SerialNum");
   const char* unitNames[] = {"torque/current", "velocity", "position"};
   const std::string unitText = units >= 0 && units <= 2 ? unitNames[units] : std::to_string(units);
@@ -139,20 +157,23 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
   headings.insert(headings.end(),
                   {"read-only", "user", "user NV", "mfg NV", "static", "supported", "enabled"});
   Table table(headings);
-  for (const std::string& name : CatalogueNames()) {
+  const std::vector<std::string> names = CatalogueNames();
+  const std::vector<std::optional<int32_t>> states = EnabledStates(names, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
     ReadOnly_Tamrix(name.c_str(), &readOnly);
     ForUser_Tamrix(name.c_str(), &forUser);
     UserNVPara_Tamrix(name.c_str(), &userNv);
     MfgNVPara_Tamrix(name.c_str(), &mfgNv);
-    int32_t dynamic = 0, enabled = 0;
+    int32_t dynamic = 0;
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     ParamSupportedByVersion_Tamrix(name.c_str(), logic.c_str(), static_cast<int32_t>(logicVersion),
                                    &supported);
-    const bool enabledKnown = GetParamEnabled_Tamrix(name.c_str(), 0, &enabled) == TAMRIX_OK;
     const Properties properties = PropertiesOf(name);
+    const std::optional<int32_t> enabled = states[i];
     const std::string enabledText =
-        !enabledKnown ? "?" : enabled == 1 ? "yes" : enabled == 0 ? "no" : "n/a";
+        !enabled ? "?" : *enabled == 1 ? "yes" : *enabled == 0 ? "no" : "n/a";
     variables.push_back({{"name", name},
                          {"unit", properties.unit},
                          {"min", properties.min},
@@ -163,7 +184,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
                          {"mfgNV", mfgNv},
                          {"static", dynamic == 0},
                          {"supported", supported},
-                         {"enabled", enabledKnown ? json(enabled) : json(nullptr)}});
+                         {"enabled", enabled ? json(*enabled) : json(nullptr)}});
     std::vector<std::string> row{name, properties.unit};
     if (withRange) row.insert(row.end(), {FormatNumber(properties.min), FormatNumber(properties.max)});
     row.insert(row.end(), {Yes(readOnly), Yes(forUser), Yes(userNv), Yes(mfgNv), Yes(dynamic == 0),

@@ -24,6 +24,11 @@ struct Globals {
   Output out;
 };
 
+// Before a verb that overwrites what the drive keeps: goes on with --yes, asks on a terminal,
+// and is a UsageError (nothing done) otherwise or when the answer is not yes. `what` says what
+// would be overwritten.
+void ConfirmDestructive(const Output& out, const std::string& what);
+
 // Where get, set and describe work: the drive (a session opened into `session`), or with --offline
 // the node's offline copy, made current.
 void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& connection,

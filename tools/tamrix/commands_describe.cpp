@@ -50,12 +50,9 @@ struct Enabling {
   json settings = json::object();
 };
 
-Enabling EnablingOf(const std::string& name, const Place& place) {
+Enabling EnablingOf(const std::string& name, std::optional<int32_t> state, const Place& place) {
   Enabling enabling;
-  int32_t state = 0;
-  if (GetParamEnabled_Tamrix(name.c_str(), place.offline ? place.node : 0, &state) == TAMRIX_OK) {
-    enabling.state = state;
-  }
+  enabling.state = state;
   if (enabling.state == 1) return enabling;
   if (enabling.state == -1) {
     enabling.reason = "not applicable to this drive variant";
@@ -102,6 +99,8 @@ void Describe(const ConnectionOptions& connection, const Place& place,
   const std::vector<std::string> canonical = CanonicalNames(names);
   std::optional<DriveSession> session;
   OpenPlace(session, connection, place);
+  const std::vector<std::optional<int32_t>> states =
+      EnabledStates(canonical, place.offline ? place.node : 0);
   json described = json::object();
   for (size_t n = 0; n < canonical.size(); ++n) {
     const std::string& name = canonical[n];
@@ -114,7 +113,7 @@ void Describe(const ConnectionOptions& connection, const Place& place,
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     const Properties properties = PropertiesOf(name);
     const std::vector<Choice> choices = ChoicesOf(name);
-    const Enabling enabling = EnablingOf(name, place);
+    const Enabling enabling = EnablingOf(name, states[n], place);
 
     json choiceList = json::array();
     for (const Choice& choice : choices) {

@@ -99,6 +99,7 @@ void MotorCheck(const ConnectionOptions& connection, const std::string& file, co
 void MotorWrite(const ConnectionOptions& connection, const std::string& file,
                 std::optional<int32_t> rdsin, int32_t aux, const Output& out) {
   const std::vector<int32_t> values = ReadDatabaseFile(file);
+  ConfirmDestructive(out, "replace the motor database in the motor's QRV device with " + file);
   DriveSession session(connection);
   int32_t generation = 0, rate = 0, capable = 0;
   Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");

@@ -39,8 +39,9 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
 
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
-  DriveSession session(connection);
   const std::string set = SetName(manufacturer);
+  if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
+  DriveSession session(connection);
   Check(manufacturer ? RDFromFileMfg_Tamrix(file.c_str()) : RDFromFileUser_Tamrix(file.c_str()),
         "reading " + file);
   if (nv) {
@@ -59,8 +60,11 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
 }
 
 void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out) {
-  DriveSession session(connection);
   const std::string set = SetName(manufacturer);
+  if (manufacturer) {
+    ConfirmDestructive(out, "put the factory defaults over the manufacturer set in the drive's NV");
+  }
+  DriveSession session(connection);
   Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(),
         "loading the " + set + " defaults");
   if (out.json) {

@@ -53,6 +53,7 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   if (!isc && !EndsWith(file, ".i00")) {
     throw UsageError("a logic file is an .isc or an .i00 file: " + file);
   }
+  if (!verify) ConfirmDestructive(out, "replace the drive's logic with " + file);
   DriveSession session(connection);
   Progress progress;
   progress.bar = !out.json && isatty(STDERR_FILENO) != 0;

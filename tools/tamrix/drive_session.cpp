@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <commtamrix.h>
 #include <tamrix.h>
 
 #include "connection.h"
@@ -27,6 +28,25 @@ std::string OpenFailureHint(int error) {
 
 constexpr int32_t kDefaultBaud = 19200;
 
+// -v/--trace: one line per batch of bytes on the serial link, "> " sent to the drive and "< "
+// read from it, stamped with the link clock's milliseconds since the first.
+void COMMTAMRIX_CALL TraceFrame(void* context, int32_t sent, const uint8_t* bytes, int32_t length,
+                                uint32_t milliseconds) {
+  auto& start = *static_cast<std::optional<uint32_t>*>(context);
+  if (!start) start = milliseconds;
+  const uint32_t elapsed = milliseconds - *start;
+  std::string hex;
+  for (int32_t i = 0; i < length; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
+    hex += byte;
+  }
+  std::fprintf(stderr, "%6u.%03u %c%s\n", elapsed / 1000, elapsed % 1000, sent ? '>' : '<',
+               hex.c_str());
+}
+
+std::optional<uint32_t> gTraceStart;
+
 }  // namespace
 
 DriveSession::OpenPort::~OpenPort() {
@@ -35,6 +55,7 @@ DriveSession::OpenPort::~OpenPort() {
 
 DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
   const std::string chosenBy = ChooseDrive(options_);
+  if (options_.trace) SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
   if (options_.networkNode) {
     OpenNetwork();
   } else if (options_.port) {
@@ -62,7 +83,9 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
   if (GetStringOnline_Tamrix("VerLW", nullptr, firmware) == TAMRIX_OK) logic_ = firmware;
 }
 
-DriveSession::~DriveSession() = default;
+DriveSession::~DriveSession() {
+  if (options_.trace) SetFrameHook_CommTamrix(nullptr, nullptr);
+}
 
 void DriveSession::OpenNetwork() {
   const int32_t node = *options_.networkNode;

@@ -20,6 +20,7 @@ struct ConnectionOptions {
   std::optional<int32_t> controller;     // --controller N
   std::optional<int32_t> baud;           // --baud; 19200 when nothing sets it
   bool sim = false;                      // --sim: the simulated drive
+  bool trace = false;                    // -v/--trace: every byte on the serial link to stderr
   // The simulated drive keeps its EEPROM in this file between commands (m7q-sim --eeprom-file).
   std::optional<std::string> simEeprom;
 };

@@ -50,6 +50,26 @@ std::string CanonicalName(const std::string& name) {
   return canonical;
 }
 
+std::vector<std::optional<int32_t>> EnabledStates(const std::vector<std::string>& names,
+                                                  int32_t node) {
+  // One query for every name reads each register the rules need once; when it fails, the names
+  // are asked one by one to tell which of them can be answered.
+  std::vector<const char*> texts;
+  for (const auto& name : names) texts.push_back(name.c_str());
+  std::vector<int32_t> flags(names.size(), 0);
+  std::vector<std::optional<int32_t>> states(names.size());
+  if (GetParamsEnabled_Tamrix(texts.data(), static_cast<int32_t>(texts.size()), node,
+                              flags.data()) == TAMRIX_OK) {
+    for (size_t i = 0; i < names.size(); ++i) states[i] = flags[i];
+    return states;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    int32_t state = 0;
+    if (GetParamEnabled_Tamrix(texts[i], node, &state) == TAMRIX_OK) states[i] = state;
+  }
+  return states;
+}
+
 std::vector<std::string> CanonicalNames(const std::vector<std::string>& names) {
   std::vector<std::string> canonical;
   for (const auto& given : names) canonical.push_back(CanonicalName(given));
@@ -93,7 +113,8 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
                                        : GetVariableOnline_Tamrix(name.c_str(), &shown.value);
   Check(status, "reading " + name);
   shown.text = ValueText(name, shown.value);
-  shown.unit = PropertiesOf(name).unit;
+  // A value shown as its text has no unit to show; on the drive the properties cost exchanges.
+  if (!shown.text) shown.unit = PropertiesOf(name).unit;
   return shown;
 }
 

@@ -43,6 +43,11 @@ std::vector<Choice> ChoicesOf(const std::string& name);
 // texts (any letter case) or values. A UsageError for anything else.
 double ParseValue(const std::string& name, const std::string& text);
 
+// Whether the drive uses each variable in its present configuration (GetParamEnabled_Tamrix on
+// `node`): 1 enabled, 0 disabled, -1 not for the drive's variant; none when it cannot be told.
+std::vector<std::optional<int32_t>> EnabledStates(const std::vector<std::string>& names,
+                                                  int32_t node);
+
 // Every variable's name, in the catalogue's order.
 std::vector<std::string> CatalogueNames();
 // The canonical names, each checked before any drive is opened.
