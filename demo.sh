@@ -56,4 +56,5 @@ tamrix get KVP ILmtPlus
 tamrix params save "$work/after.txt"
 
 step "What changed between before.txt and after.txt"
-diff <(tr -d '\r' <"$work/before.txt") <(tr -d '\r' <"$work/after.txt") || true
+# Status 5 says the two differ, which is the point here.
+tamrix params diff "$work/before.txt" "$work/after.txt" || [ $? -eq 5 ]

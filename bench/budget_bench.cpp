@@ -132,6 +132,33 @@ int32_t Identify() {
   return status;
 }
 
+// `tamrix params diff drive nv` once the drive is identified, as the tool runs it: the user set
+// from the registers into node 1 and from NV into node 2, each node's file set listed through a
+// parameter file, every variable compared on the two nodes, node 0 made current again.
+int32_t CompareRegistersWithNv(const std::string& listing) {
+  struct Side {
+    int32_t node;
+    int32_t (*load)();
+  };
+  for (const Side side : {Side{1, RDFromDriveUser_Tamrix}, Side{2, RDFromNVUser_Tamrix}}) {
+    int32_t status = SetupOfflineNode_Tamrix(side.node);
+    if (status == 1) status = SetNode_Tamrix(side.node);
+    if (status == 1) status = side.load();
+    if (status == 1) status = WRToFileUser_Tamrix(listing.c_str());
+    if (status != 1) return status;
+  }
+  for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
+    char name[TAMRIX_NAME_SIZE] = {};
+    if (!GetVarName_Tamrix(position, name)) continue;
+    for (int32_t node : {1, 2}) {
+      double value = 0;
+      if (SetNode_Tamrix(node) != 1) return 23;
+      (void)GetVariable_Tamrix(name, &value);
+    }
+  }
+  return SetNode_Tamrix(0);
+}
+
 struct Row {
   std::string name;
   Observed seen;
@@ -197,6 +224,14 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
                     rules.ReadUserSetFromRegisters(), ""});
     rows.push_back({"write the user set to NV", Observe(rig, WRToNVUser_Tamrix),
                     rules.WriteUserSetToNv(), ""});
+  }
+  {
+    SimWorld rig(standard);
+    Identify();
+    const std::string listing = scratch.Write("listing.txt", "");
+    rows.push_back({"params diff drive nv",
+                    Observe(rig, [&] { return CompareRegistersWithNv(listing); }),
+                    rules.CompareRegistersWithNv(), ""});
   }
   {
     SimWorld rig(standard);

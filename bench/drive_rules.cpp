@@ -234,6 +234,52 @@ Cost ProtocolRules::ReadUserSetFromRegisters() {
   return Take();
 }
 
+// The model and units into the node (without S2-1), the logic version that decides which
+// variables exist, then every variable of the set from its EEPROM cells.
+void ProtocolRules::LoadUserSetFromNv() {
+  GetModelOnline();
+  GetModeOnline();
+  ReadVariableOnline("LogicVer");
+  for (const auto& v : kVariables) {
+    if (InTransferSet(v) && v.minLogicVersion <= facts_.logicVersion) ReadRegisterNv(v);
+  }
+}
+
+Cost ProtocolRules::ReadUserSetFromNv() {
+  LoadUserSetFromNv();
+  return Take();
+}
+
+Cost ProtocolRules::CompareRegistersWithNv() {
+  // Offline nodes are selected, listed, read and written to files without the drive.
+  const Cost fromRegisters = ReadUserSetFromRegisters();
+  const Cost fromNv = ReadUserSetFromNv();
+  // Every variable's value on the two offline nodes: their stored logic version serves every
+  // conversion but DeadBand's, which looks the logic's major version up in the drive's window.
+  for (const auto& v : kVariables) {
+    if (v.conversionCode == 14) {
+      ReadMtrByte();
+      ReadMtrByte();
+    }
+  }
+  ReadVariableOnline("LogicVer");  // node 0 current again: its logic version lays out the map
+  Cost total = Take();
+  total.exchanges += fromRegisters.exchanges + fromNv.exchanges;
+  total.waitMs += fromRegisters.waitMs + fromNv.waitMs;
+  return total;
+}
+
+Cost ProtocolRules::SampleOnline(std::string_view name) {
+  ReadVariableOnline(name);
+  return Take();
+}
+
+Cost ProtocolRules::SampleMeanAndSpread(std::string_view name, uint64_t samples) {
+  for (uint64_t i = 0; i < samples; ++i) ReadVariableOnline(name);
+  ReadRegister("CmdSrc");  // the unit text follows the command source
+  return Take();
+}
+
 Cost ProtocolRules::WriteUserSetToNv() {
   ReadRegister("LogicVer");
   ReadVariableOnline("LogicVer");
@@ -244,12 +290,7 @@ Cost ProtocolRules::WriteUserSetToNv() {
 }
 
 Cost ProtocolRules::WriteParameterFileFromNv() {
-  GetModelOnline();
-  GetModeOnline();
-  ReadVariableOnline("LogicVer");
-  for (const auto& v : kVariables) {
-    if (InTransferSet(v) && v.minLogicVersion <= facts_.logicVersion) ReadRegisterNv(v);
-  }
+  LoadUserSetFromNv();
   ReadRegister("LogicVer");  // the firmware narrowing of the user-file set
   // The file lists the transfer set and then the user-file set; each written line takes the
   // variable's offline value. Values of the other drive variant are left out.

@@ -79,6 +79,16 @@ class ProtocolRules {
   Cost Identify();
   // RDFromDriveUser_Tamrix.
   Cost ReadUserSetFromRegisters();
+  // RDFromNVUser_Tamrix.
+  Cost ReadUserSetFromNv();
+  // `tamrix params diff drive nv` on a drive already identified: the user set from the
+  // registers into one offline node and from NV into another, compared offline, and node 0 made
+  // current again.
+  Cost CompareRegistersWithNv();
+  // One sample of a variable as `tamrix monitor` takes it (GetVariableOnline_Tamrix), and one
+  // reading of `samples` samples with its unit text (GetParmMeanRMS_Tamrix).
+  Cost SampleOnline(std::string_view name);
+  Cost SampleMeanAndSpread(std::string_view name, uint64_t samples);
   // WRToNVUser_Tamrix on the serial link.
   Cost WriteUserSetToNv();
   // GetUserParamsNV_TamrixT.
@@ -117,6 +127,8 @@ class ProtocolRules {
   void WriteRegisterUnchecked(const DriveVariable& v);
   void WriteRegisterNv(const DriveVariable& v);
   void StoreNodeToNv(const DriveVariable& v);
+  // Parameter sets.
+  void LoadUserSetFromNv();
   void ConversionReads(int conversionCode);
   void ReadMtrByte() { Exchange(5); }
   void ReadMtrByteLow() { Exchange(3); }

@@ -14,6 +14,10 @@ install(FILES ${TAMRIX_INSTALLED_HEADERS}
   ${PROJECT_SOURCE_DIR}/include/tamrixrt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tool's manual page and its bash completion, where man and bash-completion look for them.
+install(FILES ${TAMRIX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TAMRIX_BASH_COMPLETION} RENAME tamrix
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.
 install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)

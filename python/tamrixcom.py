@@ -51,6 +51,10 @@ import threading
 from ctypes import POINTER, byref, c_double, c_float, c_int16, c_int32, c_int64, c_uint, c_uint8
 from ctypes import c_uint16, c_uint32, c_void_p
 
+# The product version of the libraries this client goes with (TAMRIX_PRODUCT_VERSION in the
+# top-level CMakeLists.txt, which a test holds this against), as a package version.
+__version__ = "1.0.0"
+
 __all__ = ["Dispatch", "AutomationError", "AutomationObject", "OK", "ERR_NO_TRANSPORT",
            "SERIAL_LINK", "NETWORK_LINK"]
 

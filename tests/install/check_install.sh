@@ -19,6 +19,10 @@ cc -o "$scratch/pkg-client" "$source/client.c" $(pkg-config --cflags --libs tamr
 
 # The installed tool finds its libraries and the simulator beside it.
 "$scratch/prefix/bin/tamrix" --sim --json get KVP >/dev/null
+# Its manual page and bash completion are installed where man and bash-completion find them,
+# and agree with the installed tool.
+"$source/../integration/tool_packaging_test.sh" "$scratch/prefix/bin/tamrix" \
+  "$scratch/prefix/share/man/man1/tamrix.1" "$scratch/prefix/share/bash-completion/completions/tamrix"
 readelf -d "$scratch/prefix/lib/libtamrix.so" | grep -q 'SONAME.*libtamrix.so.1'
 # The installed server registers itself from where it is installed.
 TAMRIX_REGISTRY="$scratch/registry" "$scratch/prefix/bin/tamrixcom-register" --quiet \

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,6 +26,15 @@ inline Outcome RunProgram(const std::string& command) {
   const int raw = pclose(pipe);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
+}
+
+// In a child process: becomes `program` with `arguments`, or ends with 127 when it cannot.
+[[noreturn]] inline void ExecProgram(std::string program, std::vector<std::string> arguments) {
+  std::vector<char*> argv{program.data()};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
 }
 
 }  // namespace testing_support

@@ -59,12 +59,7 @@ pid_t StartTamrix(std::vector<std::string> arguments) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) signal(number, SIG_DFL);
   if (FILE* sink = std::fopen("/dev/null", "w")) dup2(fileno(sink), STDOUT_FILENO);
-  std::string program = TAMRIX_CLI_PATH;
-  std::vector<char*> argv{program.data()};
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  testing_support::ExecProgram(TAMRIX_CLI_PATH, std::move(arguments));
 }
 
 // The parent and the name of a process, from /proc; false when there is no such process.
@@ -347,7 +342,14 @@ TEST(TamrixCli, ListFaultsMonitorAndRawBytes) {
   EXPECT_EQ(history[0]["fault"], 3);
   const Outcome monitor = SimJson("monitor Velocity --samples 5 --count 2");
   ASSERT_EQ(monitor.status, 0) << monitor.out;
-  EXPECT_EQ(nlohmann::json::parse(monitor.out)["readings"].size(), 2u);
+  std::istringstream rounds(monitor.out);
+  std::string round;
+  size_t count = 0;
+  while (std::getline(rounds, round)) {
+    EXPECT_TRUE(nlohmann::json::parse(round)["Velocity"].contains("spread")) << round;
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << monitor.out;
   const Outcome fpga = SimJson("raw fpga 9 0x5A");
   ASSERT_EQ(fpga.status, 0) << fpga.out;
   EXPECT_EQ(nlohmann::json::parse(fpga.out)["value"], 0x5A);

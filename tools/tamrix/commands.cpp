@@ -317,27 +317,6 @@ void Faults(const ConnectionOptions& connection, const Output& out) {
   PrintOrJson(out, json{{"faults", entries}}, table);
 }
 
-void Monitor(const ConnectionOptions& connection, const std::string& given, int32_t samples,
-             int32_t rounds, const Output& out) {
-  DriveSession session(connection);
-  const std::string name = CanonicalName(given);
-  json readings = json::array();
-  const bool live = isatty(STDOUT_FILENO) != 0 && !out.json;
-  for (int32_t round = 0; round < rounds; ++round) {
-    double mean = 0, spread = 0;
-    char unit[TAMRIX_UNIT_SIZE] = {};
-    Check(GetParmMeanRMS_Tamrix(name.c_str(), samples, &mean, &spread, unit), "sampling " + name);
-    readings.push_back({{"mean", mean}, {"spread", spread}});
-    if (!out.json) {
-      std::printf(live ? "\r%s mean %s spread %s%s   " : "%s mean %s spread %s%s\n", name.c_str(),
-                  FormatNumber(mean).c_str(), FormatNumber(spread).c_str(), unit);
-      std::fflush(stdout);
-    }
-  }
-  if (live) std::printf("\n");
-  if (out.json) PrintJson(json{{"name", name}, {"samples", samples}, {"readings", readings}});
-}
-
 void RawFpga(const ConnectionOptions& connection, int32_t address, const std::vector<int32_t>& value,
              const Output& out) {
   DriveSession session(connection);

@@ -47,8 +47,6 @@ void Describe(const ConnectionOptions& connection, const Place& place,
 void Set(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& assignments, const Output& out);
 void Faults(const ConnectionOptions& connection, const Output& out);
-void Monitor(const ConnectionOptions& connection, const std::string& name, int32_t samples,
-             int32_t rounds, const Output& out);
 void SaveParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out);
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,

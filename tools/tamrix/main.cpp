@@ -7,6 +7,8 @@
 
 #include "cli_arguments.h"
 #include "commands.h"
+#include "commands_diff.h"
+#include "commands_monitor.h"
 #include "interrupt.h"
 #include "output.h"
 
@@ -94,18 +96,6 @@ void AddUpdateVerb(CLI::App& app, Globals& g) {
   update->callback([&g] { Update(g.connection, file, verify, g.out); });
 }
 
-void AddMonitorVerb(CLI::App& app, Globals& g) {
-  static std::string variable;
-  static int32_t samples = 20, rounds = 5;
-  auto* monitor = app.add_subcommand("monitor", "Mean and spread of a live value");
-  monitor->add_option("VAR", variable, "Variable name")->required();
-  monitor->add_option("--samples", samples, "Samples per reading")->check(CLI::Range(1, 100000))
-      ->capture_default_str();
-  monitor->add_option("--count", rounds, "Readings")->check(CLI::Range(1, 1000000))
-      ->capture_default_str();
-  monitor->callback([&g] { Monitor(g.connection, variable, samples, rounds, g.out); });
-}
-
 void AddRawVerbs(CLI::App& app, Globals& g) {
   static int32_t address = 0;
   static std::vector<int32_t> values;
@@ -132,6 +122,7 @@ int main(int argc, char** argv) {
   Globals globals;
   AddVariableVerbs(app, globals);
   AddParameterVerbs(app, globals);
+  AddParamsDiffVerb(app, globals);
   AddMotorVerbs(app, globals);
   AddUpdateVerb(app, globals);
   AddMonitorVerb(app, globals);

@@ -1,0 +1,97 @@
+"""Builds the tamrixcom wheel (and source archive) for pip, with the standard library alone.
+
+The package is the one module tamrixcom.py. Its name, summary and Python requirement come from
+pyproject.toml's [project] table, its version from the module's __version__.
+"""
+
+import base64
+import hashlib
+import io
+import os
+import re
+import tarfile
+import zipfile
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_MODULE = "tamrixcom.py"
+
+
+def _project():
+    with open(os.path.join(_HERE, "pyproject.toml"), encoding="utf-8") as f:
+        text = f.read()
+    try:
+        import tomllib  # Python 3.11 and later
+        return tomllib.loads(text)["project"]
+    except ImportError:
+        # Older interpreters: the table's plain "key = "value"" lines are all this needs.
+        section = text.split("[project]", 1)[1].split("\n[", 1)[0]
+        return dict(re.findall(r'^([a-z-]+)\s*=\s*"([^"]*)"', section, re.M))
+
+
+def _version():
+    with open(os.path.join(_HERE, _MODULE), encoding="utf-8") as f:
+        found = re.search(r'^__version__ = "([^"]+)"', f.read(), re.M)
+    if not found:
+        raise RuntimeError("tamrixcom.py has no __version__")
+    return found.group(1)
+
+
+def _metadata():
+    project = _project()
+    return ("Metadata-Version: 2.1\nName: %s\nVersion: %s\nSummary: %s\nRequires-Python: %s\n"
+            % (project["name"], _version(), project["description"], project["requires-python"]))
+
+
+def _dist_info():
+    return "%s-%s.dist-info" % (_project()["name"], _version())
+
+
+def _record_line(path, data):
+    digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+    return "%s,sha256=%s,%d\n" % (path, digest, len(data))
+
+
+def get_requires_for_build_wheel(config_settings=None):
+    return []
+
+
+def get_requires_for_build_sdist(config_settings=None):
+    return []
+
+
+def prepare_metadata_for_build_wheel(metadata_directory, config_settings=None):
+    info = os.path.join(metadata_directory, _dist_info())
+    os.makedirs(info, exist_ok=True)
+    with open(os.path.join(info, "METADATA"), "w", encoding="utf-8") as f:
+        f.write(_metadata())
+    return _dist_info()
+
+
+def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
+    name = "%s-%s-py3-none-any.whl" % (_project()["name"], _version())
+    info = _dist_info()
+    with open(os.path.join(_HERE, _MODULE), "rb") as f:
+        files = {_MODULE: f.read()}
+    files[info + "/METADATA"] = _metadata().encode()
+    files[info + "/WHEEL"] = (b"Wheel-Version: 1.0\nGenerator: tamrix wheel_backend\n"
+                              b"Root-Is-Purelib: true\nTag: py3-none-any\n")
+    record = "".join(_record_line(path, data) for path, data in files.items())
+    record += info + "/RECORD,,\n"
+    with zipfile.ZipFile(os.path.join(wheel_directory, name), "w", zipfile.ZIP_DEFLATED) as wheel:
+        for path, data in files.items():
+            wheel.writestr(path, data)
+        wheel.writestr(info + "/RECORD", record)
+    return name
+
+
+def build_sdist(sdist_directory, config_settings=None):
+    base = "%s-%s" % (_project()["name"], _version())
+    name = base + ".tar.gz"
+    with tarfile.open(os.path.join(sdist_directory, name), "w:gz") as archive:
+        for member in (_MODULE, "pyproject.toml", os.path.basename(__file__)):
+            archive.add(os.path.join(_HERE, member), arcname=base + "/" + member)
+        pkg_info = _metadata().encode()
+        entry = tarfile.TarInfo(base + "/PKG-INFO")
+        entry.size = len(pkg_info)
+        archive.addfile(entry, io.BytesIO(pkg_info))
+    return name

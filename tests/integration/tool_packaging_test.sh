@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The tamrix tool's manual page and bash completion, as they are installed: the page has a section
+# for every verb and sub-verb the tool's help lists, and the completion offers the verbs and
+# options a user types next. Usage: tool_packaging_test.sh TOOL MAN_PAGE COMPLETION_SCRIPT
+set -uo pipefail
+tool=$1 page=$2 completion=$3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+verbs_of() { "$tool" "$@" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }'; }
+
+# ---- the manual page
+[ -s "$page" ] || { echo "FAIL: no manual page at $page"; exit 1; }
+grep -q '^\.TH TAMRIX "1"' "$page" || fail "the page is not tamrix(1)"
+grep -q '^\.SH VERBS' "$page" || fail "the page has no VERBS section"
+verbs=$(verbs_of)
+[ "$(wc -w <<<"$verbs")" -ge 10 ] || fail "the tool's help lists too few verbs: $verbs"
+for verb in $verbs; do
+  grep -qx "\.SS $verb" "$page" || fail "no section for the verb $verb"
+  for sub in $(verbs_of "$verb"); do
+    grep -qx "\.SS $verb $sub" "$page" || fail "no section for $verb $sub"
+  done
+done
+grep -q -- 'params diff' "$page" || fail "the page does not show params diff"
+grep -q 'interrupted' "$page" || fail "the page does not give the exit statuses"
+if command -v man >/dev/null; then
+  MANWIDTH=100 man -l "$page" 2>/dev/null | grep -q 'commissioning tool for M7Q servo drives' ||
+    fail "man cannot render the page"
+fi
+
+# ---- the completion, against the tool on PATH as an installed one would be
+export PATH="$(dirname "$tool"):$PATH"
+# shellcheck disable=SC1090
+source "$completion"
+complete -p tamrix >/dev/null 2>&1 || fail "the script registers no completion for tamrix"
+complete_line() {  # the words offered after the line (a trailing space starts a new word)
+  local line=$1
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _tamrix
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
+}
+while IFS='|' read -r line expected; do
+  [ -z "$line" ] && continue
+  got=$(complete_line "$line")
+  [ "$got" = "$expected" ] || fail "'$line' offers '$got', not '$expected'"
+done <<'CASES'
+tamrix mo|monitor motor
+tamrix params d|diff
+tamrix params |diff load save
+tamrix monitor --co|--controller --count
+tamrix monitor VelFB IFB --pl|--plot
+tamrix --device /dev/ttyUSB0 par|params
+tamrix --device |
+tamrix --js|--json
+tamrix params diff --si|--sim --sim-eeprom
+tamrix raw |eeprom fpga
+tamrix nosuchverb --ver|--version
+CASES
+
+[ $failures -eq 0 ] && echo "manual page and completion agree with the tool's help"
+exit $((failures > 0))

@@ -1,0 +1,321 @@
+#include "commands_monitor.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <tamrix.h>
+
+#include "errors.h"
+#include "output.h"
+#include "platform/files.h"
+#include "svg_plot.h"
+#include "variables.h"
+
+namespace tamrix_cli {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// ---- Ctrl-C ------------------------------------------------------------------------------------
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
+
+// Ctrl-C while the monitor runs is the user's way to end it: noted, so that the monitor stops at
+// the next sample with what it has recorded. A SIGINT that the tool was started with ignored stays
+// ignored. Made after the drive session, whose own handler (which stops a simulator the tool
+// started) it stands in front of and puts back.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    gInterrupted = 0;
+    previous_ = std::signal(SIGINT, NoteInterrupt);
+    if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+  }
+  ~InterruptWatch() { Restore(); }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  static bool Interrupted() { return gInterrupted != 0; }
+
+  void Restore() {
+    if (restored_) return;
+    std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+    restored_ = true;
+  }
+
+ private:
+  using Handler = void (*)(int);
+  Handler previous_ = SIG_DFL;
+  bool restored_ = false;
+};
+
+// Ends the tool by SIGINT as it would have ended without the watch: through the handler that was
+// there before (it stops the simulated drive) or the default action.
+[[noreturn]] void EndByInterrupt(InterruptWatch* watch) {
+  std::fflush(stdout);
+  if (watch != nullptr) watch->Restore();
+  std::raise(SIGINT);
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+  std::_Exit(ToInt(ExitCode::kInterrupted));
+}
+
+// ---- What is sampled and how it is shown ---------------------------------------------------------
+
+struct Reading {
+  double value;   // the sample, or the mean with --stats
+  double spread;  // with --stats
+};
+
+enum class Format { kTable, kCsv, kNdjson };
+
+std::string Unit(const std::string& name) {
+  int32_t datatype = 0;
+  double min = 0, max = 0, def = 0;
+  char unit[TAMRIX_UNIT_SIZE] = {};
+  if (GetProp_Tamrix(name.c_str(), &datatype, &min, &max, &def, unit) != TAMRIX_OK) return "";
+  std::string text = unit;
+  const size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first);
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string Seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", t);
+  return text;
+}
+
+// The lines of one run: a heading, then one line per round, flushed as it is printed so that a
+// pipe sees every round when it happens.
+class RoundPrinter {
+ public:
+  RoundPrinter(Format format, bool stats, const std::vector<std::string>& names,
+               const std::vector<std::string>& units)
+      : format_(format), stats_(stats), names_(names) {
+    std::vector<std::string> headings{format == Format::kTable ? "t (s)" : "t"};
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string unit = units[i].empty() ? "" : " (" + units[i] + ")";
+      if (format == Format::kCsv) {
+        headings.push_back(stats ? names[i] + " mean" : names[i]);
+        if (stats) headings.push_back(names[i] + " spread");
+      } else {
+        headings.push_back(stats ? names[i] + " mean" + unit : names[i] + unit);
+        if (stats) headings.push_back(names[i] + " spread");
+      }
+    }
+    for (const auto& h : headings) widths_.push_back(std::max<size_t>(h.size(), 10));
+    if (format == Format::kTable) Line(headings);
+    if (format == Format::kCsv) {
+      std::string line;
+      for (size_t i = 0; i < headings.size(); ++i) line += (i ? "," : "") + CsvField(headings[i]);
+      std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+  void Print(double t, const std::vector<Reading>& readings) {
+    if (format_ == Format::kNdjson) {
+      nlohmann::ordered_json line{{"t", std::round(t * 1000) / 1000}};
+      for (size_t i = 0; i < readings.size(); ++i) {
+        line[names_[i]] = stats_ ? nlohmann::ordered_json{{"mean", readings[i].value},
+                                                          {"spread", readings[i].spread}}
+                                 : nlohmann::ordered_json(readings[i].value);
+      }
+      std::printf("%s\n", line.dump().c_str());
+    } else {
+      std::vector<std::string> cells{Seconds(t)};
+      for (const Reading& r : readings) {
+        cells.push_back(FormatNumber(r.value));
+        if (stats_) cells.push_back(FormatNumber(r.spread));
+      }
+      if (format_ == Format::kTable) {
+        Line(cells);
+      } else {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
+        std::printf("%s\n", line.c_str());
+      }
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  // Columns right-aligned to their heading's width, so that the rounds line up below it.
+  void Line(const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const size_t pad = widths_[i] > cells[i].size() ? widths_[i] - cells[i].size() : 0;
+      line += (i ? "  " : "") + std::string(pad, ' ') + cells[i];
+    }
+    std::printf("%s\n", line.c_str());
+  }
+
+  Format format_;
+  bool stats_;
+  std::vector<std::string> names_;
+  std::vector<size_t> widths_;
+};
+
+// What the run has recorded, for the plot.
+struct Recording {
+  std::vector<double> times;
+  std::vector<std::vector<double>> values;  // per variable
+};
+
+// The state the sample hook needs to end the run from inside a long --stats reading.
+struct Run {
+  const MonitorOptions* options = nullptr;
+  const std::vector<std::string>* names = nullptr;
+  const std::vector<std::string>* units = nullptr;
+  Recording recording;
+  platform::FileReplacement* plot = nullptr;
+  InterruptWatch* watch = nullptr;
+};
+
+void WritePlot(const Run& run) {
+  if (run.plot == nullptr) return;
+  std::vector<PlotSeries> series;
+  for (size_t i = 0; i < run.names->size(); ++i) {
+    series.push_back({(*run.names)[i], (*run.units)[i], run.recording.values[i]});
+  }
+  if (!run.plot->Commit(TimePlotSvg(run.recording.times, series))) {
+    std::fprintf(stderr, "tamrix: cannot write the plot %s\n", run.options->plot->c_str());
+  }
+}
+
+// After each sample of a --stats reading: a Ctrl-C meanwhile ends the run now rather than after
+// the rest of the reading's samples.
+void AfterSample(void* context) {
+  if (!InterruptWatch::Interrupted()) return;
+  auto* run = static_cast<Run*>(context);
+  WritePlot(*run);
+  EndByInterrupt(run->watch);
+}
+
+Reading Sample(const std::string& name, const MonitorOptions& options) {
+  Reading reading{0, 0};
+  if (options.stats) {
+    char unit[TAMRIX_UNIT_SIZE] = {};
+    Check(GetParmMeanRMS_Tamrix(name.c_str(), options.samples, &reading.value, &reading.spread,
+                                unit),
+          "sampling " + name);
+  } else {
+    Check(GetVariableOnline_Tamrix(name.c_str(), &reading.value), "reading " + name);
+  }
+  return reading;
+}
+
+bool IsSvgFile(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+}
+
+}  // namespace
+
+void AddMonitorVerb(CLI::App& app, Globals& globals) {
+  static MonitorOptions options;
+  auto* monitor = app.add_subcommand(
+      "monitor", "Live values of variables, one time-stamped line per round, until Ctrl-C");
+  monitor->add_option("VAR", options.names,
+                      "Variable names, sampled in turn; each line starts with the seconds since "
+                      "the start (a monotonic clock)")
+      ->required();
+  monitor->add_option("--count", options.rounds, "Stop after this many rounds")
+      ->check(CLI::PositiveNumber);
+  monitor->add_option("--duration", options.seconds, "Stop after this many seconds")
+      ->check(CLI::PositiveNumber);
+  monitor->add_flag("--csv", options.csv,
+                    "Comma-separated lines instead of the table (with --json: one JSON object a "
+                    "round)");
+  monitor->add_flag("--stats", options.stats,
+                    "Each reading the mean and spread of --samples samples");
+  monitor->add_option("--samples", options.samples, "Samples per reading of --stats (implies it)")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str()
+      ->each([](const std::string&) { options.stats = true; });
+  monitor->add_option("--plot", options.plot, "Write a time plot of the run to FILE.svg");
+  monitor->callback([&globals] { Monitor(globals.connection, options, globals.out); });
+}
+
+void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
+                 const Output& out) {
+  if (options.csv && out.json) {
+    throw UsageError("--csv and --json are two formats: choose one");
+  }
+  if (options.plot && !IsSvgFile(*options.plot)) {
+    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *options.plot);
+  }
+  std::vector<std::string> names;
+  for (const auto& name : options.names) names.push_back(CanonicalName(name));
+  std::vector<std::string> units;
+  // The plot's file is checked before the drive is, so that a run is not lost for want of it.
+  std::optional<platform::FileReplacement> plot;
+  if (options.plot) {
+    plot.emplace();
+    if (!plot->Open(*options.plot)) {
+      throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
+                         "cannot write " + *options.plot};
+    }
+  }
+  const Format format =
+      out.json ? Format::kNdjson : options.csv ? Format::kCsv : Format::kTable;
+
+  Run run;
+  run.options = &options;
+  run.names = &names;
+  run.units = &units;
+  run.recording.values.resize(names.size());
+  run.plot = plot ? &*plot : nullptr;
+  bool interrupted = false;
+  {
+    DriveSession session(connection);
+    // The units follow the drive's model and command units, known once it is open.
+    for (const auto& name : names) units.push_back(Unit(name));
+    InterruptWatch watch;
+    run.watch = &watch;
+    SetSampleHook_Tamrix(AfterSample, &run);
+    struct HookRemoval {
+      ~HookRemoval() { SetSampleHook_Tamrix(nullptr, nullptr); }
+    } hookRemoval;
+    RoundPrinter printer(format, options.stats, names, units);
+    const Clock::time_point start = Clock::now();
+    for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
+      const double t = std::chrono::duration<double>(Clock::now() - start).count();
+      if (options.seconds && t >= *options.seconds) break;
+      if (InterruptWatch::Interrupted()) break;
+      std::vector<Reading> readings;
+      for (const auto& name : names) {
+        readings.push_back(Sample(name, options));
+        if (InterruptWatch::Interrupted()) break;
+      }
+      if (readings.size() < names.size()) break;  // a round cut short is not shown
+      printer.Print(t, readings);
+      if (plot) {
+        run.recording.times.push_back(t);
+        for (size_t i = 0; i < readings.size(); ++i) {
+          run.recording.values[i].push_back(readings[i].value);
+        }
+      }
+    }
+    interrupted = InterruptWatch::Interrupted();
+    run.watch = nullptr;
+  }
+  WritePlot(run);
+  if (interrupted) EndByInterrupt(nullptr);
+}
+
+}  // namespace tamrix_cli

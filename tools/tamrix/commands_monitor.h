@@ -1,0 +1,35 @@
+// `tamrix monitor VAR...`: live values of several variables, sampled in turn, one line per round
+// with a time stamp, until Ctrl-C, a number of rounds or a duration.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "exit_codes.h"
+
+namespace tamrix_cli {
+
+struct MonitorOptions {
+  std::vector<std::string> names;
+  std::optional<int64_t> rounds;    // --count
+  std::optional<double> seconds;    // --duration
+  bool csv = false;
+  bool stats = false;               // mean and spread of `samples` samples per reading
+  int32_t samples = 20;
+  std::optional<std::string> plot;  // an SVG time plot written when the monitor ends
+};
+
+// Adds the verb, its options and its run to the tool.
+void AddMonitorVerb(CLI::App& app, Globals& globals);
+
+// Runs it, returning once --count or --duration is reached. Ctrl-C ends the run after what has
+// been printed (the plot is still written) and then ends the tool by the signal, as without a
+// handler: a shell sees status 130 (ExitCode::kInterrupted).
+void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
+             const Output& out);
+
+}  // namespace tamrix_cli
