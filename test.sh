@@ -18,7 +18,7 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The README's walk-through must keep working on a fresh machine.
 ./demo.sh >build/demo.log 2>&1 || { cat build/demo.log; echo "demo.sh failed"; exit 1; }
-grep -q '^> KVP' build/demo.log || { cat build/demo.log; echo "demo.sh showed no change"; exit 1; }
+grep -Eq '^KVP +0.032 +0.064 ' build/demo.log || { cat build/demo.log; echo "demo.sh showed no change"; exit 1; }
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMRIX_SANITIZE=ON -DTAMRIX_BUILD_BENCH=OFF
 # The file and text readers under libFuzzer (clang, ASan + UBSan), a bounded time per target.
 fuzz/run.sh --seconds 15

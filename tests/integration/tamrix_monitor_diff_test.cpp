@@ -385,6 +385,18 @@ TEST_F(TamrixDiff, RegistersAgainstNonVolatileMemory) {
   EXPECT_GT(document["compared"].get<int>(), 50);
 }
 
+// On logic 4 a current limit is a percentage: 3 % is shown as a number in its unit, not as the
+// text of the old four-step enumeration's step 3 ("100").
+TEST_F(TamrixDiff, CurrentLimitsArePercentagesOnNewLogic) {
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  ASSERT_EQ(OnDrive("set ILmtPlus=3").status, 0) << errors;
+  const Outcome table = OnDrive("params diff drive nv");
+  EXPECT_EQ(table.status, 5) << table.out << errors;
+  const std::vector<std::string> lines = Lines(table.out);
+  ASSERT_EQ(lines.size(), 3u) << "heading, one variable, summary:\n" << table.out;
+  EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"ILmtPlus", "3", "100", "%"}));
+}
+
 TEST_F(TamrixDiff, FilesAgainstEachOtherAndTheDrive) {
   ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
   const std::string a = files.Path().string() + "/a.txt";

@@ -102,19 +102,16 @@ std::optional<NodeValue> OnNode(const std::string& name, int32_t node) {
   Check(SetNode_Tamrix(node), "selecting node " + std::to_string(node));
   double value = 0;
   if (GetVariable_Tamrix(name.c_str(), &value) != TAMRIX_OK) return std::nullopt;
-  return NodeValue{value, ValueText(name, value)};
+  return NodeValue{value, TextsApply(PropertiesOf(name)) ? ValueText(name, value) : std::nullopt};
 }
 
+// The unit of the variable on `node`; none for an enumeration, whose texts say it all.
 std::string UnitOnNode(const std::string& name, int32_t node) {
   Check(SetNode_Tamrix(node), "selecting node " + std::to_string(node));
-  int32_t datatype = 0;
-  double min = 0, max = 0, def = 0;
-  char unit[TAMRIX_UNIT_SIZE] = {};
-  if (GetProp_Tamrix(name.c_str(), &datatype, &min, &max, &def, unit) != TAMRIX_OK) return "";
-  if (ValueText(name, 0)) return "";  // an enumeration's texts say it all
-  std::string text = unit;
-  const size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : text.substr(first);
+  const Properties properties = PropertiesOf(name);
+  if (properties.status != TAMRIX_OK) return "";
+  if (TextsApply(properties) && ValueText(name, 0)) return "";
+  return properties.unit;
 }
 
 struct Difference {

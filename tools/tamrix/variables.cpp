@@ -33,13 +33,6 @@ std::optional<double> ParseNumber(const std::string& text) {
   return value;
 }
 
-// Whether the variable's present conversion is a raw value, whose texts are its choices. The
-// current limits are a four-step enumeration on old logic and percent on newer logic, so their
-// texts stand for values only while the drive (or node) is on old logic.
-bool ChoicesApply(const Properties& properties) {
-  return !properties.known || properties.datatype == kRawTwoState ||
-         properties.datatype == kRawEnumerated;
-}
 
 }  // namespace
 
@@ -109,9 +102,14 @@ Properties PropertiesOf(const std::string& name) {
   return properties;
 }
 
+bool TextsApply(const Properties& properties) {
+  return !properties.known || properties.datatype == kRawTwoState ||
+         properties.datatype == kRawEnumerated;
+}
+
 std::vector<Choice> ChoicesOf(const std::string& name, const Properties& properties) {
   std::vector<Choice> choices;
-  if (!IsEnumerated(name) || !ChoicesApply(properties)) return choices;
+  if (!IsEnumerated(name) || !TextsApply(properties)) return choices;
   for (int32_t index = 0; index < kMostChoices; ++index) {
     char text[kValueTextBuffer] = {};
     if (!GetIdxStr_Tamrix(name.c_str(), index, text)) continue;
@@ -133,7 +131,7 @@ ShownValue ReadValue(const std::string& name, const Place& place) {
   if (IsLinkFailure(properties.status)) {
     throw StatusError(properties.status, "reading the unit of " + name);
   }
-  if (!ChoicesApply(properties)) shown.text.reset();
+  if (!TextsApply(properties)) shown.text.reset();
   if (!shown.text) shown.unit = properties.unit;
   return shown;
 }

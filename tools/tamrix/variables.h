@@ -38,6 +38,10 @@ struct Choice {
 };
 
 Properties PropertiesOf(const std::string& name);
+// Whether an enumerated variable's texts stand for its values in its present conversion
+// (`properties`, PropertiesOf): always for a raw value; the current limits are a four-step
+// enumeration on old logic and a percentage on newer logic, where their texts do not apply.
+bool TextsApply(const Properties& properties);
 // The choices of an enumerated variable in its present conversion (`properties`, PropertiesOf),
 // in index order; empty for any other.
 std::vector<Choice> ChoicesOf(const std::string& name, const Properties& properties);
