@@ -39,14 +39,14 @@ output=$("$here/with_drive.sh" "$prefix" "$number" "$sim" -- "$client" serial "$
   again serial "$number" get KVP 2>&1 | tr -d '\r')
 expect_equal "a port in use" "$output" $'serial 1\nagain serial 2\nagain get KVP 3 -1.000000'
 
-# The tool: exit status 1 and the library's message, as on Linux.
+# The tool: exit status 3 (the drive cannot be reached) and the library's message, as on Linux.
 tool() {
   local name=$1 message=$2
   shift 2
   local output status
   output=$("$here/run.sh" "$prefix" "$tamrix" "$@" 2>&1 | tr -d '\r')
   status=${PIPESTATUS[0]}
-  expect_equal "tamrix.exe, $name: exit status" "$status" 1
+  expect_equal "tamrix.exe, $name: exit status" "$status" 3
   expect_equal "tamrix.exe, $name: message" "$output" "$message"
 }
 tool "a port with nothing behind it" \
@@ -54,7 +54,8 @@ tool "a port with nothing behind it" \
   --port "$number" info
 tool "a port out of range" "tamrix: cannot open the serial port: No such communication port" \
   --port 33 info
-tool "no network library" "tamrix: no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR" \
+tool "no network library" \
+  "tamrix: opening the network link: no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR" \
   --network 3 info
 
 end_checks "bad input"

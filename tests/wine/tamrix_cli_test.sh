@@ -36,7 +36,8 @@ expect_field "get: KVP" "$output" 0.032 KVP value
 # The drive holds the gain in steps: what the tool reads back is the nearest one it took.
 tamrix --json set KVP=0.0515
 expect_equal "set: status" "$status" 0
-expect_field "set: KVP read back" "$output" 0.052 KVP
+expect_field "set: KVP read back" "$output" 0.052 KVP value
+expect_field "set: KVP rounded" "$output" true KVP rounded
 
 file=$work/user.txt
 tamrix params save "$(windows_path "$file")"
@@ -46,7 +47,7 @@ if [ -f "$file" ]; then
   grep -Eq '^KVP +=( )?0\.032000 ' "$file" || fail "params save: no KVP line of 0.032000 in $file"
   # Edited as a user would, then loaded into the drive's non-volatile memory.
   sed -i 's/^\(KVP  *= *\)0\.032000/\10.064000/' "$file"
-  tamrix params load --nv "$(windows_path "$file")"
+  tamrix --yes params load --nv "$(windows_path "$file")"
   expect_equal "params load --nv: status" "$status" 0
   # A new drive on the same EEPROM, as after a power cycle.
   tamrix --json get KVP
