@@ -132,6 +132,79 @@ int32_t Identify() {
   return status;
 }
 
+// The library calls of `tamrix info` and `tamrix list` (tools/tamrix/commands.cpp), copied here
+// call for call because the tool's commands open their drive through a session of their own
+// (port, simulator process, output) that this in-process drive cannot stand behind. Opening the
+// session: the port, node 0, model, units and the firmware version text.
+int32_t OpenToolSession(std::string* firmwareText = nullptr) {
+  int32_t status = UsePort(SimWorld::kComPort, 19200, 1, 0, 0, nullptr);
+  if (status == 1) status = SetNode_Tamrix(0);
+  int32_t model = 0, units = 0;
+  if (status == 1) status = GetModelOnline_Tamrix(&model);
+  if (status == 1) status = GetModeOnline_Tamrix(&units);
+  char firmware[TAMRIX_STRING_SIZE] = {};
+  (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);  // none on logic below 3
+  if (firmwareText != nullptr) *firmwareText = firmware;
+  return status;
+}
+
+// A value's choice text, as the tool shows an enumerated value.
+void ChoiceText(const char* name, double value) {
+  char text[TAMRIX_COMBINED_FAULTS_SIZE] = {};
+  if (GetValIdx_Tamrix(name, 0, nullptr) != -1) (void)GetValStr_Tamrix(name, int32_t(value), text);
+}
+
+int32_t ToolInfo() {
+  int32_t status = OpenToolSession();
+  int32_t driveType = 0;
+  if (status == 1) status = GetDriveType_Tamrix(&driveType);
+  double opMode = 0, fault = 0;
+  if (status == 1) status = GetVariableOnline_Tamrix("OpMode", &opMode);
+  if (status == 1) ChoiceText("OpMode", opMode);
+  if (status == 1) status = GetVariableOnline_Tamrix("FaultCode", &fault);
+  if (status == 1) ChoiceText("FaultCode", fault);
+  char serial[TAMRIX_STRING_SIZE] = {};
+  if (status == 1) status = GetStringOnline_Tamrix("SerialNum", nullptr, serial);
+  if (status == 1) ChoiceText("Model", 31);
+  ClosePort();
+  return status;
+}
+
+int32_t ToolList() {
+  std::string firmware;
+  int32_t status = OpenToolSession(&firmware);
+  double logicVersion = 0;
+  if (status == 1) status = GetVariableOnline_Tamrix("LogicVer", &logicVersion);
+  std::vector<std::string> names;
+  for (int32_t position = 1; status == 1 && position <= GetVarNum_Tamrix(); ++position) {
+    char name[TAMRIX_NAME_SIZE] = {};
+    if (GetVarName_Tamrix(position, name)) names.emplace_back(name);
+  }
+  std::vector<const char*> texts;
+  for (const auto& name : names) texts.push_back(name.c_str());
+  std::vector<int32_t> flags(names.size(), 0);
+  if (status == 1) {
+    status = GetParamsEnabled_Tamrix(texts.data(), int32_t(texts.size()), 0, flags.data());
+  }
+  for (size_t i = 0; status == 1 && i < names.size(); ++i) {
+    bool flag = false;
+    ReadOnly_Tamrix(texts[i], &flag);
+    ForUser_Tamrix(texts[i], &flag);
+    bool mfg = false;
+    NVParaForLogic_Tamrix(texts[i], int32_t(logicVersion), &flag, &mfg);
+    int32_t dynamic = 0;
+    GetParamStaticOrDynamic_Tamrix(texts[i], &dynamic);
+    ParamSupportedByVersion_Tamrix(texts[i], firmware.c_str(), int32_t(logicVersion), &flag);
+    int32_t datatype = 0;
+    double min = 0, max = 0, def = 0;
+    char unit[TAMRIX_UNIT_SIZE] = {};
+    // The tool lists a variable whatever its properties answer (99 without a unit text).
+    (void)GetProp_Tamrix(texts[i], &datatype, &min, &max, &def, unit);
+  }
+  ClosePort();
+  return status;
+}
+
 // `tamrix params diff drive nv` once the drive is identified, as the tool runs it: the user set
 // from the registers into node 1 and from NV into node 2, each node's file set listed through a
 // parameter file, every variable compared on the two nodes, node 0 made current again.
@@ -216,6 +289,14 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
   {
     SimWorld rig(standard);
     rows.push_back({"identify a drive", Observe(rig, Identify), rules.Identify(), ""});
+  }
+  {
+    SimWorld rig(standard);
+    rows.push_back({"tamrix info", Observe(rig, ToolInfo), rules.Info(), ""});
+  }
+  {
+    SimWorld rig(standard);
+    rows.push_back({"tamrix list", Observe(rig, ToolList), rules.List(), ""});
   }
   {
     SimWorld rig(standard);

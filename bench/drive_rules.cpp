@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -213,12 +214,106 @@ void ProtocolRules::OfflineGet(const DriveVariable& v) {
 
 // ---- Operations -----------------------------------------------------------------------------
 
-Cost ProtocolRules::Identify() {
+void ProtocolRules::OpenSession() {
   ReadVariableOnline("LogicVer");  // selecting node 0 lays the map out for its logic
   GetModelOnline();
   GetModeOnline();
   GetVersionText();
+}
+
+Cost ProtocolRules::Identify() {
+  OpenSession();
   GetSerialNumber();
+  return Take();
+}
+
+// The units that identification derived do not tell the operating mode itself (modes 1 and 3
+// both give velocity), so it is read as a value; the fault code is a status register, one sample.
+Cost ProtocolRules::Info() {
+  OpenSession();
+  GetSerialNumber();
+  ReadVariableOnline("OpMode");
+  ReadVariableOnline("FaultCode");
+  return Take();
+}
+
+// Whether every catalogue variable is enabled on node 0, asked at once: each variable the rules
+// consult is read once, and only where the drive's variant and settings lead a rule to it.
+void ProtocolRules::EnabledStates() {
+  std::vector<std::string_view> read;
+  const auto need = [&](std::string_view name) {
+    if (std::find(read.begin(), read.end(), name) != read.end()) return;
+    read.push_back(name);
+    if (name == "LogicVer" || name == "FbType" || name == "FBSrc" || name == "AuxFBType") {
+      ReadVariableOnline(name);  // read as values
+    } else {
+      ReadRegister(name);
+    }
+  };
+  const int variant = facts_.driveType;
+  const int mode = facts_.opMode;
+  need("OpMode");  // every rule starts there
+  if (variant == 1) {
+    if (mode == 2) need("SetupS2-1");  // ARF0/ARF1, KVI and KVP in mode 2
+    need("CmdSrc");                    // Command
+    need("SelQRVParam");               // the current-loop settings, KVP
+    if (mode == 3) need("PosCmdSrc");  // EncOut, EncOutPPR
+  } else if (variant == 2) {
+    need("FBSrc");  // CommMode, the current-loop settings, KVP, the QRV rule
+    if (facts_.fbSrc == 0) need("SelQRVParam");
+    need("AuxFBType");  // read online from its five registers
+  }
+  // SelQRVParam's gate: on logic 4 and above the feedback type, below it the firmware text.
+  need("LogicVer");
+  if (facts_.logicVersion >= 4) need("FbType");
+  // The QRV rule, which QRVSpan, QRVExtFaults, QRVPosMT and QRVDiag take without the gate.
+  if (variant != 2 || facts_.fbSrc != 1) {
+    need("CommMode");
+    if (facts_.commMode == 0) need("SetupS2-2");
+  }
+}
+
+// GetProp_Tamrix on node 0: the current limits take the logic version first; CmdSrc is read (and
+// a 3 written back as 2); CmdGain and CmdOffset take the command source and both present values;
+// the conversion of the minimum, the maximum and the default each consult the drive where the
+// conversion does; and every query that gets that far reads CmdSrc once more for the unit text.
+void ProtocolRules::PropertiesOnline(const DriveVariable& v) {
+  const std::string_view name = v.name;
+  const int code = v.conversionCode;
+  if (IsCurrentLimit(name)) {
+    ReadRegister("LogicVer");
+  } else if (name == "CmdSrc") {
+    ReadRegister("CmdSrc");
+    if (facts_.cmdSrc == 3) WriteVariableOnline("CmdSrc");
+  } else if (name == "CmdGain" || name == "CmdOffset") {
+    ReadRegister("CmdSrc");
+    ReadVariableOnline("CmdGain");
+    ReadVariableOnline("CmdOffset");
+  }
+  const bool hasEntry = v.bytes != 0;
+  const bool converted = (code >= 10 && code <= 599) || code == 603 || code == 604 || code == 752;
+  if (IsCurrentLimit(name)) {
+    // The version just read decides; 43 and 44 do not consult the drive again.
+  } else if (code <= 2) {
+    if (!hasEntry) return;  // no register entry: 8
+  } else if (converted) {
+    if (!hasEntry) return;
+    for (int value = 0; value < 3; ++value) ConversionReads(code);
+  } else if (code == 751) {
+    for (int value = 0; value < 3; ++value) ConversionReads(51);
+  } else if (code != 3 && code != 601 && code != 602 && code != 701) {
+    return;  // no properties for this code: 21
+  }
+  ReadRegister("CmdSrc");  // the unit text
+}
+
+Cost ProtocolRules::List() {
+  OpenSession();
+  // The logic version, once for every row: the firmware support column and whether a variable
+  // is in the user or manufacturer NV set (which holds the variables of that logic) go by it.
+  ReadVariableOnline("LogicVer");
+  EnabledStates();
+  for (const auto& v : kVariables) PropertiesOnline(v);
   return Take();
 }
 

@@ -62,6 +62,13 @@ struct DriveFacts {
   size_t serialNumberLength = 11;
   int driveType = 1;            // 1: the serial (-XA) variant
   bool fastRateAllowed = true;  // setup switch bit 3 of register 25 clear
+  // The settings the enable rules branch on, as the factory programs them: operating mode chosen
+  // by S2-1, analog command, commutation chosen by S2-2, the QRV feedback device.
+  int opMode = 2;
+  int cmdSrc = 0;
+  int commMode = 0;
+  int fbType = 15;
+  int fbSrc = 0;  // read on the network variant only
 };
 
 // One place where the drive paces a poll loop, for the wire-time model.
@@ -77,6 +84,11 @@ class ProtocolRules {
 
   // Open the port, select node 0, read model, units, logic version text and serial number.
   Cost Identify();
+  // `tamrix info`: the session opened, the operating mode, the fault code and the serial number.
+  Cost Info();
+  // `tamrix list`: the session opened (no serial number), the logic version, whether each variable is enabled
+  // (one query for all of them) and each variable's properties with its unit.
+  Cost List();
   // RDFromDriveUser_Tamrix.
   Cost ReadUserSetFromRegisters();
   // RDFromNVUser_Tamrix.
@@ -139,6 +151,10 @@ class ProtocolRules {
   void GetModeOnline();
   void GetVersionText();
   void GetSerialNumber();
+  // Opening a session of the tool: node 0 selected, model, units and the logic version text.
+  void OpenSession();
+  void EnabledStates();
+  void PropertiesOnline(const DriveVariable& v);
   void OfflineGet(const DriveVariable& v);
   // Feedback device.
   void EnterDiagnostics();

@@ -184,6 +184,14 @@ TAMRIX_API bool TAMRIX_CALL UserNVPara_Tamrix(const char* name, bool* nvpara);
  * name is unknown or the drive's logic version cannot be read. */
 TAMRIX_API bool TAMRIX_CALL MfgNVPara_Tamrix(const char* name, bool* nvpara);
 
+/* UserNVPara_Tamrix and MfgNVPara_Tamrix for a logic version the caller already has (the raw value
+ * of the drive's "LogicVer" register), answered from the catalogue without reading the drive: a
+ * front end that lists many variables reads the version once instead of twice per name. *userNv
+ * and *mfgNv receive what the two exports would give against a drive holding that version; either
+ * may be null and is then skipped. Returns false for an unknown or null name, writing nothing. */
+TAMRIX_API bool TAMRIX_CALL NVParaForLogic_Tamrix(const char* name, int32_t logicVersion,
+                                                  bool* userNv, bool* mfgNv);
+
 /* Catalogue flags: a static variable; a motor parameter the drive can take from the QRV feedback
  * device; a variable not to be changed while the drive is enabled. */
 TAMRIX_API bool TAMRIX_CALL StatVar_Tamrix(const char* name, bool* statvar);

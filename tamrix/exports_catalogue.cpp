@@ -117,6 +117,18 @@ bool MfgNVPara_Tamrix(const char* name, bool* nvpara) {
       false);
 }
 
+bool NVParaForLogic_Tamrix(const char* name, int32_t logicVersion, bool* userNv, bool* mfgNv) {
+  return Guarded(
+      [&] {
+        const VariableDefinition* definition = Find(name);
+        if (definition == nullptr) return false;
+        if (userNv != nullptr) *userNv = VariableCatalogue::UserNVPara(*definition, logicVersion);
+        if (mfgNv != nullptr) *mfgNv = VariableCatalogue::MfgNVPara(*definition, logicVersion);
+        return true;
+      },
+      false);
+}
+
 bool StatVar_Tamrix(const char* name, bool* statvar) {
   return QueryFlag(name, statvar, Flag::kStaticVariable);
 }

@@ -455,6 +455,22 @@ std::vector<Case> CatalogueCases() {
     t.Add(std::string(name) + " null output", Is(known ? 1 : kFalse),
           [query](SimWorld&) { return query("KVP", nullptr); }, Traffic::kReads);
   }
+  // The same answers for a logic version the caller gives: never a word on the line.
+  for (const BadName& bad : BadNames()) {
+    t.Add(std::string("NVParaForLogic_Tamrix ") + bad.what, Is(kFalse), [bad](SimWorld&) {
+      Marked<uint8_t> user(0x5A), mfg(0x5A);
+      const bool r = NVParaForLogic_Tamrix(bad.text, 4, reinterpret_cast<bool*>(&user.value),
+                                           reinterpret_cast<bool*>(&mfg.value));
+      EXPECT_TRUE(user.Untouched());
+      EXPECT_TRUE(mfg.Untouched());
+      return r;
+    });
+  }
+  for (const int32_t version : {INT_MIN, -1, INT_MAX}) {
+    t.Add("NVParaForLogic_Tamrix version " + std::to_string(version), Is(1), [version](SimWorld&) {
+      return NVParaForLogic_Tamrix("KVP", version, nullptr, nullptr);
+    });
+  }
   return t.Take();
 }
 

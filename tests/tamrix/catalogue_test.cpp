@@ -246,4 +246,38 @@ TEST_F(CatalogueTest, NonVolatileQueriesNeedTheDrivesLogicVersion) {
   EXPECT_FALSE(MfgNVPara_Tamrix("NoSuch", &nv));
 }
 
+// The answers for a given logic version are the ones the single-name queries give against a drive
+// running that version, for every variable, and come without a word on the line.
+TEST_F(CatalogueTest, NonVolatileQueriesForAKnownLogicVersionMatchTheDrivesAnswers) {
+  OpenLink();
+  for (const int32_t version : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(version);
+    standard.logic().SetVersion(static_cast<uint8_t>(version));
+    for (int32_t position = 1; position <= GetVarNum_Tamrix(); ++position) {
+      char name[TAMRIX_NAME_SIZE] = {};
+      ASSERT_TRUE(GetVarName_Tamrix(position, name));
+      SCOPED_TRACE(name);
+      bool userLive = false, mfgLive = false;
+      ASSERT_TRUE(UserNVPara_Tamrix(name, &userLive));
+      ASSERT_TRUE(MfgNVPara_Tamrix(name, &mfgLive));
+      drive().ClearFrameLog();
+      bool user = !userLive, mfg = !mfgLive;
+      ASSERT_TRUE(NVParaForLogic_Tamrix(name, version, &user, &mfg));
+      EXPECT_EQ(user, userLive);
+      EXPECT_EQ(mfg, mfgLive);
+      EXPECT_TRUE(drive().FrameLog().empty());
+    }
+  }
+  bool user = true, mfg = true;
+  EXPECT_TRUE(NVParaForLogic_Tamrix("VBusOV", 4, nullptr, &mfg));
+  EXPECT_TRUE(mfg);
+  EXPECT_TRUE(NVParaForLogic_Tamrix("VBusOV", 4, &user, nullptr));
+  EXPECT_FALSE(user);
+  mfg = false;
+  EXPECT_FALSE(NVParaForLogic_Tamrix("NoSuch", 4, &user, &mfg));
+  EXPECT_FALSE(NVParaForLogic_Tamrix(nullptr, 4, &user, &mfg));
+  EXPECT_FALSE(user) << "unwritten";
+  EXPECT_FALSE(mfg) << "unwritten";
+}
+
 }  // namespace

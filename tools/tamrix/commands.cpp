@@ -149,6 +149,9 @@ void Info(const ConnectionOptions& connection, const Output& out) {
 void List(const ConnectionOptions& connection, bool withRange, const Output& out) {
   DriveSession session(connection);
   const std::string& logic = session.LogicText();
+  // Read once for every row: the firmware support column and the two NV-set columns go by it.
+  // A drive that does not answer counts as version 0, where no variable is in an NV set, as the
+  // single-name NV queries answer when their own read fails.
   double logicVersion = 0;
   GetVariableOnline_Tamrix("LogicVer", &logicVersion);
   json variables = json::array();
@@ -164,8 +167,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
     ReadOnly_Tamrix(name.c_str(), &readOnly);
     ForUser_Tamrix(name.c_str(), &forUser);
-    UserNVPara_Tamrix(name.c_str(), &userNv);
-    MfgNVPara_Tamrix(name.c_str(), &mfgNv);
+    NVParaForLogic_Tamrix(name.c_str(), static_cast<int32_t>(logicVersion), &userNv, &mfgNv);
     int32_t dynamic = 0;
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     ParamSupportedByVersion_Tamrix(name.c_str(), logic.c_str(), static_cast<int32_t>(logicVersion),
