@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/processes.h"
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/other_user.h"
@@ -62,35 +63,12 @@ pid_t StartTamrix(std::vector<std::string> arguments) {
   testing_support::ExecProgram(TAMRIX_CLI_PATH, std::move(arguments));
 }
 
-// The parent and the name of a process, from /proc; false when there is no such process.
-bool ParentAndName(pid_t pid, pid_t& parent, std::string& name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t open = stat.find('('), close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return false;
-  name = stat.substr(open + 1, close - open - 1);
-  std::istringstream rest(stat.substr(close + 1));
-  char state = 0;
-  rest >> state >> parent;
-  return static_cast<bool>(rest);
-}
-
 // The m7q-sim that `tool` started, once it has started it (within five seconds), else -1.
 pid_t SimulatorOf(pid_t tool) {
   const auto deadline = SteadyClock::now() + std::chrono::seconds(5);
   while (SteadyClock::now() < deadline) {
-    DIR* proc = opendir("/proc");
-    pid_t found = -1;
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-      const pid_t pid = std::atoi(entry->d_name);
-      pid_t parent = 0;
-      std::string name;
-      if (pid > 0 && ParentAndName(pid, parent, name) && parent == tool && name == "m7q-sim") {
-        found = pid;
-      }
-    }
-    if (proc != nullptr) closedir(proc);
-    if (found > 0) return found;
+    const std::vector<pid_t> found = testing_support::SimulatorsOf(tool);
+    if (!found.empty()) return found.back();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
@@ -578,21 +556,6 @@ TEST(TamrixCli, InputsThatAreNotRegularFilesAreRefusedPromptly) {
 }
 
 // The m7q-sim processes whose parent is `parent`, ended or not (a zombie counts).
-std::vector<pid_t> SimulatorsOf(pid_t parent) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-    const pid_t pid = std::atoi(entry->d_name);
-    pid_t itsParent = 0;
-    std::string name;
-    if (pid > 0 && ParentAndName(pid, itsParent, name) && itsParent == parent &&
-        name == "m7q-sim") {
-      found.push_back(pid);
-    }
-  }
-  if (proc != nullptr) closedir(proc);
-  return found;
-}
 
 // This test process becomes the subreaper of the tools it runs: a simulator a tool did not stop
 // and reap itself is handed to this process, alive or as a zombie, until it is reaped here.
@@ -602,7 +565,7 @@ class LeftoverSimulators {
   LeftoverSimulators() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
   ~LeftoverSimulators() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
   size_t Leftovers() const {
-    const std::vector<pid_t> left = SimulatorsOf(getpid());
+    const std::vector<pid_t> left = testing_support::SimulatorsOf(getpid());
     for (const pid_t pid : left) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);

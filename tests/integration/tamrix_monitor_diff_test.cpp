@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "integration/processes.h"
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
@@ -76,23 +77,7 @@ std::string ReadFile(const std::string& path) {
 // The simulated drives this process has been left with: every process the tool starts that
 // outlives it becomes this process's child (the test is their subreaper).
 int LeftoverSimulators() {
-  int found = 0;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "m7q-sim") ++found;
-  }
-  if (proc != nullptr) closedir(proc);
-  return found;
+  return static_cast<int>(testing_support::SimulatorsOf(getpid()).size());
 }
 
 class TamrixMonitor : public ::testing::Test {
