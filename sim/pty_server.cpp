@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/linux_tty.h"
 
@@ -55,15 +56,20 @@ void PtyServer::ReceiveFromClient() {
     if (n <= 0) return;  // EAGAIN: all read; EIO: no client has the terminal open just now
     // The client may re-time the line between frames; look at what it has set now.
     SampleLine();
-    const uint32_t now = drive_.Clock().TickMs();
     for (ssize_t i = 0; i < n; ++i) {
       drive_.SetClientLine(lineBaud_, lineOddParity_);
       if (changedSinceRead_ && !drive_.LineMatches()) {
         drive_.SetClientLine(previousBaud_, previousOddParity_);
         if (!drive_.LineMatches()) drive_.SetClientLine(lineBaud_, lineOddParity_);
       }
-      for (const Output& out : drive_.Receive(std::span<const uint8_t>(buffer + i, 1))) {
-        if (due_.size() < kMostUnsent) due_.push_back({out.byte, now + out.delayMs});
+      const std::vector<Output> outputs = drive_.Receive(std::span<const uint8_t>(buffer + i, 1));
+      // A reply's delay runs from when the drive has handled the byte, on the clock the drive
+      // itself reads meanwhile: the logic programmer takes the image from the moment it reckons
+      // its ready status goes out, and a status sent before that moment would have the client's
+      // first image bytes taken for stray ones.
+      const uint32_t handledAt = drive_.Clock().TickMs();
+      for (const Output& out : outputs) {
+        if (due_.size() < kMostUnsent) due_.push_back({out.byte, handledAt + out.delayMs});
       }
     }
     changedSinceRead_ = false;

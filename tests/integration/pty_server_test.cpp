@@ -1,6 +1,7 @@
 // The pseudo-terminal server on its own, in this process, against a client on the terminal's
 // other side: a client that writes and never reads leaves it a bounded backlog of replies, and a
-// drive that keeps no frame log still reports every frame, as m7q-sim serves it.
+// drive that keeps no frame log still reports every frame, as m7q-sim serves it, and a drive that
+// is slow over a frame still takes the logic image that its ready status asked for.
 #include "sim/pty_server.h"
 
 #include <fcntl.h>
@@ -9,11 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/linux_tty.h"
+#include "platform/logic_programming.h"
+#include "sim/drive_module.h"
+#include "sim/logic_programmer.h"
 #include "sim/standard_drive.h"
 
 namespace {
@@ -73,6 +79,96 @@ TEST(PtyServerTest, AClientThatNeverReadsLeavesABoundedBacklog) {
   EXPECT_EQ(drive.ExchangeCount(), kFrames);
   EXPECT_TRUE(drive.FrameLog().empty());
   EXPECT_LE(counter.mostUnsent, sim::PtyServer::kMostUnsent);
+  close(client);
+  close(stop[0]);
+  close(stop[1]);
+}
+
+// The machine's clock, which the test can move on as though the drive spent that time.
+class HeldUpClock final : public platform::Clock {
+ public:
+  uint32_t TickMs() override { return platform::TheSystemClock().TickMs() + extraMs_.load(); }
+  void SleepMs(uint32_t ms) override { platform::TheSystemClock().SleepMs(ms); }
+  void WaitMs(uint32_t ms) override { platform::TheSystemClock().WaitMs(ms); }
+  void Spend(uint32_t ms) { extraMs_ += ms; }
+
+ private:
+  std::atomic<uint32_t> extraMs_{0};
+};
+
+// Ahead of the drive's other modules, takes its time over every register write.
+class SlowRegisterWrites final : public sim::DriveModule {
+ public:
+  SlowRegisterWrites(HeldUpClock& clock, uint32_t ms) : clock_(clock), ms_(ms) {}
+  bool Write(sim::Drive& /*drive*/, uint8_t /*address*/, uint8_t /*value*/) override {
+    clock_.Spend(ms_);
+    return false;
+  }
+
+ private:
+  HeldUpClock& clock_;
+  uint32_t ms_;
+};
+
+std::optional<uint8_t> ReadByte(int fd, int timeoutMs) {
+  pollfd pfd{fd, POLLIN, 0};
+  uint8_t byte = 0;
+  if (poll(&pfd, 1, timeoutMs) != 1 || read(fd, &byte, 1) != 1) return std::nullopt;
+  return byte;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The ready status comes after a drive that took 50 ms over the program command; the image bytes
+// the client sends the moment it sees that status are the image, and its first block is
+// acknowledged. (Reply delays counted from when the frame arrived had the status out before the
+// drive's own reckoning of it, and the block's first bytes were dropped as stray.)
+TEST(PtyServerTest, ADriveSlowOverTheProgramCommandTakesTheImageAfterItsReadyStatus) {
+  HeldUpClock clock;
+  sim::Drive drive(clock);
+  drive.Add<SlowRegisterWrites>(clock, 50);
+  const auto& programmer = drive.Add<sim::LogicProgrammer>();
+  drive.PowerUp();
+  sim::PtyServer server(drive);
+  std::string error;
+  ASSERT_TRUE(server.Open(error)) << error;
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  const int client = open(server.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(platform::ConfigureTty(client, platform::LineSettings{}));
+  std::thread serving([&] { server.Run(stop[0]); });
+
+  namespace isp = platform::logic_programming;
+  constexpr uint8_t kWriteIsp = (isp::kIspRegister << 1) | 1;
+  constexpr uint8_t kProgram = 0x03;  // enable and program
+  for (const uint8_t value : {isp::kFirstUnlockByte, isp::kSecondUnlockByte, kProgram}) {
+    ASSERT_TRUE(WriteAll(client, {kWriteIsp, value}));
+    EXPECT_EQ(ReadByte(client, 2000), value) << "the write's acknowledgement";
+  }
+  platform::LineSettings isp115200;
+  isp115200.baud = sim::LogicProgrammer::kIspBaud;
+  ASSERT_TRUE(platform::ConfigureTty(client, isp115200));
+  std::optional<uint8_t> status;
+  do {
+    status = ReadByte(client, 2000);
+  } while (status == sim::LogicProgrammer::kBusy);
+  ASSERT_EQ(status, sim::LogicProgrammer::kReady);
+  ASSERT_TRUE(WriteAll(client, std::vector<uint8_t>(sim::LogicProgrammer::kPromBlock, 0x5A)));
+  EXPECT_EQ(ReadByte(client, 2000), sim::LogicProgrammer::kReady) << "the block's acknowledgement";
+
+  const char byte = 0;
+  EXPECT_EQ(write(stop[1], &byte, 1), 1);
+  serving.join();
+  EXPECT_EQ(programmer.ImageBytesReceived(), sim::LogicProgrammer::kPromBlock);
   close(client);
   close(stop[0]);
   close(stop[1]);
