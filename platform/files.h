@@ -60,6 +60,12 @@ class FileReplacement {
   // on file systems that have no nameless files. Called before Open.
   void UseNamedTemporary();
 
+  // For a file that only later runs of a program read back (the simulated drive's EEPROM between
+  // its runs), which must not keep its writer waiting: the contents and the new name are left to
+  // the system to write out. A stop of the process at any moment still leaves the old file or the
+  // new one, whole; a crash of the system may leave the old one. Called before Commit.
+  void SkipDiskSync();
+
  private:
   struct State;
   std::unique_ptr<State> state_;

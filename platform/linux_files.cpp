@@ -253,6 +253,7 @@ struct FileReplacement::State {
   void Discard();
 
   bool namedOnly = false;
+  bool syncToDisk = true;
   Descriptor directory;  // the target's directory, where the temporary is made
   std::string name;      // the target's name in it
   std::optional<struct stat> replaced;  // the file the target is now, if any
@@ -266,6 +267,8 @@ FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
 FileReplacement::~FileReplacement() { state_->Discard(); }
 
 void FileReplacement::UseNamedTemporary() { state_->namedOnly = true; }
+
+void FileReplacement::SkipDiskSync() { state_->syncToDisk = false; }
 
 void FileReplacement::State::Discard() {
   file.Reset();
@@ -330,9 +333,11 @@ bool FileReplacement::State::CreateNamed() {
 
 bool FileReplacement::Open(const std::string& path) {
   const bool namedOnly = state_->namedOnly;
+  const bool syncToDisk = state_->syncToDisk;
   state_->Discard();
   state_ = std::make_unique<State>();
   state_->namedOnly = namedOnly;
+  state_->syncToDisk = syncToDisk;
   State& s = *state_;
   if (path.empty() || !s.Resolve(path)) return false;
   // A file the caller may not write stays as it is.
@@ -380,7 +385,7 @@ bool FileReplacement::State::WriteOut(std::string_view contents) {
     // The named temporary was made private; the new file gets what a created one would.
     if (fchmod(fd, kNewFileMode & ~Umask()) != 0) return false;
   }
-  return fsync(fd) == 0;
+  return !syncToDisk || fsync(fd) == 0;
 }
 
 bool FileReplacement::Commit(std::string_view contents) { return state_->Commit(contents); }
@@ -426,6 +431,7 @@ bool FileReplacement::State::Commit(std::string_view contents) {
     temporaryName.clear();
   }
   file.Reset();
+  if (!syncToDisk) return true;
   // The new name reaches the disk with the directory. A failure here changes nothing the caller
   // could act on: the file is in place.
   if (const Descriptor sync(openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

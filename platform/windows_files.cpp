@@ -87,6 +87,7 @@ struct FileReplacement::State {
   std::string temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   bool hiddenName = false;
+  bool syncToDisk = true;
 
   void Discard() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -101,6 +102,8 @@ FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
 FileReplacement::~FileReplacement() { state_->Discard(); }
 
 void FileReplacement::UseNamedTemporary() { state_->hiddenName = true; }
+
+void FileReplacement::SkipDiskSync() { state_->syncToDisk = false; }
 
 bool FileReplacement::Open(const std::string& path) {
   State& s = *state_;
@@ -141,7 +144,7 @@ bool FileReplacement::Commit(std::string_view contents) {
     }
     contents.remove_prefix(written);
   }
-  const bool flushed = FlushFileBuffers(s.file) != FALSE;
+  const bool flushed = !s.syncToDisk || FlushFileBuffers(s.file) != FALSE;
   const bool closed = CloseHandle(s.file) != FALSE;
   s.file = INVALID_HANDLE_VALUE;
   if (!flushed || !closed) {
@@ -162,7 +165,8 @@ bool FileReplacement::Commit(std::string_view contents) {
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE
           // A file that appears in the target's place meanwhile is replaced all the same.
           : MoveFileExA(s.temporary.c_str(), s.target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                        MOVEFILE_REPLACE_EXISTING |
+                            (s.syncToDisk ? MOVEFILE_WRITE_THROUGH : DWORD{0})) != FALSE;
   if (!replaced) {
     s.Discard();
     return false;

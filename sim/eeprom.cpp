@@ -141,7 +141,10 @@ bool Eeprom::Save(std::string& error) const {
     bytes[2 * i + 1] = static_cast<uint8_t>(words_[i] >> 8);
   }
   // Replaced as a whole: a stop at any moment leaves the old image or the new one on the disk.
+  // The image is for the next run of the simulator, not for a crash of the system; waiting for the
+  // disk would hold up the reply to the frame that wrote the word, by far more than a drive takes.
   platform::FileReplacement file;
+  file.SkipDiskSync();
   if (!file.Open(persistPath_) ||
       !file.Commit(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes))) {
     error = "cannot keep the EEPROM in " + persistPath_ + ": " + std::strerror(errno);

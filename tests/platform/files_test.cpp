@@ -50,15 +50,21 @@ class FilesTest : public testing::Test {
   const fs::path& directory_ = scratch_.Path();
 };
 
-// The two kinds of temporary a replacement can hold its contents in.
+// The two kinds of temporary a replacement can hold its contents in, and a replacement that
+// leaves the writing out to the disk to the system, which must replace the file just as whole.
 struct Temporary {
   const char* label;
   bool named;
+  bool synced = true;
 };
-constexpr Temporary kTemporaries[] = {{"nameless temporary", false}, {"named temporary", true}};
+constexpr Temporary kTemporaries[] = {{"nameless temporary", false},
+                                      {"named temporary", true},
+                                      {"nameless temporary, not synced", false, false},
+                                      {"named temporary, not synced", true, false}};
 
 void Prepare(platform::FileReplacement& replacement, const Temporary& kind) {
   if (kind.named) replacement.UseNamedTemporary();
+  if (!kind.synced) replacement.SkipDiskSync();
 }
 
 TEST_F(FilesTest, InputsAreRegularFilesReadWithWaiting) {

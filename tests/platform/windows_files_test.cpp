@@ -84,11 +84,15 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsAttributesAndNothingIsLeftBeside) 
     bool existsAtOpen;
     bool appearsBeforeCommit;
     DWORD attributes;  // of the file there before; what the new one must have
+    bool synced = true;  // else the writing out to the disk is left to the system
   } cases[] = {
       {"a new file", false, false, FILE_ATTRIBUTE_ARCHIVE},
       {"a plain file", true, false, FILE_ATTRIBUTE_ARCHIVE},
       {"a hidden file", true, false, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
       {"a file made meanwhile", false, true, FILE_ATTRIBUTE_ARCHIVE},
+      {"a new file, not synced", false, false, FILE_ATTRIBUTE_ARCHIVE, false},
+      {"a hidden file, not synced", true, false, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -99,6 +103,7 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsAttributesAndNothingIsLeftBeside) 
     };
     if (c.existsAtOpen) make();
     platform::FileReplacement replacement;
+    if (!c.synced) replacement.SkipDiskSync();
     ASSERT_TRUE(replacement.Open(target));
     if (c.appearsBeforeCommit) make();
     ASSERT_TRUE(replacement.Commit("contents"));
