@@ -24,6 +24,72 @@
 
 namespace {
 
+// The server answering on a thread of its own, with a client on the terminal's other side at the
+// link's line settings. It stops and joins the server when it goes, so that a failed assertion
+// ends its own test and not the whole run.
+class ServedTerminal {
+ public:
+  explicit ServedTerminal(sim::PtyServer& server) : server_(server) {}
+  ~ServedTerminal() {
+    Stop();
+    for (const int fd : {client_, stop_[0], stop_[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  ServedTerminal(const ServedTerminal&) = delete;
+  ServedTerminal& operator=(const ServedTerminal&) = delete;
+
+  // Creates the terminal and opens the client's side of it.
+  void Open() {
+    std::string error;
+    ASSERT_TRUE(server_.Open(error)) << error;
+    ASSERT_EQ(pipe(stop_), 0);
+    client_ = open(server_.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(client_, 0);
+    ASSERT_TRUE(platform::ConfigureTty(client_, platform::LineSettings{}));
+  }
+  void Serve() {
+    serving_ = std::thread([this] { server_.Run(stop_[0]); });
+  }
+  // Waits for the server to stop of its own accord (through StopFd).
+  void Join() {
+    if (serving_.joinable()) serving_.join();
+  }
+  // Stops the server now.
+  void Stop() {
+    if (!serving_.joinable()) return;
+    const char byte = 0;
+    EXPECT_EQ(write(stop_[1], &byte, 1), 1);
+    serving_.join();
+  }
+  int Client() const { return client_; }
+  int StopFd() const { return stop_[1]; }
+
+ private:
+  sim::PtyServer& server_;
+  int client_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread serving_;
+};
+
+// Writes until every byte is written or the terminal takes no more; how many were written.
+size_t WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  return written;
+}
+
+std::optional<uint8_t> ReadByte(int fd, int timeoutMs) {
+  pollfd pfd{fd, POLLIN, 0};
+  uint8_t byte = 0;
+  if (poll(&pfd, 1, timeoutMs) != 1 || read(fd, &byte, 1) != 1) return std::nullopt;
+  return byte;
+}
+
 // Counts the frames it hears of and notes the most replies the server held unsent meanwhile (on
 // the server's thread, as it handles each frame); after the last frame it wants, stops the server.
 struct FrameCounter {
@@ -49,39 +115,26 @@ TEST(PtyServerTest, AClientThatNeverReadsLeavesABoundedBacklog) {
   sim::Drive& drive = standard.drive();
   drive.SetFrameLogBound(0);  // as m7q-sim serves it
   sim::PtyServer server(drive);
-  std::string error;
-  ASSERT_TRUE(server.Open(error)) << error;
-  int stop[2];
-  ASSERT_EQ(pipe(stop), 0);
-  FrameCounter counter{server, kFrames, stop[1]};
+  ServedTerminal terminal(server);
+  ASSERT_NO_FATAL_FAILURE(terminal.Open());
+  FrameCounter counter{server, kFrames, terminal.StopFd()};
   server.SetFrameObserver(FrameCounter::Hear, &counter);
+  terminal.Serve();
 
-  const int client = open(server.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(client, 0);
-  ASSERT_TRUE(platform::ConfigureTty(client, platform::LineSettings{}));
-  std::thread serving([&] { server.Run(stop[0]); });
   std::vector<uint8_t> frames;
   for (uint32_t i = 0; i < kFrames; ++i) frames.insert(frames.end(), {4 * 2, 0x55});
-  size_t written = 0;
-  while (written < frames.size()) {
-    const ssize_t n = write(client, frames.data() + written, frames.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const char byte = 0;
+  const size_t written = WriteAll(terminal.Client(), frames);
   if (written < frames.size()) {
-    EXPECT_EQ(write(stop[1], &byte, 1), 1) << "the test gives up";
+    terminal.Stop();  // the test gives up
+  } else {
+    terminal.Join();  // once the last frame is handled
   }
-  serving.join();  // once the last frame is handled
 
   EXPECT_EQ(written, frames.size());
   EXPECT_EQ(counter.heard, kFrames);
   EXPECT_EQ(drive.ExchangeCount(), kFrames);
   EXPECT_TRUE(drive.FrameLog().empty());
   EXPECT_LE(counter.mostUnsent, sim::PtyServer::kMostUnsent);
-  close(client);
-  close(stop[0]);
-  close(stop[1]);
 }
 
 // The machine's clock, which the test can move on as though the drive spent that time.
@@ -110,23 +163,6 @@ class SlowRegisterWrites final : public sim::DriveModule {
   uint32_t ms_;
 };
 
-std::optional<uint8_t> ReadByte(int fd, int timeoutMs) {
-  pollfd pfd{fd, POLLIN, 0};
-  uint8_t byte = 0;
-  if (poll(&pfd, 1, timeoutMs) != 1 || read(fd, &byte, 1) != 1) return std::nullopt;
-  return byte;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The ready status comes after a drive that took 50 ms over the program command; the image bytes
 // the client sends the moment it sees that status are the image, and its first block is
 // acknowledged. (Reply delays counted from when the frame arrived had the status out before the
@@ -138,20 +174,16 @@ TEST(PtyServerTest, ADriveSlowOverTheProgramCommandTakesTheImageAfterItsReadySta
   const auto& programmer = drive.Add<sim::LogicProgrammer>();
   drive.PowerUp();
   sim::PtyServer server(drive);
-  std::string error;
-  ASSERT_TRUE(server.Open(error)) << error;
-  int stop[2];
-  ASSERT_EQ(pipe(stop), 0);
-  const int client = open(server.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(client, 0);
-  ASSERT_TRUE(platform::ConfigureTty(client, platform::LineSettings{}));
-  std::thread serving([&] { server.Run(stop[0]); });
+  ServedTerminal terminal(server);
+  ASSERT_NO_FATAL_FAILURE(terminal.Open());
+  terminal.Serve();
+  const int client = terminal.Client();
 
   namespace isp = platform::logic_programming;
   constexpr uint8_t kWriteIsp = (isp::kIspRegister << 1) | 1;
   constexpr uint8_t kProgram = 0x03;  // enable and program
   for (const uint8_t value : {isp::kFirstUnlockByte, isp::kSecondUnlockByte, kProgram}) {
-    ASSERT_TRUE(WriteAll(client, {kWriteIsp, value}));
+    ASSERT_EQ(WriteAll(client, {kWriteIsp, value}), 2u);
     EXPECT_EQ(ReadByte(client, 2000), value) << "the write's acknowledgement";
   }
   platform::LineSettings isp115200;
@@ -162,16 +194,12 @@ TEST(PtyServerTest, ADriveSlowOverTheProgramCommandTakesTheImageAfterItsReadySta
     status = ReadByte(client, 2000);
   } while (status == sim::LogicProgrammer::kBusy);
   ASSERT_EQ(status, sim::LogicProgrammer::kReady);
-  ASSERT_TRUE(WriteAll(client, std::vector<uint8_t>(sim::LogicProgrammer::kPromBlock, 0x5A)));
+  const std::vector<uint8_t> block(sim::LogicProgrammer::kPromBlock, 0x5A);
+  ASSERT_EQ(WriteAll(client, block), block.size());
   EXPECT_EQ(ReadByte(client, 2000), sim::LogicProgrammer::kReady) << "the block's acknowledgement";
 
-  const char byte = 0;
-  EXPECT_EQ(write(stop[1], &byte, 1), 1);
-  serving.join();
+  terminal.Stop();
   EXPECT_EQ(programmer.ImageBytesReceived(), sim::LogicProgrammer::kPromBlock);
-  close(client);
-  close(stop[0]);
-  close(stop[1]);
 }
 
 }  // namespace
