@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commtamrix.h"
 #include "commtamrix/comm_tamrix.h"
@@ -27,6 +29,7 @@
 #include "platform/serial_port.h"
 #include "support/sim_world.h"
 #include "tamrix.h"
+#include "tamrix/exports.h"
 
 namespace {
 
@@ -36,8 +39,7 @@ constexpr int kReads = 300;
 // The other thread's work done at least this often while the reads run.
 constexpr int kDisturbances = 30;
 
-// A thread's pause between its calls, as a timer's between its ticks: without it the lock, which
-// is not fair, would pass back to the thread that just let it go nearly every time.
+// A thread's pause between its calls, as a timer's between its ticks.
 void Pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
 
 // How a run of reads on one thread turned out while the other thread did its work.
@@ -120,8 +122,9 @@ class Door {
 // real time that another thread's frame would hardly ever come between them.
 class CablePort final : public platform::SerialPort {
  public:
-  CablePort(std::unique_ptr<platform::SerialPort> line, Door& door)
-      : line_(std::move(line)), door_(door) {}
+  CablePort(std::unique_ptr<platform::SerialPort> line, Door& door,
+            std::vector<std::thread::id>* writers)
+      : line_(std::move(line)), door_(door), writers_(writers) {}
   bool ApplyLineSettings(const platform::LineSettings& settings) override {
     return line_->ApplyLineSettings(settings);
   }
@@ -132,6 +135,8 @@ class CablePort final : public platform::SerialPort {
   std::optional<size_t> OutputQueueLength() override { return line_->OutputQueueLength(); }
   std::optional<size_t> Read(std::span<uint8_t> buffer) override { return line_->Read(buffer); }
   bool Write(std::span<const uint8_t> bytes) override {
+    // Only the thread that holds the link writes, so the record needs no lock of its own.
+    if (writers_ != nullptr) writers_->push_back(std::this_thread::get_id());
     const bool written = line_->Write(bytes);
     std::this_thread::sleep_for(std::chrono::microseconds(20));
     door_.Pass();
@@ -142,6 +147,7 @@ class CablePort final : public platform::SerialPort {
  private:
   std::unique_ptr<platform::SerialPort> line_;
   Door& door_;
+  std::vector<std::thread::id>* writers_;
 };
 
 class CableOpener final : public platform::SerialPortOpener {
@@ -150,10 +156,12 @@ class CableOpener final : public platform::SerialPortOpener {
   std::unique_ptr<platform::SerialPort> Open(uint32_t comPort, int& error) override {
     auto line = lines_.Open(comPort, error);
     if (!line) return nullptr;
-    return std::make_unique<CablePort>(std::move(line), door);
+    return std::make_unique<CablePort>(std::move(line), door, &writers);
   }
   // Shut, it stops the next write on the cable.
   Door door;
+  // The thread of every write on the cable, in order.
+  std::vector<std::thread::id> writers;
 
  private:
   platform::SerialPortOpener& lines_;
@@ -356,6 +364,57 @@ TEST_F(ConcurrentCallers, AnExportWaitsWhileAnotherThreadIsInsideOne) {
       EXPECT_TRUE(returned.load());
     }
   }
+}
+
+// Callers take their turns in the order they came. One thread calls the parameter library over
+// and over without a pause, as a busy worker does; while it is inside an export, the other
+// threads come one after the other and queue, and then call in loops too. Each queued thread
+// gets its turn before the busy one gets another, and in the order it came: the longest wait is
+// one turn of each thread that was there before it. An unfair lock hands the lock straight back
+// to the thread that just let it go.
+TEST_F(ConcurrentCallers, WaitingCallersTakeTheirTurnsInTheOrderTheyCame) {
+  constexpr int kQueued = 6;
+  constexpr int kCallsEach = 20;
+  using TamrixLock = platform::ExportLock<tamrix::TamrixExports>;
+  const auto busy = [] {
+    for (int i = 0; i < kCallsEach; ++i) {
+      int32_t value = 0;
+      (void)ReadUnitFPGA_Tamrix(16, &value);
+    }
+  };
+  cable.writers.clear();
+  cable.door.Shut();
+  std::thread holder(busy);
+  ASSERT_TRUE(cable.door.AwaitArrival());
+  std::vector<std::thread> queued;
+  std::vector<std::thread::id> arrivals;
+  for (int i = 0; i < kQueued; ++i) {
+    queued.emplace_back(busy);
+    arrivals.push_back(queued.back().get_id());
+    // The next thread comes once this one waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TamrixLock::Lock().Waiting() < static_cast<uint64_t>(i + 1) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(TamrixLock::Lock().Waiting(), static_cast<uint64_t>(i + 1));
+  }
+  const std::thread::id holderId = holder.get_id();
+  cable.door.Open();
+  holder.join();
+  for (std::thread& t : queued) t.join();
+
+  const std::vector<std::thread::id>& turns = cable.writers;
+  ASSERT_EQ(turns.size(), static_cast<size_t>((kQueued + 1) * kCallsEach));
+  EXPECT_EQ(turns.front(), holderId);
+  for (int i = 0; i < kQueued; ++i) {
+    SCOPED_TRACE("the thread that came " + std::to_string(i + 1) + "th");
+    // Its first turn, and how many turns the others had while it waited for it.
+    const size_t first = static_cast<size_t>(
+        std::find(turns.begin(), turns.end(), arrivals[i]) - turns.begin());
+    EXPECT_EQ(first, static_cast<size_t>(i + 1)) << "it waited for a thread that came after it";
+  }
+  EXPECT_EQ(TamrixLock::Lock().Waiting(), 0u);
 }
 
 // Nice values are Linux's; the Windows boost has its own test of threads that exchange at once.
