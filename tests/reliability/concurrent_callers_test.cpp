@@ -16,7 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -415,6 +418,118 @@ TEST_F(ConcurrentCallers, WaitingCallersTakeTheirTurnsInTheOrderTheyCame) {
     EXPECT_EQ(first, static_cast<size_t>(i + 1)) << "it waited for a thread that came after it";
   }
   EXPECT_EQ(TamrixLock::Lock().Waiting(), 0u);
+}
+
+// The frame hook may call the parameter library. One thread is inside the parameter library
+// (held in its sample hook between two samples) while another's frame is on the cable, its link
+// held; the second thread's frame hook then calls ErrorMessage_Tamrix, and the first thread's next
+// sample needs the link. Both must finish: the hook does not run while the link is held.
+TEST_F(ConcurrentCallers, AFrameHookThatCallsTheParameterLibraryDoesNotDeadlock) {
+  struct HookCalls {
+    std::atomic<int> calls{0};
+    std::atomic<int> wrongTexts{0};
+
+    static void COMMTAMRIX_CALL Hook(void* context, int32_t, const uint8_t*, int32_t, uint32_t) {
+      auto& seen = *static_cast<HookCalls*>(context);
+      char text[TAMRIX_MESSAGE_SIZE] = {};
+      ErrorMessage_Tamrix(TAMRIX_ERR_NO_RESPONSE, text);
+      if (std::string(text).empty()) ++seen.wrongTexts;
+      ++seen.calls;
+    }
+  } hook;
+  SetFrameHook_CommTamrix(&HookCalls::Hook, &hook);
+  Door betweenSamples;
+  SetSampleHook_Tamrix([](void* door) { static_cast<Door*>(door)->Pass(); }, &betweenSamples);
+
+  betweenSamples.Shut();
+  std::promise<int32_t> sampled;
+  std::thread sampler([&] {
+    double mean = 0, spread = 0;
+    sampled.set_value(GetParmMeanRMS_Tamrix("KVP", 2, &mean, &spread, nullptr));
+  });
+  ASSERT_TRUE(betweenSamples.AwaitArrival());
+  cable.door.Shut();
+  std::promise<int32_t> read;
+  std::thread reader([&] {
+    uint32_t value = 0, reserved = 0;
+    read.set_value(GetVarFromFPGA(16, &value, &reserved));
+  });
+  ASSERT_TRUE(cable.door.AwaitArrival());
+  betweenSamples.Open();
+  cable.door.Open();
+
+  std::future<int32_t> sampleResult = sampled.get_future();
+  std::future<int32_t> readResult = read.get_future();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  if (sampleResult.wait_until(deadline) != std::future_status::ready ||
+      readResult.wait_until(deadline) != std::future_status::ready) {
+    // The threads cannot be joined; the run ends here rather than hang.
+    std::fputs("the sampling thread and the frame hook's thread are deadlocked\n", stderr);
+    std::abort();
+  }
+  sampler.join();
+  reader.join();
+  SetFrameHook_CommTamrix(nullptr, nullptr);
+  SetSampleHook_Tamrix(nullptr, nullptr);
+  EXPECT_EQ(sampleResult.get(), 1);
+  EXPECT_EQ(readResult.get(), 1);
+  EXPECT_GT(hook.calls.load(), 0);
+  EXPECT_EQ(hook.wrongTexts.load(), 0);
+}
+
+// From inside the frame hook the link and the parameter library's drive functions are refused with
+// their own status, at once and without a byte sent: their bytes would call the hook again, which
+// would call them again. What does not use the link works there.
+TEST_F(ConcurrentCallers, AFrameHookThatUsesTheLinkIsRefusedWithoutRecursion) {
+  double before = 0;
+  world.drive().ClearFrameLog();
+  ASSERT_EQ(ReadKvp(before), 1);
+  const size_t framesOfOneRead = world.drive().FrameLog().size();
+  ASSERT_GT(framesOfOneRead, 0u);
+
+  struct Inside {
+    int calls = 0;
+    std::vector<int32_t> link;     // GetVarFromFPGA, PutVarToFPGA, FlushPort, InitComPort
+    std::vector<int32_t> library;  // GetVariableOnline_Tamrix, ReadUnitFPGA_Tamrix
+    int32_t comPort = -1;
+    std::string message;
+
+    static void COMMTAMRIX_CALL Hook(void* context, int32_t, const uint8_t*, int32_t, uint32_t) {
+      auto& seen = *static_cast<Inside*>(context);
+      ++seen.calls;
+      uint32_t byte = 0, reserved = 0;
+      seen.link = {GetVarFromFPGA(16, &byte, &reserved), PutVarToFPGA(16, 0), FlushPort(),
+                   InitComPort(0, 19200)};
+      double value = 0;
+      int32_t raw = 0;
+      seen.library = {GetVariableOnline_Tamrix("KIP", &value), ReadUnitFPGA_Tamrix(16, &raw)};
+      seen.comPort = GetComport();
+      char text[TAMRIX_MESSAGE_SIZE] = {};
+      ErrorMessage_Tamrix(seen.library.front(), text);
+      seen.message = text;
+    }
+  } inside;
+  SetFrameHook_CommTamrix(&Inside::Hook, &inside);
+  world.drive().ClearFrameLog();
+  const uint8_t register16 = world.drive().Register(16);
+  double value = 0;
+  const int32_t result = ReadKvp(value);
+  SetFrameHook_CommTamrix(nullptr, nullptr);
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(value, before);
+  EXPECT_EQ(world.drive().FrameLog().size(), framesOfOneRead) << "the hook's calls sent frames";
+  EXPECT_EQ(world.drive().Register(16), register16);
+  // Once for each batch of the read: its frames out and their replies in, no more.
+  EXPECT_EQ(inside.calls, static_cast<int>(2 * framesOfOneRead));
+  for (const int32_t status : inside.link) EXPECT_EQ(status, COMMTAMRIX_ERR_IN_FRAME_HOOK);
+  for (const int32_t status : inside.library) {
+    EXPECT_EQ(TAMRIX_STATUS_ERROR(status), TAMRIX_ERR_IN_FRAME_HOOK) << status;
+  }
+  EXPECT_EQ(inside.comPort, static_cast<int32_t>(SimWorld::kComPort)) << "the port stayed open";
+  EXPECT_NE(inside.message.find("frame hook"), std::string::npos) << inside.message;
+  // The hook is gone, and the link serves again.
+  EXPECT_EQ(ReadKvp(value), 1);
 }
 
 // Nice values are Linux's; the Windows boost has its own test of threads that exchange at once.
