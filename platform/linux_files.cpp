@@ -175,6 +175,15 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int RunMoveIn(voi
 
 Move RunMove(MoveRequest& request) { return static_cast<Move>(RunMoveIn(&request)); }
 
+// The helper's move. It first leaves the caller's process group for one of its own: a kill of
+// the group (a shell's kill of a job) that comes before that ends it before it has named the file,
+// and one that comes after does not reach it.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int RunMoveInHelper(
+    void* argument) {
+  (void)setpgid(0, 0);
+  return RunMoveIn(argument);
+}
+
 // Under ThreadSanitizer, which takes the helper below for the fork of a process with threads and
 // does not support that, the caller moves the file itself.
 #if defined(__SANITIZE_THREAD__)
@@ -191,8 +200,8 @@ constexpr bool kHelperless = false;
 
 // Link and rename are two steps, and a kill between them would leave the temporary name behind.
 // So they are taken by a helper process that shares the caller's memory and that the caller waits
-// for, as posix_spawn's child is made: killing the caller does not stop the helper, which ends
-// the move on its own. The helper has every signal blocked and sends none when it ends (only a
+// for, as posix_spawn's child is made: killing the caller, or the caller's process group, does
+// not stop the helper, which ends the move on its own. The helper has every signal blocked and sends none when it ends (only a
 // wait for clone children sees it). Where no helper can be made, the caller moves the file itself.
 Move MoveInHelper(MoveRequest& request) {
   if (kHelperless) return RunMove(request);
@@ -201,7 +210,7 @@ Move MoveInHelper(MoveRequest& request) {
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  const pid_t helper = clone(RunMoveIn, stack + sizeof stack, CLONE_VM | CLONE_VFORK, &request);
+  const pid_t helper = clone(RunMoveInHelper, stack + sizeof stack, CLONE_VM | CLONE_VFORK, &request);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (helper < 0) return RunMove(request);
   int status = 0;

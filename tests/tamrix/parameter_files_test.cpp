@@ -547,8 +547,10 @@ TEST_F(ParameterFileTest, OnWindowsAReadOnlyFileIsNotReplaced) {
 // Kills, links, owners and hard links are POSIX's.
 #ifndef _WIN32
 // A writer killed at any moment leaves the file whole, with the old text or the new one, and
-// nothing beside it. The test takes up the orphans of the writers it kills (as their subreaper),
-// so that it can wait for anything a killed writer left running before it looks.
+// nothing beside it: killed alone, or with its whole process group, as a shell kills a job
+// (kill -9 %1), which reaches every process the writer made in its group too. The test takes up
+// the orphans of the writers it kills (as their subreaper), so that it can wait for anything a
+// killed writer left running before it looks.
 TEST_F(ParameterFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNothingElse) {
   UseOfflineNode(2);
   const std::string target = Path("killed.txt");
@@ -562,30 +564,40 @@ TEST_F(ParameterFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNothingElse
   struct Restore {
     ~Restore() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
   } const restore;
-  std::mt19937 random(7);  // the same moments on every run
-  std::uniform_int_distribution<int> delayUs(0, 4000);
-  int oldKept = 0;
-  int freshInPlace = 0;
-  for (int round = 0; round < 300; ++round) {
-    WriteText(target, old);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      for (;;) WRToFileUser_Tamrix(target.c_str());
+  const struct {
+    const char* label;
+    bool wholeGroup;
+  } kills[] = {{"the writer alone", false}, {"the writer's process group", true}};
+  for (const auto& kind : kills) {
+    SCOPED_TRACE(kind.label);
+    std::mt19937 random(7);  // the same moments on every run
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    int oldKept = 0;
+    int freshInPlace = 0;
+    for (int round = 0; round < 300; ++round) {
+      WriteText(target, old);
+      const pid_t writer = fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        // A group of its own, as a job of a shell has, which the kill then reaches as a whole.
+        if (kind.wholeGroup) setpgid(0, 0);
+        for (;;) WRToFileUser_Tamrix(target.c_str());
+      }
+      if (kind.wholeGroup) setpgid(writer, writer);  // so that the group is there for the kill
+      usleep(static_cast<useconds_t>(delayUs(random)));
+      kill(kind.wholeGroup ? -writer : writer, SIGKILL);
+      // The writer, then whatever it left running.
+      while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
+      }
+      ASSERT_EQ(Entries(), std::vector<std::string>{"killed.txt"}) << "after kill " << round;
+      const std::string text = ReadText(target);
+      ASSERT_TRUE(text == old || text == fresh) << "after kill " << round << ": a part of a file";
+      ++(text == old ? oldKept : freshInPlace);
     }
-    usleep(static_cast<useconds_t>(delayUs(random)));
-    kill(writer, SIGKILL);
-    // The writer, then whatever it left running.
-    while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
-    }
-    ASSERT_EQ(Entries(), std::vector<std::string>{"killed.txt"}) << "after kill " << round;
-    const std::string text = ReadText(target);
-    ASSERT_TRUE(text == old || text == fresh) << "after kill " << round << ": a part of a file";
-    ++(text == old ? oldKept : freshInPlace);
+    // The kills fell both before a new text was in place and after.
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(freshInPlace, 0);
   }
-  // The kills fell both before a new text was in place and after.
-  EXPECT_GT(oldKept, 0);
-  EXPECT_GT(freshInPlace, 0);
 }
 
 // A link is followed, one after another, to the file at its end, which is replaced while every
