@@ -22,15 +22,43 @@ namespace {
 struct CommTamrixExports;
 using ExportLock = platform::ExportLock<CommTamrixExports>;
 
+// Set on a thread while it runs the caller's frame hook.
+thread_local bool tInFrameHook = false;
+
+// The hook is told of an export's bytes after the export has let go of the lock, so that it never
+// runs with the link held: it may call the parameter library, which takes its own lock before
+// this one, without the two locks ever being taken the other way round. A link function called
+// from inside it is refused at once, since its bytes would call the hook again.
+// An exception the hook throws is ignored, as it was when the hook ran inside the export.
+void DeliverTrace(const commtamrix::FrameTrace& trace) noexcept {
+  if (trace.batches.empty()) return;
+  tInFrameHook = true;
+  try {
+    trace.Deliver();
+  } catch (...) {
+  }
+  tInFrameHook = false;
+}
+
 // Nothing in the link throws by design; an allocation failure is reported as a failed transfer.
 template <typename Call>
 int32_t Guarded(Call call) noexcept {
+  if (tInFrameHook) return status::kInFrameHook;
+  int32_t result = status::kTransferError;
+  commtamrix::FrameTrace trace;
   try {
     const ExportLock lock;
-    return call();
+    try {
+      result = call();
+    } catch (...) {
+      result = status::kTransferError;
+    }
+    trace = TheCommTamrix().Serial().TakeTrace();
   } catch (...) {
     return status::kTransferError;
   }
+  DeliverTrace(trace);
+  return result;
 }
 
 constexpr std::string_view kProductVersion = TAMRIX_VERSION_STRING;

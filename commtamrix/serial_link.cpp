@@ -138,9 +138,22 @@ bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes) {
   return true;
 }
 
-void SerialLink::TraceToHook(bool sent, std::span<const uint8_t> bytes) {
-  frameHook_(frameHookContext_, sent ? 1 : 0, bytes.data(), static_cast<int32_t>(bytes.size()),
-             clock_.TickMs());
+void SerialLink::KeepForHook(bool sent, std::span<const uint8_t> bytes) {
+  traced_.push_back({sent, std::vector<uint8_t>(bytes.begin(), bytes.end()), clock_.TickMs()});
+}
+
+FrameTrace SerialLink::TakeTrace() {
+  FrameTrace trace{frameHook_, frameHookContext_, std::move(traced_)};
+  traced_.clear();
+  if (trace.hook == nullptr) trace.batches.clear();
+  return trace;
+}
+
+void FrameTrace::Deliver() const {
+  for (const Batch& batch : batches) {
+    hook(context, batch.sent ? 1 : 0, batch.bytes.data(), static_cast<int32_t>(batch.bytes.size()),
+         batch.milliseconds);
+  }
 }
 
 }  // namespace commtamrix

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "commtamrix.h"
 #include "platform/clock.h"
@@ -13,6 +14,22 @@
 namespace commtamrix {
 
 inline constexpr uint32_t kHighestComPort = 32;
+
+// The bytes one export moved on the serial link, for the caller's frame hook, which is told of
+// them after the export has let go of the link.
+struct FrameTrace {
+  struct Batch {
+    bool sent;
+    std::vector<uint8_t> bytes;
+    uint32_t milliseconds;
+  };
+  CommTamrixFrameHook hook = nullptr;
+  void* context = nullptr;
+  std::vector<Batch> batches;
+
+  // Tells the hook of every batch in turn, on the calling thread.
+  void Deliver() const;
+};
 
 class SerialLink {
  public:
@@ -47,18 +64,20 @@ class SerialLink {
   bool WritePortPair(uint8_t first, uint8_t second);
 
   // The caller's frame trace: told of every batch of bytes written to or read from the port. A
-  // null hook turns it off, as it is when the link is made.
+  // null hook turns it off, as it is when the link is made. The batches are kept while the
+  // exchange runs and handed over with TakeTrace, so that the hook runs once the link is free.
   void SetFrameHook(CommTamrixFrameHook hook, void* context) {
     frameHook_ = hook;
     frameHookContext_ = context;
   }
+  FrameTrace TakeTrace();
 
  private:
   // Off, this costs the one test of the hook pointer.
   void Trace(bool sent, std::span<const uint8_t> bytes) {
-    if (frameHook_ != nullptr) TraceToHook(sent, bytes);
+    if (frameHook_ != nullptr) KeepForHook(sent, bytes);
   }
-  void TraceToHook(bool sent, std::span<const uint8_t> bytes);
+  void KeepForHook(bool sent, std::span<const uint8_t> bytes);
 
   bool WriteWhenIdle(std::span<const uint8_t> bytes);
   void DiscardWaitingInput();
@@ -71,6 +90,7 @@ class SerialLink {
   int lastOpenError_ = 0;
   CommTamrixFrameHook frameHook_ = nullptr;
   void* frameHookContext_ = nullptr;
+  std::vector<FrameTrace::Batch> traced_;
 };
 
 }  // namespace commtamrix

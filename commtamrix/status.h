@@ -11,6 +11,7 @@ using drive_status::kControllerDeleteFailed;
 using drive_status::kControllerValidateFailed;
 using drive_status::kDrainFailed;
 using drive_status::kEepromNotReady;
+using drive_status::kInFrameHook;
 using drive_status::kInvalidParameter;
 using drive_status::kNodeDeleteFailed;
 using drive_status::kNodeValidateFailed;

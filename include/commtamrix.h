@@ -6,7 +6,9 @@
  * register command runs over whichever link is current.
  *
  * Calls from several threads are serialized: each function holds the library's one lock for its
- * whole run, and a call on another thread waits until it has returned.
+ * whole run, and a call on another thread waits until it has returned. Waiting calls take their
+ * turns in the order they came, so a thread that calls in a loop cannot keep the others waiting.
+ * The library calls no function of the caller while it holds the lock (see the frame hook).
  *
  * Results are 32-bit status numbers (named below: COMMTAMRIX_OK, COMMTAMRIX_ERR_*): 1 is success,
  * any other value names the failure:
@@ -17,6 +19,7 @@
  *    5  wrong data (a value above 255; SendISPByte with a null reply pointer)
  *    6  the EEPROM did not report ready 128 ms after a write or erase started
  *    8  invalid parameter (a null output pointer)
+ *   14  called from inside the frame hook (see there): refused, nothing done
  *   15  the network transport failed a read         16  the network transport failed a write
  *   17  FlushPort: no port open                       18  FlushPort: nothing was waiting
  *   20  FlushPort: waiting for pending output failed
@@ -175,10 +178,17 @@ COMMTAMRIX_API int32_t COMMTAMRIX_CALL GetISPStatus(uint8_t* status, uint32_t ti
  * (a reply byte, a logic-programming status byte, or input discarded before a frame or by
  * FlushPort because no command waits for it). bytes points to `length` (1 or more) bytes that are
  * valid only during the call. milliseconds is the link clock's tick count when the bytes passed;
- * it wraps after 49.7 days. The hook runs on the caller's thread inside the export that moves the
- * bytes, with the library's lock held: it must return quickly and must not call the register
- * commands or the link functions (the exchange in progress would be broken). Bytes of the network
- * link are not traced.
+ * it wraps after 49.7 days. The hook runs on the caller's thread inside the export that moved the
+ * bytes, once for each batch in order, after the export has let go of the library's lock and
+ * just before it returns (its exchanges are over by then; milliseconds tells when each batch
+ * passed). So the hook may call the parameter library (libtamrix), which takes its own lock
+ * before this one, without a deadlock against another thread. From inside the hook every
+ * function that uses the link (InitComPort, ChangeBaudRate, FlushPort, the register commands and
+ * the logic-programming channel, InitRinglink, KillRinglink) returns 14 at once and sends
+ * nothing, since its bytes would call the hook again; the parameter library's functions that
+ * reach the drive fail with 14 as their error in turn. GetComport, GetCommType, the version texts,
+ * ChangeGetSleepTime, GetMaxNumRinglinkAxes and SetFrameHook_CommTamrix work there. An exception
+ * the hook throws is ignored. Bytes of the network link are not traced.
  */
 typedef void (COMMTAMRIX_CALL *CommTamrixFrameHook)(void* context, int32_t sent,
                                                     const uint8_t* bytes, int32_t length,

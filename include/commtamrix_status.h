@@ -16,6 +16,7 @@
 #define COMMTAMRIX_ERR_EEPROM_NOT_READY 6  /* not ready 128 ms after a write or erase started */
 #define COMMTAMRIX_ERR_INVALID_PARAMETER 8 /* a null output pointer */
 #define COMMTAMRIX_ERR_TRANSFER 10         /* a call ended by an unexpected failure inside it */
+#define COMMTAMRIX_ERR_IN_FRAME_HOOK 14    /* a link function called from inside the frame hook */
 #define COMMTAMRIX_ERR_TRANSPORT_READ 15   /* the network transport failed a read */
 #define COMMTAMRIX_ERR_TRANSPORT_WRITE 16  /* the network transport failed a write */
 #define COMMTAMRIX_ERR_NO_PORT_OPEN 17     /* FlushPort: no port open */

@@ -17,9 +17,15 @@
  * one byte holding 0 or 1. No function keeps a pointer it was given; none throws.
  *
  * Calls from several threads are serialized: each function holds the library's one lock for its
- * whole run, and a call on another thread waits until it has returned. The sample hook and the
- * progress sink run on the caller's thread with the lock held; they may call the library again on
- * that thread, but must not wait for another thread that calls it.
+ * whole run, and a call on another thread waits until it has returned. Waiting calls take their
+ * turns in the order they came. A function that reaches the drive takes the link library's lock
+ * too, always after this one. The link library calls its frame hook only after it has let go of
+ * its own lock, so the hook may call these functions without a deadlock. Those that reach the
+ * drive fail there and send nothing: the link refuses them with 14, which the functions that pass
+ * the link's status on report as their error (TAMRIX_ERR_IN_FRAME_HOOK). The sample hook runs on the caller's thread
+ * with this library's lock held: it may call the library again on that thread, but must not wait
+ * for another thread that calls it. The progress sink runs the same way and must not call the
+ * library at all (see there).
  */
 #ifndef TAMRIX_H
 #define TAMRIX_H
@@ -66,6 +72,7 @@
 #define TAMRIX_ERR_WRONG_ADDRESS 4           /* an FPGA or EEPROM address out of range */
 #define TAMRIX_ERR_WRONG_DATA 5              /* a value the drive cannot take */
 #define TAMRIX_ERR_EEPROM_NOT_READY 6        /* the EEPROM did not report ready */
+#define TAMRIX_ERR_IN_FRAME_HOOK 14          /* the link used from inside its frame hook */
 #define TAMRIX_ERR_TRANSPORT_READ 15         /* the network transport failed a read */
 #define TAMRIX_ERR_TRANSPORT_WRITE 16        /* the network transport failed a write */
 #define TAMRIX_ERR_NO_TRANSPORT 29           /* no network library is available */

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -173,6 +175,15 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int RunMoveIn(voi
 
 Move RunMove(MoveRequest& request) { return static_cast<Move>(RunMoveIn(&request)); }
 
+// The helper's move. It first leaves the caller's process group for one of its own: a kill of
+// the group (a shell's kill of a job) that comes before that ends it before it has named the file,
+// and one that comes after does not reach it.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int RunMoveInHelper(
+    void* argument) {
+  (void)setpgid(0, 0);
+  return RunMoveIn(argument);
+}
+
 // Under ThreadSanitizer, which takes the helper below for the fork of a process with threads and
 // does not support that, the caller moves the file itself.
 #if defined(__SANITIZE_THREAD__)
@@ -189,8 +200,8 @@ constexpr bool kHelperless = false;
 
 // Link and rename are two steps, and a kill between them would leave the temporary name behind.
 // So they are taken by a helper process that shares the caller's memory and that the caller waits
-// for, as posix_spawn's child is made: killing the caller does not stop the helper, which ends
-// the move on its own. The helper has every signal blocked and sends none when it ends (only a
+// for, as posix_spawn's child is made: killing the caller, or the caller's process group, does
+// not stop the helper, which ends the move on its own. The helper has every signal blocked and sends none when it ends (only a
 // wait for clone children sees it). Where no helper can be made, the caller moves the file itself.
 Move MoveInHelper(MoveRequest& request) {
   if (kHelperless) return RunMove(request);
@@ -199,7 +210,7 @@ Move MoveInHelper(MoveRequest& request) {
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  const pid_t helper = clone(RunMoveIn, stack + sizeof stack, CLONE_VM | CLONE_VFORK, &request);
+  const pid_t helper = clone(RunMoveInHelper, stack + sizeof stack, CLONE_VM | CLONE_VFORK, &request);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (helper < 0) return RunMove(request);
   int status = 0;
@@ -277,42 +288,76 @@ void FileReplacement::State::Discard() {
 }
 
 bool FileReplacement::State::Resolve(const std::string& path) {
-  Descriptor base;  // the directory a relative path starts from; none: the current one
-  std::string rest = path;
-  for (int links = 0;; ++links) {
-    std::string directoryPath;
+  // The names still to walk, the next one last. Every name is looked at in the directory reached
+  // so far, without following it, so that a link anywhere on the way, not only the last, is seen
+  // and judged by the rule for links in shared directories before it is followed.
+  std::vector<std::string> names;
+  const auto push = [&](const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t slash = std::min(text.find('/', start), text.size());
+      if (slash > start) parts.push_back(text.substr(start, slash - start));
+      start = slash + 1;
+    }
+    names.insert(names.end(), parts.rbegin(), parts.rend());
+  };
+  const auto root = [] { return Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); };
+  // A path that ends in "/", ".." or "." names no file.
+  const auto namesNoFile = [](const std::string& text) {
     std::string last;
-    Split(rest, directoryPath, last);
-    if (last.empty() || last == "." || last == "..") return false;
-    Descriptor here(openat(base ? base.get() : AT_FDCWD, directoryPath.c_str(),
-                           O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!here) return false;
+    std::string ignored;
+    Split(text, ignored, last);
+    return last.empty() || last == "." || last == "..";
+  };
+  if (namesNoFile(path)) return false;
+  Descriptor here = path.front() == '/' ? root() : Descriptor(open(".", O_PATH | O_DIRECTORY |
+                                                                        O_CLOEXEC));
+  push(path);
+  int links = 0;
+  while (here && !names.empty()) {
+    const std::string next = names.back();
+    names.pop_back();
+    const bool last = names.empty();
+    if (next == ".") continue;
     struct stat entry {};
-    if (fstatat(here.get(), last.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return false;
-      // A new file, or the missing target of a dangling link.
+    if (fstatat(here.get(), next.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A new file, or the missing target of a dangling link; a directory on the way must be.
+      if (errno != ENOENT || !last) return false;
       directory = std::move(here);
-      name = last;
+      name = next;
       return true;
     }
-    if (!S_ISLNK(entry.st_mode)) {
+    if (S_ISLNK(entry.st_mode)) {
+      struct stat hereInfo {};
+      if (++links > kMostLinks || fstat(here.get(), &hereInfo) != 0 ||
+          IsForbiddenLink(hereInfo, entry)) {
+        return false;
+      }
+      const std::optional<std::string> target = LinkText(here.get(), next);
+      if (!target || (last && namesNoFile(*target))) return false;
+      // A relative link text goes on from the link's own directory.
+      if (target->front() == '/') here = root();
+      push(*target);
+      continue;
+    }
+    if (last) {
       if (!S_ISREG(entry.st_mode)) return false;
       directory = std::move(here);
-      name = last;
+      name = next;
       replaced = entry;
       return true;
     }
-    struct stat hereInfo {};
-    if (links == kMostLinks || fstat(here.get(), &hereInfo) != 0 ||
-        IsForbiddenLink(hereInfo, entry)) {
-      return false;
-    }
-    const std::optional<std::string> target = LinkText(here.get(), last);
-    if (!target) return false;
-    // A relative link text goes on from the link's own directory.
-    rest = *target;
-    base = std::move(here);
+    // A directory on the way, opened as the entry just looked at: a link put in its place since
+    // is not followed.
+    if (!S_ISDIR(entry.st_mode)) return false;
+    Descriptor inner(openat(here.get(), next.c_str(),
+                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!inner || fstat(inner.get(), &opened) != 0 || !S_ISDIR(opened.st_mode)) return false;
+    here = std::move(inner);
   }
+  return false;
 }
 
 bool FileReplacement::State::CreateNamed() {

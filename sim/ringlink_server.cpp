@@ -170,7 +170,7 @@ void RinglinkServer::Accept() {
   for (;;) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN: all taken; anything else: the client has gone already
-    if (clients_.size() >= kMaxClients) {
+    if (clients_.size() >= kMaxClients && !DropLongestIdle()) {
       close(fd);
       continue;
     }
@@ -182,12 +182,25 @@ void RinglinkServer::Accept() {
   }
 }
 
+bool RinglinkServer::DropLongestIdle() {
+  auto longest = clients_.end();
+  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+    if (!it->reply.empty()) continue;
+    if (longest == clients_.end() || it->IdleSince() < longest->IdleSince()) longest = it;
+  }
+  if (longest == clients_.end()) return false;
+  close(longest->fd);
+  clients_.erase(longest);
+  return true;
+}
+
 bool RinglinkServer::ReceiveFrom(Client& client) {
   const ssize_t n =
       recv(client.fd, client.request + client.received, sizeof client.request - client.received, 0);
   if (n == 0) return false;
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   client.lastActive = SteadyClock::now();
+  if (client.received == 0) client.requestBegun = client.lastActive;
   client.received += static_cast<size_t>(n);
   if (client.received < sizeof client.request) return true;
   client.received = 0;
@@ -234,7 +247,7 @@ void RinglinkServer::Run(int stopFd) {
         wakeAt(client.sendAt);
       } else {
         if (!client.reply.empty()) events = POLLOUT;
-        wakeAt(client.IdleSince() + idleLimit_);
+        wakeAt(client.IdleSince() + LimitFor(client));
       }
       fds.push_back({client.fd, events, 0});
     }
@@ -251,7 +264,7 @@ void RinglinkServer::Run(int stopFd) {
       } else if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         keep[i] = ReceiveFrom(client);
       }
-      if (SteadyClock::now() - client.IdleSince() >= idleLimit_) keep[i] = false;
+      if (SteadyClock::now() - client.IdleSince() >= LimitFor(client)) keep[i] = false;
     }
     size_t kept = 0;
     for (size_t i = 0; i < clients_.size(); ++i) {

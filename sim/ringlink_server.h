@@ -17,12 +17,17 @@
 //    statuses that follow the ISP command byte) are queued there too.
 //
 // Up to kMaxClients clients may be connected at once; poll() serves them in turn, one request at a
-// time each, and more are turned away at once. A client that sends a request without the request
-// magic is disconnected; one that goes away halfway through a request is simply forgotten; one that
-// lets the idle limit pass with nothing sent or received, a held-back reply aside (an idle
-// connection, one stuck halfway through a request, one that takes no replies) is disconnected, so that such connections cannot keep the places of
-// clients that work. Our network library does not connect again by itself: a session it has left
-// idle that long opens its controller anew.
+// time each. A client that sends a request without the request magic is disconnected; one that
+// goes away halfway through a request is simply forgotten. A client is disconnected when it lets
+// the idle limit pass with nothing sent or received, a held-back reply aside (an idle connection,
+// or one that takes no replies), and when a request it has begun is not whole within
+// kRequestLimit (or the idle limit, if shorter), however its bytes trickle in: our network
+// library sends each request at once. A client that connects while every place is taken takes the
+// place of the client that has gone longest without a whole request or a reply (idle, or
+// halfway through a request), unless each of them is owed a reply. So connections that do
+// nothing, or trickle bytes, cannot keep the places of clients that work. Our network library
+// does not connect again by itself: a session it has left idle that long opens its controller
+// anew.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +46,8 @@ class RinglinkServer {
  public:
   static constexpr size_t kMaxClients = 64;
   static constexpr std::chrono::milliseconds kDefaultIdleLimit{30000};
+  // How long a request may take to arrive whole once its first byte has come.
+  static constexpr std::chrono::milliseconds kRequestLimit{1000};
 
   RinglinkServer() = default;
   ~RinglinkServer();
@@ -83,9 +90,13 @@ class RinglinkServer {
     std::vector<uint8_t> reply;  // still to send; no further request is read meanwhile
     SteadyClock::time_point sendAt;
     SteadyClock::time_point lastActive;  // connected, or last sent or received a byte
+    SteadyClock::time_point requestBegun;  // the first byte of the request in `request`
     // Since when nothing has moved: neither a byte received or sent, nor a reply held back for it
-    // (a reply it does not take counts, so that a client that stops reading is idle too).
+    // (a reply it does not take counts, so that a client that stops reading is idle too). A
+    // request halfway in counts from its first byte: the bytes that trickle after it do not
+    // make the client busy.
     SteadyClock::time_point IdleSince() const {
+      if (received > 0) return requestBegun;
       return reply.empty() ? lastActive : std::max(lastActive, sendAt);
     }
   };
@@ -101,6 +112,13 @@ class RinglinkServer {
   // The drives' frame observer; `context` is the node.
   static void ReportFrame(const FrameRecord& frame, void* context);
   void Accept();
+  // How long `client` may stay as it is: halfway through a request, or otherwise.
+  std::chrono::milliseconds LimitFor(const Client& client) const {
+    return client.received > 0 ? std::min(idleLimit_, kRequestLimit) : idleLimit_;
+  }
+  // Makes room for a new client by dropping the one that has gone longest without a whole request
+  // or a reply; false when every client is owed a reply.
+  bool DropLongestIdle();
   // False when the client is to be dropped.
   bool ReceiveFrom(Client& client);
   bool SendTo(Client& client);

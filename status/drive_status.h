@@ -34,6 +34,8 @@ inline constexpr int32_t kInvalidParameter = COMMTAMRIX_ERR_INVALID_PARAMETER;
 // Readings that disagree, a write that does not read back, and what an exported call of either
 // library returns when an unexpected failure (an exception) ended it.
 inline constexpr int32_t kTransferError = COMMTAMRIX_ERR_TRANSFER;
+// A function that uses the link, called from inside the frame hook: refused, nothing sent.
+inline constexpr int32_t kInFrameHook = COMMTAMRIX_ERR_IN_FRAME_HOOK;
 inline constexpr int32_t kTransportReadFailed = COMMTAMRIX_ERR_TRANSPORT_READ;  // network link
 inline constexpr int32_t kTransportWriteFailed = COMMTAMRIX_ERR_TRANSPORT_WRITE;  // network link
 inline constexpr int32_t kNoPortOpen = COMMTAMRIX_ERR_NO_PORT_OPEN;  // FlushPort
@@ -112,7 +114,7 @@ static_assert(TAMRIX_ERR_NO_RESPONSE == kNoResponse && TAMRIX_ERR_NO_SUCH_PORT =
               TAMRIX_ERR_WRONG_DATA == kWrongData &&
               TAMRIX_ERR_EEPROM_NOT_READY == kEepromNotReady &&
               TAMRIX_ERR_INVALID_PARAMETER == kInvalidParameter &&
-              TAMRIX_ERR_TRANSFER == kTransferError &&
+              TAMRIX_ERR_TRANSFER == kTransferError && TAMRIX_ERR_IN_FRAME_HOOK == kInFrameHook &&
               TAMRIX_ERR_TRANSPORT_READ == kTransportReadFailed &&
               TAMRIX_ERR_TRANSPORT_WRITE == kTransportWriteFailed &&
               TAMRIX_ERR_NO_TRANSPORT == kNoTransport &&
@@ -181,6 +183,7 @@ inline constexpr ErrorText kErrorTexts[] = {
     {kWrongLogicVersion, "Wrong logic version"},  // kControllerDeleteFailed
     {kTooManyLines, kSystemErrorText},  // kSerialNumberTooLong
     {kVerifyFailed, kSystemErrorText},
+    {kInFrameHook, "Link called from its frame hook"},
     {kTransportReadFailed, kSystemErrorText},
     {kTransportWriteFailed, kSystemErrorText},  // kNoIspStatus
     {kNoPortOpen, kSystemErrorText},
@@ -277,9 +280,9 @@ constexpr bool EachContextHasItsText() {
 static_assert(check::Ascending(), "two texts share a number, or the texts are out of order");
 static_assert(check::EachHasItsEntry({
                   kNoResponse, kNoSuchPort, kOutputError, kWrongAddress, kWrongData,
-                  kEepromNotReady, kInvalidParameter, kTransferError, kTransportReadFailed,
-                  kTransportWriteFailed, kNoPortOpen, kNothingToFlush, kDrainFailed,
-                  kNoTransport, kNodeValidateFailed, kNodeDeleteFailed,
+                  kEepromNotReady, kInvalidParameter, kTransferError, kInFrameHook,
+                  kTransportReadFailed, kTransportWriteFailed, kNoPortOpen, kNothingToFlush,
+                  kDrainFailed, kNoTransport, kNodeValidateFailed, kNodeDeleteFailed,
                   kControllerValidateFailed, kControllerDeleteFailed, kNoSuchVariant,
                   kInvalidLinkType, kBlockNotAccepted, kWindowAddress, kNoFirmwareText,
                   kAddressMismatch, kWrongModel, kWrongLogicVersion, kTooManyLines,

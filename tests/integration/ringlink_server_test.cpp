@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +35,14 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr Words kIdentify0 = {8, 0, 3, 0, 0xC0400, 0};
 constexpr Words kReadModel = {0, 0, 0, 0, 4, 0};  // register 4, 0xFA in a factory drive
 constexpr uint32_t kModel = 0xFA;
+
+// The port m7q-sim --ringlink printed on its first line ("ringlink 127.0.0.1:PORT"); 0 if none.
+uint16_t PrintedPort(const SimProcess& sim) {
+  const std::string prefix = "ringlink 127.0.0.1:";
+  const std::string& line = sim.DevicePath();
+  if (line.rfind(prefix, 0) != 0) return 0;
+  return static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
+}
 
 struct WireCase {
   const char* what;
@@ -181,9 +194,8 @@ TEST(RinglinkServerTest, SimulatorServesNodesOnThePortItPrints) {
 TEST(RinglinkServerTest, SimulatorServesManyClientsAndClosesIdleOnes) {
   using std::chrono::milliseconds;
   SimProcess sim({"--ringlink", "0", "--idle-timeout", "1"});
-  const std::string prefix = "ringlink 127.0.0.1:";
-  ASSERT_EQ(sim.DevicePath().rfind(prefix, 0), 0u) << sim.DevicePath();
-  const auto port = static_cast<uint16_t>(std::atoi(sim.DevicePath().c_str() + prefix.size()));
+  const uint16_t port = PrintedPort(sim);
+  ASSERT_NE(port, 0) << sim.DevicePath();
   constexpr size_t kTogether = 64;
   std::vector<std::unique_ptr<WireClient>> clients;
   for (size_t i = 0; i < kTogether; ++i) {
@@ -211,6 +223,62 @@ TEST(RinglinkServerTest, SimulatorServesManyClientsAndClosesIdleOnes) {
   WireClient late(port);
   EXPECT_EQ(late.Ask(1, kReadModel).response, kModel);
   EXPECT_EQ(busy.Ask(1, kIdentify0).response, 0x0030u);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// Clients that trickle their requests, one byte at a time, fill every place of m7q-sim's port
+// and connect again each time they are dropped, while the idle limit (five seconds) would never
+// pass for them. A request must be whole a second after its first byte, so each trickling
+// connection is dropped long before the idle limit; and a client that comes while every place is
+// taken gets the place of one that has done nothing whole: a real client is served at once,
+// every time it comes.
+TEST(RinglinkServerTest, TricklingClientsDoNotKeepARealClientOut) {
+  using std::chrono::milliseconds;
+  SimProcess sim({"--ringlink", "0", "--idle-timeout", "5"});
+  const uint16_t port = PrintedPort(sim);
+  ASSERT_NE(port, 0) << sim.DevicePath();
+  constexpr size_t kTricklers = sim::RinglinkServer::kMaxClients;
+  std::vector<int> tricklers(kTricklers, -1);
+  const auto closedByServer = [](int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    uint8_t byte = 0;
+    return poll(&pfd, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  };
+  const uint8_t kMagicByte = Encode(Request{}).front();
+  const auto trickle = [&](int& fd) {
+    if (fd >= 0 && !closedByServer(fd) && send(fd, &kMagicByte, 1, MSG_NOSIGNAL) == 1) return 0;
+    if (fd >= 0) close(fd);
+    fd = testing_support::ConnectLoopback(port);
+    if (fd >= 0) (void)send(fd, &kMagicByte, 1, MSG_NOSIGNAL);
+    return 1;
+  };
+  for (int& fd : tricklers) (void)trickle(fd);
+  std::atomic<bool> stop{false};
+  std::atomic<int> reconnected{0};
+  std::thread trickling([&] {
+    while (!stop.load()) {
+      std::this_thread::sleep_for(milliseconds(200));
+      for (int& fd : tricklers) reconnected += trickle(fd);
+    }
+  });
+  for (int visit = 0; visit < 3; ++visit) {
+    SCOPED_TRACE("real client " + std::to_string(visit + 1));
+    std::this_thread::sleep_for(milliseconds(visit == 0 ? 300 : 1000));
+    const auto start = SteadyClock::now();
+    WireClient real(port);
+    ASSERT_TRUE(real.Connected());
+    EXPECT_EQ(real.Ask(1, kReadModel).response, kModel);
+    EXPECT_EQ(real.Ask(1, kIdentify0).response, 0x0030u);
+    EXPECT_LT(SteadyClock::now() - start, milliseconds(1500)) << "served at once";
+  }
+  stop = true;
+  trickling.join();
+  for (const int fd : tricklers) {
+    if (fd >= 0) close(fd);
+  }
+  // Each of the first trickling connections was dropped within the 2.3 seconds of the visits,
+  // long before its idle limit: a request it had begun was not whole in time.
+  EXPECT_GE(reconnected.load(), static_cast<int>(kTricklers));
   EXPECT_EQ(sim.Stop(), 0);
 }
 

@@ -11,15 +11,20 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commtamrix.h"
 #include "commtamrix/comm_tamrix.h"
@@ -27,6 +32,7 @@
 #include "platform/serial_port.h"
 #include "support/sim_world.h"
 #include "tamrix.h"
+#include "tamrix/exports.h"
 
 namespace {
 
@@ -36,8 +42,7 @@ constexpr int kReads = 300;
 // The other thread's work done at least this often while the reads run.
 constexpr int kDisturbances = 30;
 
-// A thread's pause between its calls, as a timer's between its ticks: without it the lock, which
-// is not fair, would pass back to the thread that just let it go nearly every time.
+// A thread's pause between its calls, as a timer's between its ticks.
 void Pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
 
 // How a run of reads on one thread turned out while the other thread did its work.
@@ -120,8 +125,9 @@ class Door {
 // real time that another thread's frame would hardly ever come between them.
 class CablePort final : public platform::SerialPort {
  public:
-  CablePort(std::unique_ptr<platform::SerialPort> line, Door& door)
-      : line_(std::move(line)), door_(door) {}
+  CablePort(std::unique_ptr<platform::SerialPort> line, Door& door,
+            std::vector<std::thread::id>* writers)
+      : line_(std::move(line)), door_(door), writers_(writers) {}
   bool ApplyLineSettings(const platform::LineSettings& settings) override {
     return line_->ApplyLineSettings(settings);
   }
@@ -132,6 +138,8 @@ class CablePort final : public platform::SerialPort {
   std::optional<size_t> OutputQueueLength() override { return line_->OutputQueueLength(); }
   std::optional<size_t> Read(std::span<uint8_t> buffer) override { return line_->Read(buffer); }
   bool Write(std::span<const uint8_t> bytes) override {
+    // Only the thread that holds the link writes, so the record needs no lock of its own.
+    if (writers_ != nullptr) writers_->push_back(std::this_thread::get_id());
     const bool written = line_->Write(bytes);
     std::this_thread::sleep_for(std::chrono::microseconds(20));
     door_.Pass();
@@ -142,6 +150,7 @@ class CablePort final : public platform::SerialPort {
  private:
   std::unique_ptr<platform::SerialPort> line_;
   Door& door_;
+  std::vector<std::thread::id>* writers_;
 };
 
 class CableOpener final : public platform::SerialPortOpener {
@@ -150,10 +159,12 @@ class CableOpener final : public platform::SerialPortOpener {
   std::unique_ptr<platform::SerialPort> Open(uint32_t comPort, int& error) override {
     auto line = lines_.Open(comPort, error);
     if (!line) return nullptr;
-    return std::make_unique<CablePort>(std::move(line), door);
+    return std::make_unique<CablePort>(std::move(line), door, &writers);
   }
   // Shut, it stops the next write on the cable.
   Door door;
+  // The thread of every write on the cable, in order.
+  std::vector<std::thread::id> writers;
 
  private:
   platform::SerialPortOpener& lines_;
@@ -356,6 +367,169 @@ TEST_F(ConcurrentCallers, AnExportWaitsWhileAnotherThreadIsInsideOne) {
       EXPECT_TRUE(returned.load());
     }
   }
+}
+
+// Callers take their turns in the order they came. One thread calls the parameter library over
+// and over without a pause, as a busy worker does; while it is inside an export, the other
+// threads come one after the other and queue, and then call in loops too. Each queued thread
+// gets its turn before the busy one gets another, and in the order it came: the longest wait is
+// one turn of each thread that was there before it. An unfair lock hands the lock straight back
+// to the thread that just let it go.
+TEST_F(ConcurrentCallers, WaitingCallersTakeTheirTurnsInTheOrderTheyCame) {
+  constexpr int kQueued = 6;
+  constexpr int kCallsEach = 20;
+  using TamrixLock = platform::ExportLock<tamrix::TamrixExports>;
+  const auto busy = [] {
+    for (int i = 0; i < kCallsEach; ++i) {
+      int32_t value = 0;
+      (void)ReadUnitFPGA_Tamrix(16, &value);
+    }
+  };
+  cable.writers.clear();
+  cable.door.Shut();
+  std::thread holder(busy);
+  ASSERT_TRUE(cable.door.AwaitArrival());
+  std::vector<std::thread> queued;
+  std::vector<std::thread::id> arrivals;
+  for (int i = 0; i < kQueued; ++i) {
+    queued.emplace_back(busy);
+    arrivals.push_back(queued.back().get_id());
+    // The next thread comes once this one waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TamrixLock::Lock().Waiting() < static_cast<uint64_t>(i + 1) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(TamrixLock::Lock().Waiting(), static_cast<uint64_t>(i + 1));
+  }
+  const std::thread::id holderId = holder.get_id();
+  cable.door.Open();
+  holder.join();
+  for (std::thread& t : queued) t.join();
+
+  const std::vector<std::thread::id>& turns = cable.writers;
+  ASSERT_EQ(turns.size(), static_cast<size_t>((kQueued + 1) * kCallsEach));
+  EXPECT_EQ(turns.front(), holderId);
+  for (int i = 0; i < kQueued; ++i) {
+    SCOPED_TRACE("the thread that came " + std::to_string(i + 1) + "th");
+    // Its first turn, and how many turns the others had while it waited for it.
+    const size_t first = static_cast<size_t>(
+        std::find(turns.begin(), turns.end(), arrivals[i]) - turns.begin());
+    EXPECT_EQ(first, static_cast<size_t>(i + 1)) << "it waited for a thread that came after it";
+  }
+  EXPECT_EQ(TamrixLock::Lock().Waiting(), 0u);
+}
+
+// The frame hook may call the parameter library. One thread is inside the parameter library
+// (held in its sample hook between two samples) while another's frame is on the cable, its link
+// held; the second thread's frame hook then calls ErrorMessage_Tamrix, and the first thread's next
+// sample needs the link. Both must finish: the hook does not run while the link is held.
+TEST_F(ConcurrentCallers, AFrameHookThatCallsTheParameterLibraryDoesNotDeadlock) {
+  struct HookCalls {
+    std::atomic<int> calls{0};
+    std::atomic<int> wrongTexts{0};
+
+    static void COMMTAMRIX_CALL Hook(void* context, int32_t, const uint8_t*, int32_t, uint32_t) {
+      auto& seen = *static_cast<HookCalls*>(context);
+      char text[TAMRIX_MESSAGE_SIZE] = {};
+      ErrorMessage_Tamrix(TAMRIX_ERR_NO_RESPONSE, text);
+      if (std::string(text).empty()) ++seen.wrongTexts;
+      ++seen.calls;
+    }
+  } hook;
+  SetFrameHook_CommTamrix(&HookCalls::Hook, &hook);
+  Door betweenSamples;
+  SetSampleHook_Tamrix([](void* door) { static_cast<Door*>(door)->Pass(); }, &betweenSamples);
+
+  betweenSamples.Shut();
+  std::promise<int32_t> sampled;
+  std::thread sampler([&] {
+    double mean = 0, spread = 0;
+    sampled.set_value(GetParmMeanRMS_Tamrix("KVP", 2, &mean, &spread, nullptr));
+  });
+  ASSERT_TRUE(betweenSamples.AwaitArrival());
+  cable.door.Shut();
+  std::promise<int32_t> read;
+  std::thread reader([&] {
+    uint32_t value = 0, reserved = 0;
+    read.set_value(GetVarFromFPGA(16, &value, &reserved));
+  });
+  ASSERT_TRUE(cable.door.AwaitArrival());
+  betweenSamples.Open();
+  cable.door.Open();
+
+  std::future<int32_t> sampleResult = sampled.get_future();
+  std::future<int32_t> readResult = read.get_future();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  if (sampleResult.wait_until(deadline) != std::future_status::ready ||
+      readResult.wait_until(deadline) != std::future_status::ready) {
+    // The threads cannot be joined; the run ends here rather than hang.
+    std::fputs("the sampling thread and the frame hook's thread are deadlocked\n", stderr);
+    std::abort();
+  }
+  sampler.join();
+  reader.join();
+  SetFrameHook_CommTamrix(nullptr, nullptr);
+  SetSampleHook_Tamrix(nullptr, nullptr);
+  EXPECT_EQ(sampleResult.get(), 1);
+  EXPECT_EQ(readResult.get(), 1);
+  EXPECT_GT(hook.calls.load(), 0);
+  EXPECT_EQ(hook.wrongTexts.load(), 0);
+}
+
+// From inside the frame hook the link and the parameter library's drive functions are refused with
+// their own status, at once and without a byte sent: their bytes would call the hook again, which
+// would call them again. What does not use the link works there.
+TEST_F(ConcurrentCallers, AFrameHookThatUsesTheLinkIsRefusedWithoutRecursion) {
+  double before = 0;
+  world.drive().ClearFrameLog();
+  ASSERT_EQ(ReadKvp(before), 1);
+  const size_t framesOfOneRead = world.drive().FrameLog().size();
+  ASSERT_GT(framesOfOneRead, 0u);
+
+  struct Inside {
+    int calls = 0;
+    std::vector<int32_t> link;     // GetVarFromFPGA, PutVarToFPGA, FlushPort, InitComPort
+    std::vector<int32_t> library;  // GetVariableOnline_Tamrix, ReadUnitFPGA_Tamrix
+    int32_t comPort = -1;
+    std::string message;
+
+    static void COMMTAMRIX_CALL Hook(void* context, int32_t, const uint8_t*, int32_t, uint32_t) {
+      auto& seen = *static_cast<Inside*>(context);
+      ++seen.calls;
+      uint32_t byte = 0, reserved = 0;
+      seen.link = {GetVarFromFPGA(16, &byte, &reserved), PutVarToFPGA(16, 0), FlushPort(),
+                   InitComPort(0, 19200)};
+      double value = 0;
+      int32_t raw = 0;
+      seen.library = {GetVariableOnline_Tamrix("KIP", &value), ReadUnitFPGA_Tamrix(16, &raw)};
+      seen.comPort = GetComport();
+      char text[TAMRIX_MESSAGE_SIZE] = {};
+      ErrorMessage_Tamrix(seen.library.front(), text);
+      seen.message = text;
+    }
+  } inside;
+  SetFrameHook_CommTamrix(&Inside::Hook, &inside);
+  world.drive().ClearFrameLog();
+  const uint8_t register16 = world.drive().Register(16);
+  double value = 0;
+  const int32_t result = ReadKvp(value);
+  SetFrameHook_CommTamrix(nullptr, nullptr);
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(value, before);
+  EXPECT_EQ(world.drive().FrameLog().size(), framesOfOneRead) << "the hook's calls sent frames";
+  EXPECT_EQ(world.drive().Register(16), register16);
+  // Once for each batch of the read: its frames out and their replies in, no more.
+  EXPECT_EQ(inside.calls, static_cast<int>(2 * framesOfOneRead));
+  for (const int32_t status : inside.link) EXPECT_EQ(status, COMMTAMRIX_ERR_IN_FRAME_HOOK);
+  for (const int32_t status : inside.library) {
+    EXPECT_EQ(TAMRIX_STATUS_ERROR(status), TAMRIX_ERR_IN_FRAME_HOOK) << status;
+  }
+  EXPECT_EQ(inside.comPort, static_cast<int32_t>(SimWorld::kComPort)) << "the port stayed open";
+  EXPECT_NE(inside.message.find("frame hook"), std::string::npos) << inside.message;
+  // The hook is gone, and the link serves again.
+  EXPECT_EQ(ReadKvp(value), 1);
 }
 
 // Nice values are Linux's; the Windows boost has its own test of threads that exchange at once.

@@ -547,8 +547,10 @@ TEST_F(ParameterFileTest, OnWindowsAReadOnlyFileIsNotReplaced) {
 // Kills, links, owners and hard links are POSIX's.
 #ifndef _WIN32
 // A writer killed at any moment leaves the file whole, with the old text or the new one, and
-// nothing beside it. The test takes up the orphans of the writers it kills (as their subreaper),
-// so that it can wait for anything a killed writer left running before it looks.
+// nothing beside it: killed alone, or with its whole process group, as a shell kills a job
+// (kill -9 %1), which reaches every process the writer made in its group too. The test takes up
+// the orphans of the writers it kills (as their subreaper), so that it can wait for anything a
+// killed writer left running before it looks.
 TEST_F(ParameterFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNothingElse) {
   UseOfflineNode(2);
   const std::string target = Path("killed.txt");
@@ -562,30 +564,40 @@ TEST_F(ParameterFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNothingElse
   struct Restore {
     ~Restore() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
   } const restore;
-  std::mt19937 random(7);  // the same moments on every run
-  std::uniform_int_distribution<int> delayUs(0, 4000);
-  int oldKept = 0;
-  int freshInPlace = 0;
-  for (int round = 0; round < 300; ++round) {
-    WriteText(target, old);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      for (;;) WRToFileUser_Tamrix(target.c_str());
+  const struct {
+    const char* label;
+    bool wholeGroup;
+  } kills[] = {{"the writer alone", false}, {"the writer's process group", true}};
+  for (const auto& kind : kills) {
+    SCOPED_TRACE(kind.label);
+    std::mt19937 random(7);  // the same moments on every run
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    int oldKept = 0;
+    int freshInPlace = 0;
+    for (int round = 0; round < 300; ++round) {
+      WriteText(target, old);
+      const pid_t writer = fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        // A group of its own, as a job of a shell has, which the kill then reaches as a whole.
+        if (kind.wholeGroup) setpgid(0, 0);
+        for (;;) WRToFileUser_Tamrix(target.c_str());
+      }
+      if (kind.wholeGroup) setpgid(writer, writer);  // so that the group is there for the kill
+      usleep(static_cast<useconds_t>(delayUs(random)));
+      kill(kind.wholeGroup ? -writer : writer, SIGKILL);
+      // The writer, then whatever it left running.
+      while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
+      }
+      ASSERT_EQ(Entries(), std::vector<std::string>{"killed.txt"}) << "after kill " << round;
+      const std::string text = ReadText(target);
+      ASSERT_TRUE(text == old || text == fresh) << "after kill " << round << ": a part of a file";
+      ++(text == old ? oldKept : freshInPlace);
     }
-    usleep(static_cast<useconds_t>(delayUs(random)));
-    kill(writer, SIGKILL);
-    // The writer, then whatever it left running.
-    while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
-    }
-    ASSERT_EQ(Entries(), std::vector<std::string>{"killed.txt"}) << "after kill " << round;
-    const std::string text = ReadText(target);
-    ASSERT_TRUE(text == old || text == fresh) << "after kill " << round << ": a part of a file";
-    ++(text == old ? oldKept : freshInPlace);
+    // The kills fell both before a new text was in place and after.
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(freshInPlace, 0);
   }
-  // The kills fell both before a new text was in place and after.
-  EXPECT_GT(oldKept, 0);
-  EXPECT_GT(freshInPlace, 0);
 }
 
 // A link is followed, one after another, to the file at its end, which is replaced while every
@@ -674,13 +686,15 @@ TEST_F(ParameterFileTest, LinksAreFollowedToTheFileAtTheirEnd) {
 
 // In a directory everyone may write that has the sticky bit, such as /tmp, a link is followed only
 // when it is the caller's own or the directory owner's: another user's link there must not point
-// the caller's write at a file of that user's choosing. Elsewhere links are followed whoever owns
-// them.
+// the caller's write at a file of that user's choosing, whether the link names the file or a
+// directory on the way to it. Elsewhere links are followed whoever owns them.
 TEST_F(ParameterFileTest, OtherUsersLinksInASharedStickyDirectoryAreNotFollowed) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << "needs root and the user nobody, to own another user's link";
   UseOfflineNode(2);
-  const std::string victim = Path("victim.txt");
+  const std::string victims = Path("victims");
+  ASSERT_EQ(mkdir(victims.c_str(), 0700), 0);
+  const std::string victim = victims + "/params.txt";
   struct Case {
     const char* label;
     mode_t directoryMode;
@@ -695,27 +709,52 @@ TEST_F(ParameterFileTest, OtherUsersLinksInASharedStickyDirectoryAreNotFollowed)
       {"another user's link in a directory without the sticky bit", 0777, false, true, true},
       {"another user's link in a sticky directory others may not write", 01775, false, true, true},
   };
+  // Where the link is on the path written: the file's own name, a directory on the way to it,
+  // or the next link after one of the caller's own.
+  struct Place {
+    const char* label;
+    std::string linkName;
+    std::string linkTo;
+    std::string written;  // below the shared directory
+    std::string callersLink;  // a link of the caller's to the link, if any
+  };
+  const Place places[] = {
+      {"the file's name", "params.txt", victim, "params.txt", ""},
+      {"a directory on the way", "dirlink", victims, "dirlink/params.txt", ""},
+      {"a directory behind the caller's own link", "dirlink", victims, "mine/params.txt",
+       "mine"},
+  };
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string shared = Path("shared" + std::to_string(n++));
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
-    if (c.directoryOfNobody) {
-      ASSERT_EQ(chown(shared.c_str(), nobody->uid, nobody->gid), 0);
-    }
-    WriteText(victim, "precious");
-    const std::string link = shared + "/params.txt";
-    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-    if (c.linkOfNobody) {
-      ASSERT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
-    }
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.label);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const std::string shared = Path("shared" + std::to_string(n++));
+      ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+      if (c.directoryOfNobody) {
+        ASSERT_EQ(chown(shared.c_str(), nobody->uid, nobody->gid), 0);
+      }
+      WriteText(victim, "precious");
+      const std::string link = shared + "/" + place.linkName;
+      ASSERT_EQ(symlink(place.linkTo.c_str(), link.c_str()), 0);
+      if (c.linkOfNobody) {
+        ASSERT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+      }
+      if (!place.callersLink.empty()) {
+        ASSERT_EQ(symlink(place.linkName.c_str(), (shared + "/" + place.callersLink).c_str()), 0);
+      }
+      const std::string written = shared + "/" + place.written;
 
-    EXPECT_EQ(WRToFileUser_Tamrix(link.c_str()), c.followed ? 1 : 60031);
-    EXPECT_EQ(ReadText(victim) != "precious", c.followed);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link), victim);
-    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+      EXPECT_EQ(WRToFileUser_Tamrix(written.c_str()), c.followed ? 1 : 60031);
+      EXPECT_EQ(ReadText(victim) != "precious", c.followed);
+      EXPECT_EQ(testing_support::EntryNames(victims), std::vector<std::string>{"params.txt"})
+          << "nothing else made beside the file the link leads to";
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(fs::read_symlink(link), place.linkTo);
+      EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()),
+                place.callersLink.empty() ? 1 : 2);
+    }
   }
 }
 
