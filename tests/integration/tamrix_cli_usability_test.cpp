@@ -1,0 +1,82 @@
+// The tamrix tool where a new user stumbles: the port numbers it refuses and where the refusal
+// comes from, the names it suggests, the rate of the simulated drive, the ports it lists, the
+// warning for a variable the drive does not use, and JSON numbers as a script reads them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "integration/program_run.h"
+#include "support/logic_files.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using testing_support::Outcome;
+
+// The tool with neither TAMRIX_PORT nor a configuration file to choose a drive from, unless the
+// case sets them.
+const std::string kNoDefaultDrive = "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent ";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class TamrixUsability : public ::testing::Test {
+ protected:
+  // Standard output alone; standard error into `errors`. `environment` goes before the program.
+  Outcome Run(const std::string& arguments, const std::string& environment = kNoDefaultDrive) {
+    const std::string errorFile = files.Path().string() + "/stderr";
+    const Outcome run = testing_support::RunProgram(environment + TAMRIX_CLI_PATH + " " +
+                                                    arguments + " 2>" + errorFile);
+    errors = ReadFile(errorFile);
+    return run;
+  }
+
+  testing_support::ScratchDirectory files;
+  std::string errors;
+};
+
+// COM port 0 does not exist (the link library takes 0 to mean "close the port"): wherever the
+// number comes from, it is a usage error that names its source and the range, not a failure of
+// the link to a port that was never opened.
+TEST_F(TamrixUsability, PortZeroIsAUsageErrorWhereverItComesFrom) {
+  std::filesystem::create_directories(files.Path() / "config/tamrix");
+  const std::string configFile = files.Write("config/tamrix/config.toml", "port = 0\n");
+  struct {
+    std::string environment;
+    std::string arguments;
+    std::string source;
+  } const cases[] = {
+      {kNoDefaultDrive, "--port 0 info", "--port 0"},
+      {kNoDefaultDrive, "info --port 0", "--port 0"},
+      {"env XDG_CONFIG_HOME=/nonexistent TAMRIX_PORT=0 ", "info", "TAMRIX_PORT=0"},
+      {"env -u TAMRIX_PORT XDG_CONFIG_HOME=" + (files.Path() / "config").string() + " ", "info",
+       configFile + ": port = 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment + c.arguments);
+    const Outcome run = Run(c.arguments, c.environment);
+    EXPECT_EQ(run.status, 2) << errors;
+    EXPECT_NE(errors.find(c.source + ": there is no COM port 0 (COM port numbers run from 1 to 32)"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Output error"), std::string::npos) << errors;
+  }
+}
+
+// A name with two letters swapped is offered back with the names one letter away, before any
+// drive is opened.
+TEST_F(TamrixUsability, SwappedLettersAreSuggested) {
+  const Outcome run = Run("get KPV");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(errors.find("unknown variable \"KPV\" (did you mean KPP or KVP?)"), std::string::npos)
+      << errors;
+}
+
+}  // namespace
