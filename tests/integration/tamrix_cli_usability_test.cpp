@@ -79,4 +79,15 @@ TEST_F(TamrixUsability, SwappedLettersAreSuggested) {
       << errors;
 }
 
+// The simulated drive listens at the rate the tool talks at: at any other it would stay silent,
+// as a real drive does.
+TEST_F(TamrixUsability, TheSimulatedDriveListensAtTheRateGiven) {
+  for (const char* baud : {"19200", "115200"}) {
+    SCOPED_TRACE(baud);
+    const Outcome run = Run("--sim --baud " + std::string(baud) + " --json get KVP");
+    ASSERT_EQ(run.status, 0) << errors;
+    EXPECT_GT(nlohmann::json::parse(run.out)["KVP"]["value"].get<double>(), 0) << run.out;
+  }
+}
+
 }  // namespace
