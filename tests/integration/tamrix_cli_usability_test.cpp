@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -87,6 +88,33 @@ TEST_F(TamrixUsability, TheSimulatedDriveListensAtTheRateGiven) {
     const Outcome run = Run("--sim --baud " + std::string(baud) + " --json get KVP");
     ASSERT_EQ(run.status, 0) << errors;
     EXPECT_GT(nlohmann::json::parse(run.out)["KVP"]["value"].get<double>(), 0) << run.out;
+  }
+}
+
+// `ports` lists every device a TAMRIX_COM<n> maps, whatever its name, as --port n would open it:
+// the simulated drive's pseudo-terminal, and a mapping to nothing with the reason it does not open.
+TEST_F(TamrixUsability, PortsListsTheDevicesTheEnvironmentMaps) {
+  testing_support::SimProcess sim({});
+  ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+  const std::string missing = files.Path().string() + "/no-such-adapter";
+  const Outcome run = Run("--json ports", kNoDefaultDrive + "TAMRIX_COM7=" + sim.DevicePath() +
+                                              " TAMRIX_COM9=" + missing + " ");
+  ASSERT_EQ(run.status, 0) << errors;
+  struct {
+    std::string device;
+    int com;
+    bool opens;
+  } const cases[] = {{sim.DevicePath(), 7, true}, {missing, 9, false}};
+  const auto ports = nlohmann::json::parse(run.out)["ports"];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const auto port = std::find_if(ports.begin(), ports.end(),
+                                   [&](const auto& p) { return p["device"] == c.device; });
+    ASSERT_NE(port, ports.end()) << run.out;
+    EXPECT_EQ((*port)["com"], c.com);
+    EXPECT_EQ((*port)["mappedBy"], "TAMRIX_COM" + std::to_string(c.com));
+    EXPECT_EQ((*port)["opens"], c.opens);
+    EXPECT_EQ((*port)["problem"].get<std::string>().empty(), c.opens) << *port;
   }
 }
 
