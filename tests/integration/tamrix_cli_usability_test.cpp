@@ -118,4 +118,46 @@ TEST_F(TamrixUsability, PortsListsTheDevicesTheEnvironmentMaps) {
   }
 }
 
+// A value written to a variable the drive does not use now is still written, with a warning on
+// standard error that names the settings deciding it, as `describe` shows them. What counts is
+// the drive's state once the whole command is written: a setting among the assignments may enable
+// the variable.
+TEST_F(TamrixUsability, SetWarnsOfAVariableTheDriveDoesNotUseNow) {
+  // The simulated drive is in operating mode SetupS2-1 with its QRV parameters selected.
+  struct {
+    const char* assignments;
+    std::vector<std::string> warned;  // each with the deciding settings
+    std::vector<std::string> quiet;
+  } const cases[] = {
+      {"ILmtPlus=80 KVI=1",
+       {"ILmtPlus is not enabled in the drive's present state (not used with SelQRVParam = QRV, "
+        "FBSrc = Base Unit Feedback); it was written all the same"},
+       {"KVI"}},
+      {"KPP=1",
+       {"KPP is not enabled in the drive's present state (not used with OpMode = SetupS2-1)"},
+       {}},
+      {"KPP=1 OpMode=Position", {}, {"KPP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assignments);
+    const Outcome run = Run("--sim --json set " + std::string(c.assignments));
+    ASSERT_EQ(run.status, 0) << errors;
+    const auto written = nlohmann::json::parse(run.out);
+    for (const std::string& warning : c.warned) {
+      EXPECT_NE(errors.find("tamrix: warning: " + warning), std::string::npos) << errors;
+    }
+    for (const std::string& name : c.quiet) {
+      EXPECT_EQ(errors.find("warning: " + name + " "), std::string::npos) << errors;
+    }
+    if (c.warned.empty()) {
+      EXPECT_EQ(errors.find("warning"), std::string::npos) << errors;
+    }
+    const std::string assignments = c.assignments;
+    EXPECT_EQ(written.size(), std::count(assignments.begin(), assignments.end(), '=') + 0u)
+        << "every assignment written: " << run.out;
+  }
+  const auto limit = nlohmann::json::parse(Run("--sim --json set ILmtPlus=80").out);
+  EXPECT_EQ(limit["ILmtPlus"]["value"], 80) << "the warned value is in the drive";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <tamrix.h>
 
+#include "enabling.h"
 #include "output.h"
 #include "serial_ports.h"
 
@@ -249,6 +250,22 @@ void CheckRange(Assignment& assignment) {
   }
 }
 
+// A value written to a variable the drive does not use in its present configuration takes no
+// effect until the deciding settings change: said on standard error with those settings, once
+// every assignment is written (an earlier one may have been such a setting).
+void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Place& place) {
+  std::vector<std::string> names;
+  for (const Assignment& assignment : assignments) names.push_back(assignment.name);
+  const std::vector<std::optional<int32_t>> states =
+      EnabledStates(names, place.offline ? place.node : 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!states[i] || *states[i] == 1) continue;
+    const Enabling enabling = EnablingOf(names[i], states[i], place);
+    std::fprintf(stderr, "tamrix: warning: %s is not enabled in the drive's present state (%s); "
+                 "it was written all the same\n", names[i].c_str(), enabling.reason.c_str());
+  }
+}
+
 std::string NameList(const std::vector<Assignment>& assignments, size_t from, size_t to) {
   std::string names;
   for (size_t i = from; i < to; ++i) names += (names.empty() ? "" : ", ") + assignments[i].name;
@@ -300,6 +317,7 @@ void Set(const ConnectionOptions& connection, const Place& place,
                rounded ? "rounded from " + assignment.given + " to the nearest value it holds"
                        : ""});
   }
+  WarnOfUnusedVariables(assignments, place);
   PrintOrJson(out, values, table);
 }
 
