@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,58 @@ TEST_F(TamrixUsability, SetWarnsOfAVariableTheDriveDoesNotUseNow) {
   }
   const auto limit = nlohmann::json::parse(Run("--sim --json set ILmtPlus=80").out);
   EXPECT_EQ(limit["ILmtPlus"]["value"], 80) << "the warned value is in the drive";
+}
+
+// The paths, below `at`, of the numbers in `document` that are whole numbers written with a
+// fraction ("2.0"), which a script reads as a float.
+void CollectWholeFloats(const nlohmann::json& document, const std::string& at,
+                        std::vector<std::string>& found) {
+  if (document.is_number_float()) {
+    const double value = document.get<double>();
+    if (value == static_cast<double>(static_cast<int64_t>(value))) found.push_back(at);
+  } else if (document.is_object()) {
+    for (const auto& [key, item] : document.items()) CollectWholeFloats(item, at + "/" + key, found);
+  } else if (document.is_array()) {
+    for (size_t i = 0; i < document.size(); ++i) {
+      CollectWholeFloats(document[i], at + "/" + std::to_string(i), found);
+    }
+  }
+}
+
+// Every --json output writes a whole number as an integer: an operating mode is 2, not 2.0.
+TEST_F(TamrixUsability, JsonOutputsWriteWholeNumbersAsIntegers) {
+  const char* const commands[] = {
+      "info",
+      "get OpMode FaultCode KVP ILmtPlus",
+      "set OpMode=Velocity ILmtPlus=80",
+      "describe OpMode ILmtPlus KVP",
+      "list --long",
+      "faults",
+      "raw fpga 4",
+      "motor show",
+      "params diff drive nv",
+      "monitor VelFB OpMode --count 3",
+      "monitor VelFB --count 2 --samples 2",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const Outcome run = Run("--sim --json " + std::string(command));
+    ASSERT_EQ(run.status, 0) << errors;
+    // The monitor writes a document a line; every other verb one document.
+    std::vector<nlohmann::json> documents;
+    if (std::string(command).rfind("monitor", 0) == 0) {
+      std::istringstream lines(run.out);
+      for (std::string line; std::getline(lines, line);) documents.push_back(nlohmann::json::parse(line));
+    } else {
+      documents.push_back(nlohmann::json::parse(run.out));
+    }
+    std::vector<std::string> found;
+    for (const auto& document : documents) CollectWholeFloats(document, "", found);
+    EXPECT_EQ(found, std::vector<std::string>{}) << run.out;
+  }
+  const auto info = nlohmann::json::parse(Run("--sim --json info").out);
+  EXPECT_TRUE(info["operatingMode"].is_number_integer()) << info;
+  EXPECT_TRUE(info["faultCode"].is_number_integer()) << info;
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ class RoundPrinter {
                                                           {"spread", readings[i].spread}}
                                  : nlohmann::ordered_json(readings[i].value);
       }
-      std::printf("%s\n", line.dump().c_str());
+      PrintJsonLine(line);
     } else {
       std::vector<std::string> cells{Seconds(t)};
       for (const Reading& r : readings) {
