@@ -183,7 +183,8 @@ TEST_F(TamrixMonitor, HeadingsNameEachVariableWithItsUnit) {
       << lines[0];
   const Outcome csv = Run("--sim monitor VelFB IFB --count 1 --stats --csv");
   ASSERT_EQ(csv.status, 0) << errors;
-  EXPECT_EQ(Lines(csv.out).at(0), "t,VelFB mean,VelFB spread,IFB mean,IFB spread");
+  EXPECT_EQ(Lines(csv.out).at(0),
+            "t (s),VelFB mean (RPM),VelFB spread (RPM),IFB mean (Arms),IFB spread (Arms)");
 }
 
 TEST_F(TamrixMonitor, DurationEndsTheRun) {

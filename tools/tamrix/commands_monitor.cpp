@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <tamrix.h>
 
@@ -107,16 +108,13 @@ class RoundPrinter {
   RoundPrinter(Format format, bool stats, const std::vector<std::string>& names,
                const std::vector<std::string>& units)
       : format_(format), stats_(stats), names_(names) {
-    std::vector<std::string> headings{format == Format::kTable ? "t (s)" : "t"};
+    // Every column names its unit, the CSV's too, so that a file read later still says what
+    // its numbers are; a spread is in the variable's own unit.
+    std::vector<std::string> headings{"t (s)"};
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string unit = units[i].empty() ? "" : " (" + units[i] + ")";
-      if (format == Format::kCsv) {
-        headings.push_back(stats ? names[i] + " mean" : names[i]);
-        if (stats) headings.push_back(names[i] + " spread");
-      } else {
-        headings.push_back(stats ? names[i] + " mean" + unit : names[i] + unit);
-        if (stats) headings.push_back(names[i] + " spread");
-      }
+      headings.push_back(stats ? names[i] + " mean" + unit : names[i] + unit);
+      if (stats) headings.push_back(names[i] + " spread" + unit);
     }
     for (const auto& h : headings) widths_.push_back(std::max<size_t>(h.size(), 10));
     if (format == Format::kTable) Line(headings);
@@ -220,6 +218,15 @@ Reading Sample(const std::string& name, const MonitorOptions& options) {
   return reading;
 }
 
+// Waits until `due` (steady clock), in short steps so that Ctrl-C ends the wait at once.
+void WaitUntil(Clock::time_point due) {
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  for (Clock::time_point now = Clock::now(); now < due && !InterruptWatch::Interrupted();
+       now = Clock::now()) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kStep));
+  }
+}
+
 bool IsSvgFile(const std::string& path) {
   return path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
 }
@@ -241,8 +248,13 @@ void AddMonitorVerb(CLI::App& app, Globals& globals) {
   monitor->add_flag("--csv", options.csv,
                     "Comma-separated lines instead of the table (with --json: one JSON object a "
                     "round)");
+  monitor->add_option("--interval", options.interval,
+                      "Seconds from the start of one round to the start of the next (default: "
+                      "none, each round as soon as the one before ends)")
+      ->check(CLI::PositiveNumber);
   monitor->add_flag("--stats", options.stats,
-                    "Each reading the mean and spread of --samples samples");
+                    "Each reading the mean and spread of --samples samples; the spread is their "
+                    "standard deviation (population form), in the variable's unit");
   monitor->add_option("--samples", options.samples, "Samples per reading of --stats (implies it)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str()
@@ -293,10 +305,23 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
     } hookRemoval;
     RoundPrinter printer(format, options.stats, names, units);
     const Clock::time_point start = Clock::now();
+    Clock::time_point due = start;  // when the next round starts, with --interval
     for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
+      if (options.seconds &&
+          std::chrono::duration<double>(due - start).count() >= *options.seconds) {
+        break;
+      }
+      WaitUntil(due);
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
       if (options.seconds && t >= *options.seconds) break;
       if (InterruptWatch::Interrupted()) break;
+      if (options.interval) {
+        // A round that takes longer than the interval is followed at once by the next, which
+        // starts the count again: late rounds are not made up for with a burst.
+        due = std::max(due + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(*options.interval)),
+                       Clock::now());
+      }
       std::vector<Reading> readings;
       for (const auto& name : names) {
         readings.push_back(Sample(name, options));

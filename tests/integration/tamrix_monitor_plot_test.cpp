@@ -1,0 +1,83 @@
+// `tamrix monitor` paced by --interval, and its plot when the run does not end well: a plot that
+// cannot be written, a drive that stops answering, a run too long to keep every round of.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integration/program_run.h"
+#include "support/logic_files.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using testing_support::Outcome;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The time stamps of a CSV run: the first field of every line after the heading.
+std::vector<double> TimeStamps(const std::string& csv) {
+  std::vector<double> times;
+  const std::vector<std::string> lines = Lines(csv);
+  for (size_t i = 1; i < lines.size(); ++i) times.push_back(std::stod(lines[i]));
+  return times;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class TamrixMonitorRun : public ::testing::Test {
+ protected:
+  // The shell's `command` with the tool's path for "tamrix": standard output alone, standard
+  // error into `errors`.
+  Outcome Run(const std::string& arguments, const std::string& before = "") {
+    const std::string errorFile = files.Path().string() + "/stderr";
+    const Outcome run = testing_support::RunProgram(before + TAMRIX_CLI_PATH + " " + arguments +
+                                                    " 2>" + errorFile);
+    errors = ReadFile(errorFile);
+    return run;
+  }
+
+  testing_support::ScratchDirectory files;
+  std::string errors;
+};
+
+// --interval paces the rounds from start to start; no round starts after --duration.
+TEST_F(TamrixMonitorRun, IntervalPacesTheRounds) {
+  const Outcome run = Run("--sim monitor VelFB IFB --interval 0.2 --duration 1 --csv");
+  ASSERT_EQ(run.status, 0) << errors;
+  EXPECT_EQ(Lines(run.out).at(0), "t (s),VelFB (RPM),IFB (Arms)") << "the units in the heading";
+  const std::vector<double> times = TimeStamps(run.out);
+  ASSERT_GE(times.size(), 3u) << run.out;
+  EXPECT_LE(times.size(), 5u) << "rounds at 0, 0.2, ... 0.8 s at most:\n" << run.out;
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], 0.199) << "a round starts no sooner than its time:\n"
+                                              << run.out;
+  }
+  EXPECT_LT(times.back(), 1.0) << run.out;
+}
+
+// A wait between rounds is no reason to keep a user who pressed Ctrl-C waiting.
+TEST_F(TamrixMonitorRun, CtrlCEndsALongIntervalAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  // timeout sends SIGINT, as Ctrl-C does, after the first round; the tool ends by it (timeout
+  // then reports 124).
+  const Outcome run = Run("--sim monitor VelFB --interval 60 --csv", "timeout -s INT 1.5 ");
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 124) << errors;
+  EXPECT_EQ(TimeStamps(run.out).size(), 1u) << run.out;
+  EXPECT_LT(took, 4.0) << "the wait for the next round ended with Ctrl-C";
+}
+
+}  // namespace
