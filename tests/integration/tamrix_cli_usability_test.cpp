@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -15,19 +14,16 @@
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
 using testing_support::Outcome;
+using testing_support::ReadText;
 
 // The tool with neither TAMRIX_PORT nor a configuration file to choose a drive from, unless the
 // case sets them.
 const std::string kNoDefaultDrive = "env -u TAMRIX_PORT XDG_CONFIG_HOME=/nonexistent ";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 class TamrixUsability : public ::testing::Test {
  protected:
@@ -36,7 +32,7 @@ class TamrixUsability : public ::testing::Test {
     const std::string errorFile = files.Path().string() + "/stderr";
     const Outcome run = testing_support::RunProgram(environment + TAMRIX_CLI_PATH + " " +
                                                     arguments + " 2>" + errorFile);
-    errors = ReadFile(errorFile);
+    errors = ReadText(errorFile);
     return run;
   }
 

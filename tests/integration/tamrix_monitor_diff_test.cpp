@@ -26,17 +26,12 @@
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
+using testing_support::Lines;
 using testing_support::Outcome;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Fields(const std::string& line, char separator) {
   std::vector<std::string> fields;

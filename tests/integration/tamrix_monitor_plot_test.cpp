@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,17 +10,13 @@
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
+using testing_support::Lines;
 using testing_support::Outcome;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::ReadText;
 
 // The time stamps of a CSV run: the first field of every line after the heading.
 std::vector<double> TimeStamps(const std::string& csv) {
@@ -29,11 +24,6 @@ std::vector<double> TimeStamps(const std::string& csv) {
   const std::vector<std::string> lines = Lines(csv);
   for (size_t i = 1; i < lines.size(); ++i) times.push_back(std::stod(lines[i]));
   return times;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 class TamrixMonitorRun : public ::testing::Test {
@@ -44,7 +34,7 @@ class TamrixMonitorRun : public ::testing::Test {
     const std::string errorFile = files.Path().string() + "/stderr";
     const Outcome run = testing_support::RunProgram(before + TAMRIX_CLI_PATH + " " + arguments +
                                                     " 2>" + errorFile);
-    errors = ReadFile(errorFile);
+    errors = ReadText(errorFile);
     return run;
   }
 
