@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "output.h"
 #include "platform/files.h"
+#include "plot_recording.h"
 #include "svg_plot.h"
 #include "variables.h"
 
@@ -169,29 +170,23 @@ class RoundPrinter {
   std::vector<size_t> widths_;
 };
 
-// What the run has recorded, for the plot.
-struct Recording {
-  std::vector<double> times;
-  std::vector<std::vector<double>> values;  // per variable
-};
-
 // The state the sample hook needs to end the run from inside a long --stats reading.
 struct Run {
   const MonitorOptions* options = nullptr;
   const std::vector<std::string>* names = nullptr;
   const std::vector<std::string>* units = nullptr;
-  Recording recording;
+  std::optional<PlotRecording> recording;  // with --plot
   platform::FileReplacement* plot = nullptr;
   InterruptWatch* watch = nullptr;
 };
 
 void WritePlot(const Run& run) {
-  if (run.plot == nullptr) return;
+  if (run.plot == nullptr || !run.recording) return;
   std::vector<PlotSeries> series;
   for (size_t i = 0; i < run.names->size(); ++i) {
-    series.push_back({(*run.names)[i], (*run.units)[i], run.recording.values[i]});
+    series.push_back({(*run.names)[i], (*run.units)[i], run.recording->Points(i)});
   }
-  if (!run.plot->Commit(TimePlotSvg(run.recording.times, series))) {
+  if (!run.plot->Commit(TimePlotSvg(0, run.recording->End(), series))) {
     std::fprintf(stderr, "tamrix: cannot write the plot %s\n", run.options->plot->c_str());
   }
 }
@@ -290,7 +285,7 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
   run.options = &options;
   run.names = &names;
   run.units = &units;
-  run.recording.values.resize(names.size());
+  if (plot) run.recording.emplace(names.size());
   run.plot = plot ? &*plot : nullptr;
   bool interrupted = false;
   {
@@ -329,11 +324,10 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
       }
       if (readings.size() < names.size()) break;  // a round cut short is not shown
       printer.Print(t, readings);
-      if (plot) {
-        run.recording.times.push_back(t);
-        for (size_t i = 0; i < readings.size(); ++i) {
-          run.recording.values[i].push_back(readings[i].value);
-        }
+      if (run.recording) {
+        std::vector<double> values;
+        for (const Reading& reading : readings) values.push_back(reading.value);
+        run.recording->Add(t, values);
       }
     }
     interrupted = InterruptWatch::Interrupted();

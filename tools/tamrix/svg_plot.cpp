@@ -48,10 +48,11 @@ struct Range {
 
 // The span a panel shows: the values' own, widened when they are all alike so that the line sits
 // in the middle instead of on an edge.
-Range ValueRange(const std::vector<double>& values) {
+Range ValueRange(const std::vector<PlotPoint>& points) {
   Range range{0, 0};
   bool first = true;
-  for (double v : values) {
+  for (const PlotPoint& point : points) {
+    const double v = point.v;
     if (!std::isfinite(v)) continue;
     range.low = first ? v : std::min(range.low, v);
     range.high = first ? v : std::max(range.high, v);
@@ -65,47 +66,39 @@ Range ValueRange(const std::vector<double>& values) {
   return range;
 }
 
-struct Point {
-  double t;
-  double v;
-};
-
 // The points to draw: all of them when they fit, else per pixel column its lowest and highest
 // value in the order they came.
-std::vector<Point> Drawn(const std::vector<double>& times, const std::vector<double>& values,
-                         double t0, double span) {
-  std::vector<Point> points;
-  const size_t n = std::min(times.size(), values.size());
-  if (n <= static_cast<size_t>(kPlotWidth) * 2) {
-    for (size_t i = 0; i < n; ++i) {
-      if (std::isfinite(values[i])) points.push_back({times[i], values[i]});
+std::vector<PlotPoint> Drawn(const std::vector<PlotPoint>& all, double t0, double span) {
+  std::vector<PlotPoint> points;
+  if (all.size() <= static_cast<size_t>(kPlotWidth) * 2) {
+    for (const PlotPoint& p : all) {
+      if (std::isfinite(p.v)) points.push_back(p);
     }
     return points;
   }
   size_t i = 0;
-  for (int column = 0; column < kPlotWidth && i < n; ++column) {
+  for (int column = 0; column < kPlotWidth && i < all.size(); ++column) {
     const double end = t0 + span * (column + 1) / kPlotWidth;
     std::optional<size_t> lowest, highest;
-    for (; i < n && (times[i] <= end || column == kPlotWidth - 1); ++i) {
-      if (!std::isfinite(values[i])) continue;
-      if (!lowest || values[i] < values[*lowest]) lowest = i;
-      if (!highest || values[i] > values[*highest]) highest = i;
+    for (; i < all.size() && (all[i].t <= end || column == kPlotWidth - 1); ++i) {
+      if (!std::isfinite(all[i].v)) continue;
+      if (!lowest || all[i].v < all[*lowest].v) lowest = i;
+      if (!highest || all[i].v > all[*highest].v) highest = i;
     }
     if (!lowest) continue;
     const size_t a = std::min(*lowest, *highest), b = std::max(*lowest, *highest);
-    points.push_back({times[a], values[a]});
-    if (b != a) points.push_back({times[b], values[b]});
+    points.push_back(all[a]);
+    if (b != a) points.push_back(all[b]);
   }
   return points;
 }
 
 }  // namespace
 
-std::string TimePlotSvg(const std::vector<double>& times, const std::vector<PlotSeries>& series) {
+std::string TimePlotSvg(double start, double end, const std::vector<PlotSeries>& series) {
   const int height = kTop + static_cast<int>(series.size()) * (kPanelHeight + kPanelGap);
-  const double t0 = times.empty() ? 0 : times.front();
-  const double t1 = times.empty() ? 1 : times.back();
-  const double span = t1 > t0 ? t1 - t0 : 1;
+  const double t0 = start;
+  const double span = end > start ? end - start : 1;
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
@@ -115,7 +108,7 @@ std::string TimePlotSvg(const std::vector<double>& times, const std::vector<Plot
     const PlotSeries& s = series[k];
     const int top = kTop + static_cast<int>(k) * (kPanelHeight + kPanelGap);
     const int bottom = top + kPanelHeight;
-    const Range range = ValueRange(s.values);
+    const Range range = ValueRange(s.points);
     const auto x = [&](double t) { return kLeft + (t - t0) / span * kPlotWidth; };
     const auto y = [&](double v) {
       return bottom - (v - range.low) / (range.high - range.low) * kPanelHeight;
@@ -138,7 +131,7 @@ std::string TimePlotSvg(const std::vector<double>& times, const std::vector<Plot
              (tick == kTimeTicks ? " s" : "") + "</text>\n";
     }
     std::string points;
-    for (const Point& p : Drawn(times, s.values, t0, span)) {
+    for (const PlotPoint& p : Drawn(s.points, t0, span)) {
       if (!points.empty()) points += ' ';
       points += Coordinate(x(p.t)) + "," + Coordinate(y(p.v));
     }

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "plot_recording.h"
+
 namespace tamrix_cli {
 
 struct PlotSeries {
   std::string name;
   std::string unit;
-  std::vector<double> values;  // one per time stamp
+  std::vector<PlotPoint> points;  // in time order
 };
 
-// The SVG text. `times` are seconds, non-decreasing, as many as each series has values. A series
-// longer than the panel is wide in pixels is drawn from the lowest and highest value of each
-// pixel column, so that a long run keeps its peaks and the file stays small.
-std::string TimePlotSvg(const std::vector<double>& times, const std::vector<PlotSeries>& series);
+// The SVG text of a run from `start` to `end` seconds. A series with more points than the panel
+// is wide in pixels is drawn from the lowest and highest value of each pixel column, so that a
+// long run keeps its peaks and the file stays small.
+std::string TimePlotSvg(double start, double end, const std::vector<PlotSeries>& series);
 
 }  // namespace tamrix_cli
