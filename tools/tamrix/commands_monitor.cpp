@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <tamrix.h>
@@ -180,15 +182,29 @@ struct Run {
   InterruptWatch* watch = nullptr;
 };
 
-void WritePlot(const Run& run) {
-  if (run.plot == nullptr || !run.recording) return;
+// Writes the plot of what the run recorded. Empty when it is written (or none was asked for),
+// else why not.
+std::string WritePlot(const Run& run) {
+  if (run.plot == nullptr || !run.recording) return "";
   std::vector<PlotSeries> series;
   for (size_t i = 0; i < run.names->size(); ++i) {
     series.push_back({(*run.names)[i], (*run.units)[i], run.recording->Points(i)});
   }
-  if (!run.plot->Commit(TimePlotSvg(0, run.recording->End(), series))) {
-    std::fprintf(stderr, "tamrix: cannot write the plot %s\n", run.options->plot->c_str());
+  errno = 0;
+  // The time axis starts where the run did, at 0 s.
+  if (run.plot->Commit(TimePlotSvg(0, run.recording->End(), series))) {
+    return "";
   }
+  const int error = errno;
+  return "cannot write " + *run.options->plot + ": " +
+         (error != 0 ? std::strerror(error) : "the file could not be replaced");
+}
+
+// Writes the plot on the way out of a run that ends otherwise (Ctrl-C, a link failure): a plot
+// that cannot be written is said on standard error, and the run's own ending stands.
+void WritePlotBeforeEnding(const Run& run) {
+  const std::string problem = WritePlot(run);
+  if (!problem.empty()) std::fprintf(stderr, "tamrix: writing the plot: %s\n", problem.c_str());
 }
 
 // After each sample of a --stats reading: a Ctrl-C meanwhile ends the run now rather than after
@@ -196,7 +212,7 @@ void WritePlot(const Run& run) {
 void AfterSample(void* context) {
   if (!InterruptWatch::Interrupted()) return;
   auto* run = static_cast<Run*>(context);
-  WritePlot(*run);
+  WritePlotBeforeEnding(*run);
   EndByInterrupt(run->watch);
 }
 
@@ -301,40 +317,52 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
     RoundPrinter printer(format, options.stats, names, units);
     const Clock::time_point start = Clock::now();
     Clock::time_point due = start;  // when the next round starts, with --interval
-    for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
-      if (options.seconds &&
-          std::chrono::duration<double>(due - start).count() >= *options.seconds) {
-        break;
-      }
-      WaitUntil(due);
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      if (options.seconds && t >= *options.seconds) break;
-      if (InterruptWatch::Interrupted()) break;
-      if (options.interval) {
-        // A round that takes longer than the interval is followed at once by the next, which
-        // starts the count again: late rounds are not made up for with a burst.
-        due = std::max(due + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(*options.interval)),
-                       Clock::now());
-      }
-      std::vector<Reading> readings;
-      for (const auto& name : names) {
-        readings.push_back(Sample(name, options));
+    // A drive that stops answering ends the run as a link failure, with what it recorded
+    // plotted.
+    try {
+      for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
+        if (options.seconds &&
+            std::chrono::duration<double>(due - start).count() >= *options.seconds) {
+          break;
+        }
+        WaitUntil(due);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (options.seconds && t >= *options.seconds) break;
         if (InterruptWatch::Interrupted()) break;
+        if (options.interval) {
+          // A round that takes longer than the interval is followed at once by the next, which
+          // starts the count again: late rounds are not made up for with a burst.
+          due = std::max(due + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(*options.interval)),
+                         Clock::now());
+        }
+        std::vector<Reading> readings;
+        for (const auto& name : names) {
+          readings.push_back(Sample(name, options));
+          if (InterruptWatch::Interrupted()) break;
+        }
+        if (readings.size() < names.size()) break;  // a round cut short is not shown
+        printer.Print(t, readings);
+        if (run.recording) {
+          std::vector<double> values;
+          for (const Reading& reading : readings) values.push_back(reading.value);
+          run.recording->Add(t, values);
+        }
       }
-      if (readings.size() < names.size()) break;  // a round cut short is not shown
-      printer.Print(t, readings);
-      if (run.recording) {
-        std::vector<double> values;
-        for (const Reading& reading : readings) values.push_back(reading.value);
-        run.recording->Add(t, values);
-      }
+    } catch (const CommandError&) {
+      WritePlotBeforeEnding(run);
+      throw;
     }
     interrupted = InterruptWatch::Interrupted();
     run.watch = nullptr;
   }
-  WritePlot(run);
-  if (interrupted) EndByInterrupt(nullptr);
+  if (interrupted) {
+    WritePlotBeforeEnding(run);
+    EndByInterrupt(nullptr);
+  }
+  if (const std::string problem = WritePlot(run); !problem.empty()) {
+    throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot", problem};
+  }
 }
 
 }  // namespace tamrix_cli
