@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tamrix tool's manual page and bash completion, as they are installed: the page has a section
-# for every verb and sub-verb the tool's help lists, and the completion offers the verbs and
-# options a user types next. Usage: tool_packaging_test.sh TOOL MAN_PAGE COMPLETION_SCRIPT
+# for every verb and sub-verb the tool's help lists, its environment as the help gives it, and
+# examples and files; the completion offers the verbs and options a user types next.
+# Usage: tool_packaging_test.sh TOOL MAN_PAGE COMPLETION_SCRIPT
 set -uo pipefail
 tool=$1 page=$2 completion=$3
 failures=0
@@ -23,6 +24,15 @@ for verb in $verbs; do
 done
 grep -q -- 'params diff' "$page" || fail "the page does not show params diff"
 grep -q 'interrupted' "$page" || fail "the page does not give the exit statuses"
+section() { sed -n "/^\.SH $1\$/,/^\.SH /p" "$page"; }
+environment=$(section ENVIRONMENT)
+for variable in $("$tool" --help | sed -n '/^Environment:/,$p' | awk 'NR > 1 && NF { print $1 }'); do
+  grep -A1 '^\.TP' <<<"$environment" | grep -qxF -- "$variable" ||
+    fail "ENVIRONMENT does not list $variable as an entry of its own"
+done
+grep -q 'libraries' <<<"$environment" && fail "the --version text runs on into ENVIRONMENT"
+[ "$(section EXAMPLES | grep -c '^\.TP')" -ge 3 ] || fail "the page has no EXAMPLES section"
+section FILES | grep -q 'config\.toml' || fail "the page's FILES do not name the configuration file"
 if command -v man >/dev/null; then
   MANWIDTH=100 man -l "$page" 2>/dev/null | grep -q 'commissioning tool for M7Q servo drives' ||
     fail "man cannot render the page"
