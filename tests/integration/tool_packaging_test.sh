@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tamrix tool's manual page and bash completion, as they are installed: the page has a section
 # for every verb and sub-verb the tool's help lists, its environment as the help gives it, and
-# examples and files; the completion offers the verbs and options a user types next.
-# Usage: tool_packaging_test.sh TOOL MAN_PAGE COMPLETION_SCRIPT
+# examples and files; the completion offers the verbs, options and variable names a user types
+# next. Usage: tool_packaging_test.sh TOOL MAN_PAGE COMPLETION_SCRIPT
 set -uo pipefail
 tool=$1 page=$2 completion=$3
 failures=0
@@ -68,7 +68,20 @@ tamrix --js|--json
 tamrix params diff --si|--sim --sim-eeprom
 tamrix raw |eeprom fpga
 tamrix nosuchverb --ver|--version
+tamrix get KV|KVFF KVI KVP
+tamrix --sim monitor VelF|VelFB
+tamrix --json describe ilmtp|ILmtPlus
+tamrix set KVF|KVFF=
+tamrix set KVP = |
+tamrix get KVP --node |
+tamrix get --off|--offline
 CASES
+
+# Every variable of the tool's catalogue, and nothing else, where a variable is typed.
+names=$("$tool" list --names | while IFS= read -r name; do printf '%q\n' "$name"; done | sort | paste -sd ' ')
+[ "$(wc -w <<<"$names")" -ge 100 ] || fail "the tool lists too few variables: $names"
+got=$(complete_line "tamrix get ")
+[ "$got" = "$names" ] || fail "'tamrix get ' offers '$got', not the tool's variables '$names'"
 
 [ $failures -eq 0 ] && echo "manual page and completion agree with the tool's help"
 exit $((failures > 0))

@@ -200,6 +200,15 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
   if (!out.json) std::printf("(enabled: used in the present configuration; tamrix describe VAR says why not)\n");
 }
 
+void ListNames(const Output& out) {
+  const std::vector<std::string> names = CatalogueNames();
+  if (out.json) {
+    PrintJson(json{{"names", names}});
+    return;
+  }
+  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out) {
   const std::vector<std::string> canonical = CanonicalNames(names);
