@@ -77,6 +77,20 @@ TEST_F(TamrixUsability, SwappedLettersAreSuggested) {
       << errors;
 }
 
+// `list --names` gives the catalogue's names, for completion and scripts, without any drive.
+TEST_F(TamrixUsability, ListNamesNeedsNoDrive) {
+  const Outcome run = Run("list --names");
+  ASSERT_EQ(run.status, 0) << errors;
+  const std::vector<std::string> names = testing_support::Lines(run.out);
+  EXPECT_GE(names.size(), 150u);
+  for (const char* name : {"KVP", "ILmtPlus", "VelFB", "OpMode"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  EXPECT_EQ(errors, "") << "no drive, simulated or not, was opened";
+  const auto json = nlohmann::json::parse(Run("--json list --names").out);
+  EXPECT_EQ(json["names"].size(), names.size());
+}
+
 // The simulated drive listens at the rate the tool talks at: at any other it would stay silent,
 // as a real drive does.
 TEST_F(TamrixUsability, TheSimulatedDriveListensAtTheRateGiven) {
