@@ -26,17 +26,12 @@
 #include "integration/program_run.h"
 #include "support/logic_files.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
+using testing_support::Lines;
 using testing_support::Outcome;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Fields(const std::string& line, char separator) {
   std::vector<std::string> fields;
@@ -183,7 +178,8 @@ TEST_F(TamrixMonitor, HeadingsNameEachVariableWithItsUnit) {
       << lines[0];
   const Outcome csv = Run("--sim monitor VelFB IFB --count 1 --stats --csv");
   ASSERT_EQ(csv.status, 0) << errors;
-  EXPECT_EQ(Lines(csv.out).at(0), "t,VelFB mean,VelFB spread,IFB mean,IFB spread");
+  EXPECT_EQ(Lines(csv.out).at(0),
+            "t (s),VelFB mean (RPM),VelFB spread (RPM),IFB mean (Arms),IFB spread (Arms)");
 }
 
 TEST_F(TamrixMonitor, DurationEndsTheRun) {

@@ -1,5 +1,5 @@
 // Whole files for tests: a text written and read back byte for byte (in binary mode, so that
-// Windows adds no carriage returns), and the names of what a directory holds.
+// Windows adds no carriage returns), a text's lines, and the names of what a directory holds.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +24,14 @@ inline std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // The names of the entries of `directory`, sorted.

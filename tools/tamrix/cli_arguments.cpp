@@ -30,7 +30,7 @@ constexpr const char* kFooter =
     "  TAMRIX_SIM        the simulator program --sim starts (else the m7q-sim beside tamrix)\n"
     "  VRN_INSTALL_DIR   where the Ringlink network library of generation 3 is installed\n"
     "  VRN_ZPK_DIR       where the Ringlink network library of generation 4 is installed\n"
-    "  XQL_CONTROLLER<n> HOST:PORT of local controller n, for the simulated network library";
+    "  XQL_CONTROLLER<n>  HOST:PORT of local controller n, for the simulated network library";
 
 void AddGlobalOptions(CLI::App& app, Globals& g) {
   ConnectionOptions& c = g.connection;

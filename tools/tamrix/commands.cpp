@@ -9,6 +9,7 @@
 
 #include <tamrix.h>
 
+#include "enabling.h"
 #include "output.h"
 #include "serial_ports.h"
 
@@ -199,6 +200,15 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
   if (!out.json) std::printf("(enabled: used in the present configuration; tamrix describe VAR says why not)\n");
 }
 
+void ListNames(const Output& out) {
+  const std::vector<std::string> names = CatalogueNames();
+  if (out.json) {
+    PrintJson(json{{"names", names}});
+    return;
+  }
+  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out) {
   const std::vector<std::string> canonical = CanonicalNames(names);
@@ -246,6 +256,22 @@ void CheckRange(Assignment& assignment) {
                       " (" + FormatNumber(properties.min) + " to " + FormatNumber(properties.max) +
                           (properties.unit.empty() ? "" : " " + properties.unit) +
                           "); nothing was written");
+  }
+}
+
+// A value written to a variable the drive does not use in its present configuration takes no
+// effect until the deciding settings change: said on standard error with those settings, once
+// every assignment is written (an earlier one may have been such a setting).
+void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Place& place) {
+  std::vector<std::string> names;
+  for (const Assignment& assignment : assignments) names.push_back(assignment.name);
+  const std::vector<std::optional<int32_t>> states =
+      EnabledStates(names, place.offline ? place.node : 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!states[i] || *states[i] == 1) continue;
+    const Enabling enabling = EnablingOf(names[i], states[i], place);
+    std::fprintf(stderr, "tamrix: warning: %s is not enabled in the drive's present state (%s); "
+                 "it was written all the same\n", names[i].c_str(), enabling.reason.c_str());
   }
 }
 
@@ -300,6 +326,7 @@ void Set(const ConnectionOptions& connection, const Place& place,
                rounded ? "rounded from " + assignment.given + " to the nearest value it holds"
                        : ""});
   }
+  WarnOfUnusedVariables(assignments, place);
   PrintOrJson(out, values, table);
 }
 

@@ -39,6 +39,9 @@ void Ports(const Output& out);
 void Info(const ConnectionOptions& connection, const Output& out);
 // With `withRange`, each variable's range beside its unit.
 void List(const ConnectionOptions& connection, bool withRange, const Output& out);
+// Every variable's name, one a line, from the library's catalogue: talks to no drive (for shell
+// completion and scripts).
+void ListNames(const Output& out);
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out);
 // Unit, range, default, choices, flags and whether the drive uses each variable now.

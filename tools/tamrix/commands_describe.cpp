@@ -7,6 +7,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "enabling.h"
 #include "output.h"
 
 namespace tamrix_cli {
@@ -44,11 +45,7 @@ std::vector<const char*> SettingsDeciding(const std::string& name) {
   return {};
 }
 
-struct Enabling {
-  std::optional<int32_t> state;  // 1 enabled, 0 disabled, -1 not for this variant; none: unknown
-  std::string reason;
-  json settings = json::object();
-};
+}  // namespace
 
 Enabling EnablingOf(const std::string& name, std::optional<int32_t> state, const Place& place) {
   Enabling enabling;
@@ -75,6 +72,8 @@ Enabling EnablingOf(const std::string& name, std::optional<int32_t> state, const
   }
   return enabling;
 }
+
+namespace {
 
 std::string Flags(bool readOnly, bool user, bool userNv, bool mfgNv, bool live) {
   std::string flags = readOnly ? "read-only" : "read-write";

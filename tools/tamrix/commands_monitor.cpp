@@ -3,16 +3,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <tamrix.h>
 
 #include "errors.h"
 #include "output.h"
 #include "platform/files.h"
+#include "plot_recording.h"
 #include "svg_plot.h"
 #include "variables.h"
 
@@ -107,16 +111,13 @@ class RoundPrinter {
   RoundPrinter(Format format, bool stats, const std::vector<std::string>& names,
                const std::vector<std::string>& units)
       : format_(format), stats_(stats), names_(names) {
-    std::vector<std::string> headings{format == Format::kTable ? "t (s)" : "t"};
+    // Every column names its unit, the CSV's too, so that a file read later still says what
+    // its numbers are; a spread is in the variable's own unit.
+    std::vector<std::string> headings{"t (s)"};
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string unit = units[i].empty() ? "" : " (" + units[i] + ")";
-      if (format == Format::kCsv) {
-        headings.push_back(stats ? names[i] + " mean" : names[i]);
-        if (stats) headings.push_back(names[i] + " spread");
-      } else {
-        headings.push_back(stats ? names[i] + " mean" + unit : names[i] + unit);
-        if (stats) headings.push_back(names[i] + " spread");
-      }
+      headings.push_back(stats ? names[i] + " mean" + unit : names[i] + unit);
+      if (stats) headings.push_back(names[i] + " spread" + unit);
     }
     for (const auto& h : headings) widths_.push_back(std::max<size_t>(h.size(), 10));
     if (format == Format::kTable) Line(headings);
@@ -136,7 +137,7 @@ class RoundPrinter {
                                                           {"spread", readings[i].spread}}
                                  : nlohmann::ordered_json(readings[i].value);
       }
-      std::printf("%s\n", line.dump().c_str());
+      PrintJsonLine(line);
     } else {
       std::vector<std::string> cells{Seconds(t)};
       for (const Reading& r : readings) {
@@ -171,31 +172,39 @@ class RoundPrinter {
   std::vector<size_t> widths_;
 };
 
-// What the run has recorded, for the plot.
-struct Recording {
-  std::vector<double> times;
-  std::vector<std::vector<double>> values;  // per variable
-};
-
 // The state the sample hook needs to end the run from inside a long --stats reading.
 struct Run {
   const MonitorOptions* options = nullptr;
   const std::vector<std::string>* names = nullptr;
   const std::vector<std::string>* units = nullptr;
-  Recording recording;
+  std::optional<PlotRecording> recording;  // with --plot
   platform::FileReplacement* plot = nullptr;
   InterruptWatch* watch = nullptr;
 };
 
-void WritePlot(const Run& run) {
-  if (run.plot == nullptr) return;
+// Writes the plot of what the run recorded. Empty when it is written (or none was asked for),
+// else why not.
+std::string WritePlot(const Run& run) {
+  if (run.plot == nullptr || !run.recording) return "";
   std::vector<PlotSeries> series;
   for (size_t i = 0; i < run.names->size(); ++i) {
-    series.push_back({(*run.names)[i], (*run.units)[i], run.recording.values[i]});
+    series.push_back({(*run.names)[i], (*run.units)[i], run.recording->Points(i)});
   }
-  if (!run.plot->Commit(TimePlotSvg(run.recording.times, series))) {
-    std::fprintf(stderr, "tamrix: cannot write the plot %s\n", run.options->plot->c_str());
+  errno = 0;
+  // The time axis starts where the run did, at 0 s.
+  if (run.plot->Commit(TimePlotSvg(0, run.recording->End(), series))) {
+    return "";
   }
+  const int error = errno;
+  return "cannot write " + *run.options->plot + ": " +
+         (error != 0 ? std::strerror(error) : "the file could not be replaced");
+}
+
+// Writes the plot on the way out of a run that ends otherwise (Ctrl-C, a link failure): a plot
+// that cannot be written is said on standard error, and the run's own ending stands.
+void WritePlotBeforeEnding(const Run& run) {
+  const std::string problem = WritePlot(run);
+  if (!problem.empty()) std::fprintf(stderr, "tamrix: writing the plot: %s\n", problem.c_str());
 }
 
 // After each sample of a --stats reading: a Ctrl-C meanwhile ends the run now rather than after
@@ -203,7 +212,7 @@ void WritePlot(const Run& run) {
 void AfterSample(void* context) {
   if (!InterruptWatch::Interrupted()) return;
   auto* run = static_cast<Run*>(context);
-  WritePlot(*run);
+  WritePlotBeforeEnding(*run);
   EndByInterrupt(run->watch);
 }
 
@@ -218,6 +227,15 @@ Reading Sample(const std::string& name, const MonitorOptions& options) {
     Check(GetVariableOnline_Tamrix(name.c_str(), &reading.value), "reading " + name);
   }
   return reading;
+}
+
+// Waits until `due` (steady clock), in short steps so that Ctrl-C ends the wait at once.
+void WaitUntil(Clock::time_point due) {
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  for (Clock::time_point now = Clock::now(); now < due && !InterruptWatch::Interrupted();
+       now = Clock::now()) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kStep));
+  }
 }
 
 bool IsSvgFile(const std::string& path) {
@@ -241,8 +259,13 @@ void AddMonitorVerb(CLI::App& app, Globals& globals) {
   monitor->add_flag("--csv", options.csv,
                     "Comma-separated lines instead of the table (with --json: one JSON object a "
                     "round)");
+  monitor->add_option("--interval", options.interval,
+                      "Seconds from the start of one round to the start of the next (default: "
+                      "none, each round as soon as the one before ends)")
+      ->check(CLI::PositiveNumber);
   monitor->add_flag("--stats", options.stats,
-                    "Each reading the mean and spread of --samples samples");
+                    "Each reading the mean and spread of --samples samples; the spread is their "
+                    "standard deviation (population form), in the variable's unit");
   monitor->add_option("--samples", options.samples, "Samples per reading of --stats (implies it)")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str()
@@ -278,7 +301,7 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
   run.options = &options;
   run.names = &names;
   run.units = &units;
-  run.recording.values.resize(names.size());
+  if (plot) run.recording.emplace(names.size());
   run.plot = plot ? &*plot : nullptr;
   bool interrupted = false;
   {
@@ -293,29 +316,53 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
     } hookRemoval;
     RoundPrinter printer(format, options.stats, names, units);
     const Clock::time_point start = Clock::now();
-    for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      if (options.seconds && t >= *options.seconds) break;
-      if (InterruptWatch::Interrupted()) break;
-      std::vector<Reading> readings;
-      for (const auto& name : names) {
-        readings.push_back(Sample(name, options));
+    Clock::time_point due = start;  // when the next round starts, with --interval
+    // A drive that stops answering ends the run as a link failure, with what it recorded
+    // plotted.
+    try {
+      for (int64_t round = 0; !options.rounds || round < *options.rounds; ++round) {
+        if (options.seconds &&
+            std::chrono::duration<double>(due - start).count() >= *options.seconds) {
+          break;
+        }
+        WaitUntil(due);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (options.seconds && t >= *options.seconds) break;
         if (InterruptWatch::Interrupted()) break;
-      }
-      if (readings.size() < names.size()) break;  // a round cut short is not shown
-      printer.Print(t, readings);
-      if (plot) {
-        run.recording.times.push_back(t);
-        for (size_t i = 0; i < readings.size(); ++i) {
-          run.recording.values[i].push_back(readings[i].value);
+        if (options.interval) {
+          // A round that takes longer than the interval is followed at once by the next, which
+          // starts the count again: late rounds are not made up for with a burst.
+          due = std::max(due + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(*options.interval)),
+                         Clock::now());
+        }
+        std::vector<Reading> readings;
+        for (const auto& name : names) {
+          readings.push_back(Sample(name, options));
+          if (InterruptWatch::Interrupted()) break;
+        }
+        if (readings.size() < names.size()) break;  // a round cut short is not shown
+        printer.Print(t, readings);
+        if (run.recording) {
+          std::vector<double> values;
+          for (const Reading& reading : readings) values.push_back(reading.value);
+          run.recording->Add(t, values);
         }
       }
+    } catch (const CommandError&) {
+      WritePlotBeforeEnding(run);
+      throw;
     }
     interrupted = InterruptWatch::Interrupted();
     run.watch = nullptr;
   }
-  WritePlot(run);
-  if (interrupted) EndByInterrupt(nullptr);
+  if (interrupted) {
+    WritePlotBeforeEnding(run);
+    EndByInterrupt(nullptr);
+  }
+  if (const std::string problem = WritePlot(run); !problem.empty()) {
+    throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot", problem};
+  }
 }
 
 }  // namespace tamrix_cli

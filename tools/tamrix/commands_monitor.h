@@ -17,8 +17,11 @@ struct MonitorOptions {
   std::vector<std::string> names;
   std::optional<int64_t> rounds;    // --count
   std::optional<double> seconds;    // --duration
+  std::optional<double> interval;   // --interval: seconds from the start of a round to the next
   bool csv = false;
-  bool stats = false;               // mean and spread of `samples` samples per reading
+  // Each reading the mean and spread (the standard deviation, population form) of `samples`
+  // samples.
+  bool stats = false;
   int32_t samples = 20;
   std::optional<std::string> plot;  // an SVG time plot written when the monitor ends
 };

@@ -18,6 +18,15 @@ void SetPort(ConnectionOptions& options, const std::string& text) {
   }
 }
 
+// A COM port number that can never open a port is a usage error wherever it comes from (`where`:
+// the option, the variable or the file), rather than the link's failure to talk through it.
+// The link library opens COM ports 1 to 32 and takes 0 to mean "close the port".
+void CheckComPortNumber(const ConnectionOptions& options, const std::string& where) {
+  if (options.port && *options.port == 0) {
+    throw UsageError(where + ": there is no COM port 0 (COM port numbers run from 1 to 32)");
+  }
+}
+
 bool NamesADrive(const ConnectionOptions& options) {
   return options.port || options.device || options.networkNode || options.sim ||
          options.simEeprom;
@@ -40,7 +49,7 @@ bool ReadConfigFile(const std::string& path, ConnectionOptions& options) {
   }
   bool named = false;
   for (const auto& [key, value] : settings.as_table()) {
-    if (key == "port" && value.is_integer() && value.as_integer() > 0 &&
+    if (key == "port" && value.is_integer() && value.as_integer() >= 0 &&
         value.as_integer() <= 0x7FFFFFFF) {
       named = true;
       options.port = static_cast<uint32_t>(value.as_integer());
@@ -84,13 +93,20 @@ std::string ChooseDrive(ConnectionOptions& options) {
   if ((options.server || options.controller) && !options.networkNode) {
     throw UsageError("--server and --controller go with --network");
   }
-  if (NamesADrive(options)) return "";
+  if (NamesADrive(options)) {
+    CheckComPortNumber(options, "--port 0");
+    return "";
+  }
   if (const char* port = std::getenv("TAMRIX_PORT"); port != nullptr && *port) {
     SetPort(options, port);
+    CheckComPortNumber(options, "TAMRIX_PORT=" + std::string(port));
     return "TAMRIX_PORT";
   }
   const std::string path = ConfigFilePath();
-  if (ReadConfigFile(path, options)) return path;
+  if (ReadConfigFile(path, options)) {
+    CheckComPortNumber(options, path + ": port = 0");
+    return path;
+  }
   throw UsageError(std::string("no drive chosen: ") + ChoosingADrive());
 }
 

@@ -29,6 +29,17 @@ std::string OpenFailureHint(int error) {
 
 constexpr int32_t kDefaultBaud = 19200;
 
+// The rate of the drive's set-up port that the options ask for; a UsageError for one the drive
+// cannot run at.
+int32_t LineRate(const ConnectionOptions& options) {
+  const int32_t baud = options.baud.value_or(kDefaultBaud);
+  if (baud != 19200 && baud != 115200) {
+    throw UsageError("the drive's set-up port runs at 19200 or 115200 baud, not " +
+                     std::to_string(baud));
+  }
+  return baud;
+}
+
 // -v/--trace: one line per batch of bytes on the serial link, "> " sent to the drive and "< "
 // read from it, stamped with the link clock's milliseconds since the first.
 void COMMTAMRIX_CALL TraceFrame(void* context, int32_t sent, const uint8_t* bytes, int32_t length,
@@ -66,7 +77,8 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
     OpenDevice(*options_.device);
     description_ = *options_.device;
   } else {
-    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom);
+    // The simulated drive listens at the rate the link will use, as a real one set to it would.
+    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom, LineRate(options_));
     std::fprintf(stderr, "tamrix: working with a simulated drive on %s%s\n",
                  simulator_->Device().c_str(),
                  options_.simEeprom ? "" : "; nothing written to it is kept");
@@ -120,11 +132,7 @@ void DriveSession::OpenNetwork() {
 }
 
 void DriveSession::OpenSerial(uint32_t port) {
-  const int32_t baud = options_.baud.value_or(kDefaultBaud);
-  if (baud != 19200 && baud != 115200) {
-    throw UsageError("the drive's set-up port runs at 19200 or 115200 baud, not " +
-                     std::to_string(baud));
-  }
+  const int32_t baud = LineRate(options_);
   errno = 0;
   const int32_t result = UsePort(static_cast<int32_t>(port), baud, 1, 0, 0, nullptr);
   port_.open = result == TAMRIX_OK;

@@ -150,13 +150,14 @@ void DriveSession::OpenDevice(const std::string& path) {
 // The simulator lives no longer than the tool: this object stops it, a stop signal stops it
 // through the handler, and it asks the kernel itself (--parent) for SIGTERM when the tool ends in
 // any other way (SIGKILL, a crash).
-SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile) {
+SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud) {
   const std::string program = SimulatorProgram();
   OutputPipe out;
   if (!out.Open()) {
     throw LinkError("starting the simulated drive", "no pipe for its output");
   }
-  std::vector<std::string> arguments{program, "--parent", std::to_string(getpid())};
+  std::vector<std::string> arguments{program, "--parent", std::to_string(getpid()), "--baud",
+                                     std::to_string(baud)};
   if (eepromFile) arguments.insert(arguments.end(), {"--eeprom-file", *eepromFile});
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());

@@ -30,7 +30,8 @@ void DriveSession::OpenDevice(const std::string& path) {
   OpenSerial(port);
 }
 
-SimulatorProcess::SimulatorProcess(const std::optional<std::string>& /*eepromFile*/) {
+SimulatorProcess::SimulatorProcess(const std::optional<std::string>& /*eepromFile*/,
+                                   int32_t /*baud*/) {
   throw UsageError("the simulated drive runs on Linux: name a drive with --port or --network");
 }
 

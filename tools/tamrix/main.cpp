@@ -19,14 +19,15 @@ namespace {
 void AddVariableVerbs(CLI::App& app, Globals& g) {
   static Place place;
   static std::vector<std::string> names, assignments;
-  static bool withRange = false;
+  static bool withRange = false, namesOnly = false;
   app.add_subcommand("ports", "The serial ports this system shows, with their COM numbers")
       ->callback([&g] { Ports(g.out); });
   auto* info = app.add_subcommand("info", "Model, logic version, serial number, mode and fault");
   info->callback([&g] { Info(g.connection, g.out); });
   auto* list = app.add_subcommand("list", "Every variable with its flags, unit and availability");
   list->add_flag("--long,-l", withRange, "Each variable's range too");
-  list->callback([&g] { List(g.connection, withRange, g.out); });
+  list->add_flag("--names", namesOnly, "Only the names, one a line, from the catalogue: no drive");
+  list->callback([&g] { namesOnly ? ListNames(g.out) : List(g.connection, withRange, g.out); });
   auto* describe =
       app.add_subcommand("describe", "Unit, range, default, choices, flags and use of variables");
   describe->add_option("VAR", names, "Variable names")->required();

@@ -1,6 +1,8 @@
 #include "output.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace tamrix_cli {
@@ -27,7 +29,30 @@ void PrintRow(const std::vector<std::string>& row, const std::vector<size_t>& wi
   std::printf("%s\n", line.c_str());
 }
 
+template <class Json>
+void WholeNumbersToIntegers(Json& document) {
+  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+  if (document.is_number_float()) {
+    const double value = document.template get<double>();
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= kExactIntegers) {
+      document = static_cast<int64_t>(value);
+    }
+  } else if (document.is_structured()) {
+    for (auto& item : document) WholeNumbersToIntegers(item);
+  }
+}
+
 }  // namespace
+
+nlohmann::json IntegersAsIntegers(nlohmann::json document) {
+  WholeNumbersToIntegers(document);
+  return document;
+}
+
+nlohmann::ordered_json IntegersAsIntegers(nlohmann::ordered_json document) {
+  WholeNumbersToIntegers(document);
+  return document;
+}
 
 void Table::Print() const {
   std::vector<std::vector<std::string>> all{headings_};
@@ -50,6 +75,13 @@ std::string FormatNumber(double value) {
   return s == "-0" ? "0" : s;
 }
 
-void PrintJson(const nlohmann::json& document) { std::printf("%s\n", document.dump(2).c_str()); }
+void PrintJson(const nlohmann::json& document) {
+  std::printf("%s\n", IntegersAsIntegers(document).dump(2).c_str());
+}
+
+void PrintJsonLine(const nlohmann::ordered_json& document) {
+  std::printf("%s\n", IntegersAsIntegers(document).dump().c_str());
+  std::fflush(stdout);
+}
 
 }  // namespace tamrix_cli

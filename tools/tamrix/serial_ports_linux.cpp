@@ -1,6 +1,7 @@
 // Serial devices on Linux: USB adapters (ttyUSB, ttyACM, also by their stable names under
-// /dev/serial/by-id) and the board's own UARTs (ttyS, only those with a UART behind them). The
-// library opens COM port n as $TAMRIX_COM<n>, else /dev/ttyS<n-1>.
+// /dev/serial/by-id), the board's own UARTs (ttyS, only those with a UART behind them) and every
+// device a TAMRIX_COM<n> names. The library opens COM port n as $TAMRIX_COM<n>, else
+// /dev/ttyS<n-1>.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,6 +82,16 @@ std::vector<SerialPort> FindSerialPorts() {
     if (!port.opens && NameStartsWith(name, "ttyS") && port.problem.find("permission") == std::string::npos) {
       continue;
     }
+    found[Resolved(port.device)] = port;
+  }
+  // A device the environment maps to a COM number is listed whatever its name (a pseudo-terminal,
+  // /dev/ttyAMA0, a link) and whether or not it opens: --port n would open it.
+  for (uint32_t n = 1; n <= kComPorts; ++n) {
+    const char* set = std::getenv(("TAMRIX_COM" + std::to_string(n)).c_str());
+    if (set == nullptr || *set == '\0' || found.count(Resolved(set)) != 0) continue;
+    SerialPort port;
+    port.device = set;
+    port.opens = Opens(port.device, port.problem);
     found[Resolved(port.device)] = port;
   }
   for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", error)) {

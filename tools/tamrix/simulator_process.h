@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,9 @@ namespace tamrix_cli {
 
 class SimulatorProcess {
  public:
-  // Starts the simulator (TAMRIX_SIM, else the m7q-sim beside this program), with its EEPROM in
-  // eepromFile when one is given; a LinkError when it does not start.
-  explicit SimulatorProcess(const std::optional<std::string>& eepromFile);
+  // Starts the simulator (TAMRIX_SIM, else the m7q-sim beside this program) listening at `baud`,
+  // with its EEPROM in eepromFile when one is given; a LinkError when it does not start.
+  SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud);
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;

@@ -6,9 +6,9 @@
 
 namespace tamrix_cli {
 
-// The candidates nearest to `word` by edit distance (letter case ignored), in their order, if
-// they are near enough to be a slip: at most a third of the word's letters, and at least one,
-// changed.
+// The candidates nearest to `word` by edit distance (letter case ignored; a letter added, left
+// out or replaced, or two neighbouring letters swapped, is one edit), in their order, if they are
+// near enough to be a slip: at most a third of the word's letters, and at least one, changed.
 std::vector<std::string> NearestNames(const std::string& word,
                                       const std::vector<std::string>& candidates);
 

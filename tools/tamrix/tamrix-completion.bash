@@ -1,6 +1,8 @@
 # Bash completion for the tamrix tool. The verbs, sub-verbs and options are read from the tool's
-# own --help at each completion, so they follow whatever the installed tool offers; an argument
-# that is not an option or a verb completes as a file name.
+# own --help at each completion, and the variable names of get, set, describe and monitor from
+# its catalogue (`tamrix list --names`, which needs no drive), so they follow whatever the
+# installed tool offers; any other argument that is not an option or a verb completes as a file
+# name.
 
 # The help of `tamrix WORDS...`.
 _tamrix_help() {
@@ -17,9 +19,19 @@ _tamrix_options() {
   grep -E '^  +-' <<<"$1" | awk '{ print $1 }' | tr ',' '\n'
 }
 
-# Whether the option takes a value: its help line names a type after it ("--device TEXT").
+# Whether the option takes a value: its help line names a type one space after it ("--device
+# TEXT"), where a flag's line has only the description, further off ("--sim      Work with...").
 _tamrix_takes_value() {
-  grep -E "^  +([^ ]*,)?$2( |$)" <<<"$1" | awk '{ exit !($2 ~ /^[A-Z]/) }'
+  grep -qE "^  +([^ ]*,)?$2 [A-Z]" <<<"$1"
+}
+
+# The variable names that start with $1, letter case ignored as the tool ignores it, each followed
+# by $2 (set takes NAME=VALUE) and quoted for the shell where it needs it ("DInp1 (EnbHWInp)").
+_tamrix_variables() {
+  local name
+  "$_tamrix_tool" list --names 2>/dev/null |
+    awk -v word="$1" 'index(tolower($0), tolower(word)) == 1' |
+    while IFS= read -r name; do printf '%q%s\n' "$name" "$2"; done
 }
 
 _tamrix() {
@@ -43,6 +55,14 @@ _tamrix() {
   done
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(_tamrix_options "$help")" -- "$cur")
+  elif [[ ${#path[@]} -eq 1 && ${path[0]} =~ ^(get|describe|monitor)$ ]]; then
+    mapfile -t COMPREPLY < <(_tamrix_variables "$cur" "")
+  elif [[ ${#path[@]} -eq 1 && ${path[0]} == set ]]; then
+    # A value: the tool knows the choices (`describe` shows them). Bash splits NAME=VALUE at the
+    # "=" unless COMP_WORDBREAKS is changed, so the value may be a word of its own.
+    [[ $cur == *=* || $cur == = || ${COMP_WORDS[COMP_CWORD - 1]} == = ]] && return 0
+    mapfile -t COMPREPLY < <(_tamrix_variables "$cur" "=")
+    compopt -o nospace 2>/dev/null
   else
     mapfile -t COMPREPLY < <(compgen -W "$(_tamrix_verbs "$help")" -- "$cur")
   fi
