@@ -81,7 +81,7 @@ void CountStep(uint32_t /*window*/, uint32_t /*message*/, int32_t step, int32_t 
   const RunSteps run(steps.isc);
   std::string note = "tamrix: the logic update was stopped ";
   if (!run.Started(steps.steps)) {
-    note += "before anything was sent to the drive: its logic is as it was\n";
+    note += "before any of the logic was sent to the drive: its logic is as it was\n";
   } else {
     note += StoppedAt(run, steps.steps) + ": " + steps.stoppedNote + "\n";
   }
@@ -137,7 +137,9 @@ bool RecoverProgrammingMode(const std::string& file, bool verify, const Output& 
 // library ended the session with its closing byte) or does not.
 std::string StateAfterFailure(const RunSteps& run, int32_t reported, const std::string& file,
                               bool verify) {
-  if (!run.Started(reported)) return "nothing was sent to the drive: its logic is as it was";
+  if (!run.Started(reported)) {
+    return "none of the logic was sent to the drive: its logic is as it was";
+  }
   int32_t model = 0;
   if (GetModelOnline_Tamrix(&model) != TAMRIX_OK) {
     return "the drive does not answer now, " + StillProgramming(file, verify);
