@@ -157,11 +157,16 @@ TEST_F(UpdateInterruption, TwoInterruptionsStopItAndTheNextUpdateRecovers) {
   const Outcome stuck = Tamrix(Device() + "get KVP");
   EXPECT_EQ(stuck.status, 3) << "a drive in programming mode answers no frame\n" << stuck.out;
 
-  const Outcome again = Tamrix(Device() + "update --yes " + isc_);
-  ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_NE(again.out.find("still in programming mode from a logic update that did not finish"),
-            std::string::npos)
-      << again.out;
+  // Ending that session is held as the update is: one interruption there only warns.
+  RunningTool again(UpdateCommand());
+  const std::string found = "still in programming mode from a logic update that did not finish";
+  ASSERT_TRUE(again.WaitFor(found)) << again.Text();
+  again.Signal(SIGINT);
+  const int againStatus = again.Finish();
+  ASSERT_TRUE(WIFEXITED(againStatus) && WEXITSTATUS(againStatus) == 0)
+      << againStatus << "\n" << again.Text();
+  const size_t warned = again.Text().find(kWarning);
+  EXPECT_LT(warned, again.Text().find("the drive has left programming mode")) << again.Text();
   const Outcome verify = Tamrix(Device() + "update --verify " + isc_);
   EXPECT_EQ(verify.status, 0) << verify.out;
   EXPECT_EQ(Tamrix(Device() + "get KVP").status, 0) << "frames at 19200 baud again";

@@ -128,7 +128,18 @@ bool RecoverProgrammingMode(const std::string& file, bool verify, const Output& 
   std::fprintf(stderr, "tamrix: %s\n", found.c_str());
   ConfirmDestructive(out, "end that session, filling the rest of its image, and then program "
                           "the drive's logic again from " + file);
-  EndProgrammingSession(session);
+  {
+    // Stopped, the drive is where it was: still in programming mode.
+    const std::string still = StillProgramming(file, false);
+    LogicUpdateHold hold("\ntamrix: ending the drive's programming mode stopped at once; " +
+                         still + "\n");
+    EndProgrammingSession(session, [&] {
+      if (!hold.StopRequested()) return;
+      std::fprintf(stderr, "tamrix: ending the drive's programming mode was stopped: %s\n",
+                   still.c_str());
+      hold.EndNow();
+    });
+  }
   std::fputs("tamrix: the drive has left programming mode\n", stderr);
   return true;
 }

@@ -93,9 +93,11 @@ ProgrammingSession ProbeProgrammingMode() {
   return session;
 }
 
-void EndProgrammingSession(const ProgrammingSession& session) {
+void EndProgrammingSession(const ProgrammingSession& session,
+                           const std::function<void()>& afterBlock) {
   uint8_t status = session.lastStatus;
   for (int stretch = 0; status == kAccepted && stretch < kMostStretches; ++stretch) {
+    afterBlock();
     Send(kFiller, session.blockBytes);
     if (!AwaitStatus(status, kBlockAnswerMs)) {
       BackToFrames();

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tamrix_cli {
 
@@ -32,8 +33,10 @@ struct ProgrammingSession {
 // cannot be re-timed or written.
 ProgrammingSession ProbeProgrammingMode();
 
-// Ends a session the probe found, and returns the port to 19200 baud. A LinkError when the drive
-// stops answering on the programming channel before the session ends.
-void EndProgrammingSession(const ProgrammingSession& session);
+// Ends a session the probe found, and returns the port to 19200 baud; `afterBlock` is called after
+// each block the drive has acknowledged, the place to stop at. A LinkError when the drive stops
+// answering on the programming channel before the session ends.
+void EndProgrammingSession(const ProgrammingSession& session,
+                           const std::function<void()>& afterBlock);
 
 }  // namespace tamrix_cli
