@@ -188,24 +188,42 @@ TEST_F(UpdateInterruption, AKilledUpdateLeavesADriveTheNextUpdateRecovers) {
   EXPECT_NE(again.out.find("the drive has left programming mode"), std::string::npos) << again.out;
 }
 
-// A verify that meets other logic says where it differs, with the status of a check that found a
-// difference; a drive that answers nothing at all, in any mode, is left to a power cycle.
-TEST(UpdateOutcome, ADifferenceOrADriveThatNeverAnswersIsSaidPlainly) {
+// What a logic update that cannot succeed says, and its exit status: a verify that meets other
+// logic, a drive that does not take a block, a file that never reaches the drive, and a drive
+// that answers nothing at all, in any mode, which is left to a power cycle.
+TEST(UpdateOutcome, EachFailureSaysWhatStateTheDriveIsIn) {
   testing_support::ScratchDirectory files;
-  const std::string isc = files.Write(
-      "logic.isc", testing_support::IscFile(testing_support::PatternImage(
-                       testing_support::kIscImage, 12)).Text());
-  const Outcome other = Tamrix("--sim update --verify " + isc);
-  EXPECT_EQ(other.status, 5) << other.out;
-  EXPECT_NE(other.out.find("the drive's logic differs from " + isc + " in block 1 of 512"),
-            std::string::npos)
-      << other.out;
-
-  testing_support::SimProcess silent({"--fault", "silence"});
-  ASSERT_FALSE(silent.DevicePath().empty()) << "m7q-sim did not start";
-  const Outcome none = Tamrix("--device " + silent.DevicePath() + " update --yes " + isc);
-  EXPECT_EQ(none.status, 3) << none.out;
-  EXPECT_NE(none.out.find("switch the drive off and on again"), std::string::npos) << none.out;
+  testing_support::IscFile good(
+      testing_support::PatternImage(testing_support::kIscImage, 12));
+  const std::string isc = files.Write("logic.isc", good.Text());
+  testing_support::IscFile damaged = good;
+  damaged.dataCrc = good.RightDataCrc() ^ 1;
+  const std::string broken = files.Write("broken.isc", damaged.Text());
+  struct {
+    std::vector<std::string> drive;  // m7q-sim's options
+    std::string arguments;
+    int status;
+    std::string says;
+  } const cases[] = {
+      // The simulated drive's logic memory starts erased.
+      {{}, "update --verify " + isc, 5,
+       "the drive's logic differs from " + isc + " in block 1 of 512"},
+      {{"--isp-fault", "reject-block:3"}, "update --yes " + isc, 4,
+       "the drive answers again, but its logic memory holds only part of " + isc},
+      {{}, "update --yes " + broken, 4,
+       "none of the logic was sent to the drive: its logic is as it was"},
+      {{"--fault", "silence"}, "update --yes " + isc, 3,
+       "the drive answers neither at 19200 baud nor on its logic-programming channel at 115200 "
+       "baud. If a logic update was interrupted, switch the drive off and on again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    testing_support::SimProcess sim(c.drive);
+    ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+    const Outcome run = Tamrix("--device " + sim.DevicePath() + " " + c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

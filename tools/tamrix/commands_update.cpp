@@ -41,7 +41,6 @@ struct UpdateSteps {
   std::string stoppedNote;  // what state a stop inside the programming run leaves the drive in
   bool isc = true;
   int32_t steps = 0;
-  int32_t total = 0;
 };
 
 std::string AgainCommand(const std::string& file) { return "`tamrix update " + file + "`"; }
@@ -72,11 +71,10 @@ void CountStep(uint32_t /*window*/, uint32_t /*message*/, int32_t step, int32_t 
                void* context) {
   auto& steps = *static_cast<UpdateSteps*>(context);
   steps.steps = step + 1;
-  steps.total = total;
   if (steps.progress) steps.progress->Step(step + 1, total);
   if (!steps.hold->StopRequested()) return;
-  // A second interruption: the drive has acknowledged the block before this step, and nothing
-  // is on its way to it. Stop here.
+  // A second interruption. The library posts its steps between its exchanges with the drive (in
+  // the image, after the drive has acknowledged a block): nothing is on its way to it. Stop here.
   steps.progress.reset();
   const RunSteps run(steps.isc);
   std::string note = "tamrix: the logic update was stopped ";
@@ -153,7 +151,9 @@ std::string StateAfterFailure(const RunSteps& run, int32_t reported, const std::
   }
   int32_t model = 0;
   if (GetModelOnline_Tamrix(&model) != TAMRIX_OK) {
-    return "the drive does not answer now, " + StillProgramming(file, verify);
+    return "the drive does not answer now and may still be in programming mode: leave it "
+           "switched on and run " + AgainCommand(file) +
+           " again, which ends such a session and programs the logic afresh";
   }
   if (verify) return "the drive answers again; verifying changed nothing in its logic memory";
   return "the drive answers again, but its logic memory holds only part of " + file +
