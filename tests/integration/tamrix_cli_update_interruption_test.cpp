@@ -154,8 +154,11 @@ TEST_F(UpdateInterruption, TwoInterruptionsStopItAndTheNextUpdateRecovers) {
   EXPECT_NE(said.find("still in programming mode"), std::string::npos) << said;
   EXPECT_NE(said.find("run `tamrix update " + isc_ + "` again"), std::string::npos) << said;
 
-  const Outcome stuck = Tamrix(Device() + "get KVP");
-  EXPECT_EQ(stuck.status, 3) << "a drive in programming mode answers no frame\n" << stuck.out;
+  for (const char* baud : {"19200", "115200"}) {
+    const Outcome stuck = Tamrix(Device() + "--baud " + baud + " get KVP");
+    EXPECT_EQ(stuck.status, 3) << "a drive in programming mode answers no frame at " << baud
+                               << "\n" << stuck.out;
+  }
 
   // Ending that session is held as the update is: one interruption there only warns.
   RunningTool again(UpdateCommand());
