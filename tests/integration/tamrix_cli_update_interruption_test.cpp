@@ -163,11 +163,12 @@ TEST_F(UpdateInterruption, TwoInterruptionsStopItAndTheNextUpdateRecovers) {
   // Ending that session is held as the update is: one interruption there only warns.
   RunningTool again(UpdateCommand());
   const std::string found = "still in programming mode from a logic update that did not finish";
-  ASSERT_TRUE(again.WaitFor(found)) << again.Text();
+  ASSERT_TRUE(again.WaitFor("filling the rest of its image")) << again.Text();
   again.Signal(SIGINT);
   const int againStatus = again.Finish();
   ASSERT_TRUE(WIFEXITED(againStatus) && WEXITSTATUS(againStatus) == 0)
       << againStatus << "\n" << again.Text();
+  EXPECT_NE(again.Text().find(found), std::string::npos) << again.Text();
   const size_t warned = again.Text().find(kWarning);
   EXPECT_LT(warned, again.Text().find("the drive has left programming mode")) << again.Text();
   const Outcome verify = Tamrix(Device() + "update --verify " + isc_);

@@ -131,6 +131,7 @@ bool RecoverProgrammingMode(const std::string& file, bool verify, const Output& 
     const std::string still = StillProgramming(file, false);
     LogicUpdateHold hold("\ntamrix: ending the drive's programming mode stopped at once; " +
                          still + "\n");
+    std::fputs("tamrix: ending that session: filling the rest of its image\n", stderr);
     EndProgrammingSession(session, [&] {
       if (!hold.StopRequested()) return;
       std::fprintf(stderr, "tamrix: ending the drive's programming mode was stopped: %s\n",
