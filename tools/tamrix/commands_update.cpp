@@ -132,12 +132,18 @@ bool RecoverProgrammingMode(const std::string& file, bool verify, const Output& 
     LogicUpdateHold hold("\ntamrix: ending the drive's programming mode stopped at once; " +
                          still + "\n");
     std::fputs("tamrix: ending that session: filling the rest of its image\n", stderr);
-    EndProgrammingSession(session, [&] {
-      if (!hold.StopRequested()) return;
-      std::fprintf(stderr, "tamrix: ending the drive's programming mode was stopped: %s\n",
-                   still.c_str());
-      hold.EndNow();
-    });
+    try {
+      EndProgrammingSession(session, [&] {
+        if (!hold.StopRequested()) return;
+        std::fprintf(stderr, "tamrix: ending the drive's programming mode was stopped: %s\n",
+                     still.c_str());
+        hold.EndNow();
+      });
+    } catch (CommandError& error) {
+      error.text += "; the drive may still be in programming mode: run " + AgainCommand(file) +
+                    " again, and if that finds it in no mode, switch the drive off and on again";
+      throw;
+    }
   }
   std::fputs("tamrix: the drive has left programming mode\n", stderr);
   return true;
