@@ -20,7 +20,7 @@ constexpr const char* kFooter =
     "  2    usage: the command line cannot be carried out as written, or names no drive\n"
     "  3    the drive cannot be reached, or the link to it failed\n"
     "  4    the drive or the library refused (a status from the library)\n"
-    "  5    a check found a difference (motor check, params diff)\n"
+    "  5    a check found a difference (motor check, params diff, update --verify)\n"
     "  130  interrupted (Ctrl-C)\n"
     "\n"
     "Environment:\n"

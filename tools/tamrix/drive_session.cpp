@@ -65,7 +65,10 @@ DriveSession::OpenPort::~OpenPort() {
   if (open) ClosePort();
 }
 
-DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
+DriveSession::DriveSession(const ConnectionOptions& options) : DriveSession(options, {}) {}
+
+DriveSession::DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent)
+    : options_(options) {
   const std::string chosenBy = ChooseDrive(options_);
   if (options_.trace) SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
   if (options_.networkNode) {
@@ -90,7 +93,14 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
   // The drive's own model and units select every online conversion. On the network this is the
   // first exchange with the node, where any trouble reaching it shows.
   try {
-    Check(GetModelOnline_Tamrix(&model_), "reading the drive's model");
+    int32_t result = GetModelOnline_Tamrix(&model_);
+    if (result != TAMRIX_OK && TAMRIX_STATUS_ERROR(result) == TAMRIX_ERR_NO_RESPONSE && silent &&
+        !options_.networkNode && silent()) {
+      // Selecting the drive read its logic version, which decides the register layout.
+      Check(SetNode_Tamrix(0), "selecting the drive");
+      result = GetModelOnline_Tamrix(&model_);
+    }
+    Check(result, "reading the drive's model");
   } catch (CommandError& error) {
     if (options_.networkNode && error.status && IsLinkFailure(*error.status)) {
       error.text += " (" + NetworkFailureCause(options_) + ")";

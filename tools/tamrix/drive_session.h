@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ class DriveSession {
   // Opens the drive the options name or, when they name none, the one TAMRIX_PORT or the
   // configuration file names (connection.h); a UsageError when nothing names one.
   explicit DriveSession(const ConnectionOptions& options);
+  // The same, but when the drive on a serial link does not answer at all, `silent` is called with
+  // the port open before the session gives up; when it returns true, the drive is read again.
+  DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent);
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;

@@ -173,7 +173,10 @@ SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile,
     const StopSignalsHeld held;
     // The simulator starts with the signal mask the tool had before the stop signals were held.
     posix_spawnattr_setsigmask(&attributes, &held.Before());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // In a process group of its own: the terminal's Ctrl-C reaches the tool alone, which stops
+    // the simulator itself, or holds the interruption while the drive must not be left.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int failed =
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);

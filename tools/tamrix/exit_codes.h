@@ -9,7 +9,7 @@ enum class ExitCode : int {
   kUsage = 2,         // the command line cannot be carried out as written, or names no drive
   kLink = 3,          // the drive cannot be reached, or the link to it failed
   kRefused = 4,       // the drive or the library refused: a status from the library
-  kDifference = 5,    // a check found a difference (motor check, params diff)
+  kDifference = 5,    // a check found a difference (motor check, params diff, update --verify)
   kInterrupted = 130  // Ctrl-C
 };
 
