@@ -233,6 +233,33 @@ TEST_F(TamrixFiles, AMotorDatabaseFileIsCheckedBeforeADriveIsAsked) {
   }
 }
 
+TEST_F(TamrixFiles, ALogicFileOrAPlotIsNamedWithWhyItIsRefused) {
+  WriteFile(Path("bad.isc"), "not a logic file\n");
+  struct {
+    std::string arguments;
+    bool needsDrive;
+    int status;
+    std::string said;
+  } const cases[] = {
+      {"update --yes " + Path("missing.isc"), false, 4,
+       "cannot open " + Path("missing.isc") + ": No such file or directory"},
+      {"update --verify " + Path("missing.i00"), false, 4,
+       "cannot open " + Path("missing.i00") + ": No such file or directory"},
+      {"update --yes " + Path("bad.isc"), true, 4,
+       "programming the drive's logic from " + Path("bad.isc") + ": Wrong file format: " +
+           Path("bad.isc") + " is not an ISC logic file"},
+      {"monitor VelFB --count 1 --plot " + Path("none/run.svg"), false, 4,
+       "cannot write " + Path("none/run.svg") + ": no directory " + Path("none")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = c.needsDrive ? OnDrive(c.arguments) : NoDrive(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.out << errors;
+    EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("no drive chosen"), std::string::npos) << "told before: " << errors;
+  }
+}
+
 TEST_F(TamrixFiles, DashIsStandardOutputForASaveAndStandardInputForALoad) {
   // The file on standard output is the file params save writes, and nothing else is there.
   const Outcome saved = OnDrive("params save -");

@@ -7,6 +7,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "file_checks.h"
 #include "output.h"
 #include "progress.h"
 
@@ -46,6 +47,10 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   if (!isc && !EndsWith(file, ".i00")) {
     throw UsageError("a logic file is an .isc or an .i00 file: " + file);
   }
+  // A file that cannot be read is told before the drive is asked or the user asked to confirm.
+  if (const std::string problem = ReadProblem(file); !problem.empty()) {
+    throw CommandError{ExitCode::kRefused, TAMRIX_ERR_CANNOT_OPEN_FILE, "", problem};
+  }
   if (!verify) ConfirmDestructive(out, "replace the drive's logic with " + file);
   DriveSession session(connection);
   Progress progress(Progress::DisplayFor(out),
@@ -57,7 +62,12 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
                              : HandleI00File_Tamrix(file.c_str(), operation, 0);
   SetProgressSink_Tamrix(nullptr, nullptr);
   if (status == TAMRIX_OK) progress.Done();
-  Check(status, std::string(verify ? "verifying" : "programming") + " the drive's logic");
+  if (status != TAMRIX_OK) {
+    const std::string problem = LogicFileProblem(status, file, isc);
+    throw StatusError(status, std::string(verify ? "verifying" : "programming") +
+                                  " the drive's logic from " + file,
+                      problem.empty() ? "" : ": " + problem);
+  }
   if (out.json) {
     PrintJson(json{{"file", file}, {"verified", verify}, {"steps", steps.steps}});
   } else {

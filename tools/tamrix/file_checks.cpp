@@ -266,6 +266,29 @@ std::string ParameterFileProblem(int32_t status, const std::string& file, bool m
   }
 }
 
+std::string LogicFileProblem(int32_t status, const std::string& file, bool isc) {
+  switch (status) {
+    case TAMRIX_ERR_CANNOT_OPEN_FILE:
+      return ReadProblem(file);
+    case TAMRIX_ERR_WRONG_FILE_FORMAT:
+      return isc ? file + " is not an ISC logic file as the drive takes it (data lines between "
+                          "\"Initialize\" and \"data_CRC\", then the file CRC)"
+                 : file + " is not an I00 logic file (\"#IT:\" header lines, then Intel HEX "
+                          "records)";
+    case TAMRIX_ERR_WRONG_FILE_VERSION:
+      return isc ? "" : file + " is for another logic version than the drive's (its \"#LogicVer:\" "
+                               "line, or its name)";
+    case TAMRIX_ERR_FILE_CRC:
+      return isc ? file + ": its file CRC does not match its lines (the file is damaged)" : "";
+    case TAMRIX_ERR_DATA_CRC:
+      return isc ? file + ": its data CRC does not match its data lines (the file is damaged)" : "";
+    case TAMRIX_ERR_BEYOND_IMAGE:
+      return isc ? "" : file + " holds data beyond the 512 KB of the drive's flash";
+    default:
+      return "";
+  }
+}
+
 void CheckParameterFileRead(int32_t status, const std::string& file, bool manufacturer,
                             const std::string& shown) {
   if (status == TAMRIX_OK) return;

@@ -26,6 +26,11 @@ std::string ReadProblem(const std::string& path);
 // nothing more can be told. `manufacturer`: the file was read as a manufacturer file.
 std::string ParameterFileProblem(int32_t status, const std::string& file, bool manufacturer);
 
+// What a failed logic update's status says about its file (`isc`: an ISC file, else an I00 file):
+// the system's reason it cannot be opened, a checksum that does not match, a logic version that
+// is not the drive's. Empty for a status that is not about the file.
+std::string LogicFileProblem(int32_t status, const std::string& file, bool isc);
+
 // Check() for the library's reading or writing of a parameter file: the library's message, then
 // the detail above (or the system's reason a file to be written cannot be). `shown` names the
 // file as the user gave it.
