@@ -152,6 +152,20 @@ TEST_F(TamrixFiles, ARefusedParameterFileIsReportedWithItsLineVariableAndReason)
        "",
        {"Wrong file format", "line 1 should begin with \"Drive--M7Q_Base_Unit\" (this is a "
                              "manufacturer file: --mfg)"}},
+      {"a user file for another logic version",
+       std::regex_replace(commented, std::regex("FileVersion [0-9]+"), "FileVersion 9"),
+       "",
+       {"Wrong file version: a user file is made for logic version 2, 3 or 4"}},
+      {"more variable lines than a file holds",
+       [&] {
+         std::string text = commented;
+         for (int i = 0; i < 150; ++i) text += "KVP = 0.05\r\n";
+         return text;
+       }(),
+       "",
+       // Two comment lines, four header lines, then the 151st variable line.
+       {"System Error when reading file at No.0 variable: line " + std::to_string(2 + 4 + 151) +
+        " is variable line 151; a file holds at most 150"}},
       {"a file that is not there", "", Path("missing.txt"),
        {"Can't open file", "cannot open " + Path("missing.txt") + ": No such file or directory"}},
       {"a directory", "", Path("folder"),
