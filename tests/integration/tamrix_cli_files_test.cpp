@@ -166,6 +166,11 @@ TEST_F(TamrixFiles, ARefusedParameterFileIsReportedWithItsLineVariableAndReason)
        // Two comment lines, four header lines, then the 151st variable line.
        {"System Error when reading file at No.0 variable: line " + std::to_string(2 + 4 + 151) +
         " is variable line 151; a file holds at most 150"}},
+      // A gigabyte without a line end (a sparse file): the reader and the tool's second look
+      // both stop near its start.
+      {"a file of zeros", "", files.Zeros("zeros.txt", uintmax_t{1} << 30),
+       {"Wrong file format when reading file at No.0 variable: line 1 is longer than 255 "
+        "characters"}},
       {"a file that is not there", "", Path("missing.txt"),
        {"Can't open file", "cannot open " + Path("missing.txt") + ": No such file or directory"}},
       {"a directory", "", Path("folder"),

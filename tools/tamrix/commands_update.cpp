@@ -47,11 +47,11 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   if (!isc && !EndsWith(file, ".i00")) {
     throw UsageError("a logic file is an .isc or an .i00 file: " + file);
   }
-  // A file that cannot be read is told before the drive is asked or the user asked to confirm.
-  if (const std::string problem = ReadProblem(file); !problem.empty()) {
-    throw CommandError{ExitCode::kRefused, TAMRIX_ERR_CANNOT_OPEN_FILE, "", problem};
-  }
   if (!verify) ConfirmDestructive(out, "replace the drive's logic with " + file);
+  // A file that cannot be read is told before the drive is asked.
+  if (const std::string problem = ReadProblem(file); !problem.empty()) {
+    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "reading " + file, ": " + problem);
+  }
   DriveSession session(connection);
   Progress progress(Progress::DisplayFor(out),
                     std::string(verify ? "verifying" : "programming") + " the drive's logic");

@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 // A parameter file from standard input or for standard output is a few kilobytes; a stream that
 // goes on past this is not one.
 constexpr size_t kLargestStreamedFile = 1 << 20;
+// How much of a refused file is read again to find its fault: a file the library takes fits
+// in it many times over, and a huge one is not read to its end.
+constexpr size_t kRereadBudget = 1 << 20;
 
 // The reader's rules for a parameter file's lines: the four header lines and at most 150
 // variable lines, each at most 255 characters, with blank and comment lines passed over.
@@ -57,12 +60,27 @@ struct FileLine {
   std::string text;
 };
 
+// The next line of `in` without its line end, of at most one character more than the longest
+// line (the rest of a longer line is passed over); false at the end of the file. No more than
+// `budget` characters are read in all, so that a huge file is not read to its end again.
+bool NextLine(std::istream& in, std::string& text, size_t& budget) {
+  text.clear();
+  bool any = false;
+  for (int c = in.get(); c != EOF && budget > 0; c = in.get(), --budget) {
+    any = true;
+    if (c == '\n') return true;
+    if (text.size() <= kLongestLine) text.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
 // The lines of the file that hold something, as the library's reader sees them.
 std::vector<FileLine> MeaningfulLines(const std::string& file) {
   std::vector<FileLine> lines;
   std::ifstream in(file, std::ios::binary);
   std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
+  size_t budget = kRereadBudget;
+  for (int number = 1; NextLine(in, text, budget); ++number) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const size_t first = text.find_first_not_of(" \t\r\v\f");
     if (first == std::string::npos || text[first] == '#') {
