@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
+#include "support/other_user.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -83,7 +85,7 @@ class TamrixFiles : public ::testing::Test {
   // `environment` is for env ("-u A B=1 "), `input` goes after it ("< FILE").
   Outcome Run(const std::string& arguments, const std::string& environment = "",
               const std::string& input = "") {
-    const std::string command = "env " + environment + "TMPDIR=" + temporaries().string() + " " +
+    const std::string command = wrapper + "env " + environment + "TMPDIR=" + temporaries().string() + " " +
                                 TAMRIX_CLI_PATH + " " + arguments + " " + input + " 2>" +
                                 Path("stderr");
     const Outcome run = testing_support::RunProgram(command);
@@ -101,6 +103,7 @@ class TamrixFiles : public ::testing::Test {
 
   testing_support::ScratchDirectory files;
   testing_support::SimProcess sim{{}};
+  std::string wrapper;  // a program the tool is run through, such as setpriv
   std::string user;
   std::string errors;
 };
@@ -220,6 +223,40 @@ TEST_F(TamrixFiles, APathThatCannotBeWrittenIsToldBeforeTheDriveIsRead) {
     EXPECT_EQ(errors.find("no drive chosen"), std::string::npos) << "told before: " << errors;
   }
   EXPECT_FALSE(fs::exists(Path("none")));
+}
+
+// A file or a directory that the user may not write: the system's reason, before the drive. Run
+// as the user nobody, since root may write anything.
+TEST_F(TamrixFiles, AReadOnlyTargetIsRefusedWithTheSystemsReason) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody, who may not write root's files";
+  fs::permissions(files.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  WriteFile(Path("read-only.txt"), user);
+  const std::string asNobody = "setpriv --reuid=" + std::to_string(nobody->uid) +
+                               " --regid=" + std::to_string(nobody->gid) + " --clear-groups ";
+  struct {
+    std::string arguments;
+    std::string said;
+  } const cases[] = {
+      {"params save " + Path("read-only.txt"),
+       "cannot write " + Path("read-only.txt") + ": Permission denied; nothing was done"},
+      {"params save --nv " + Path("new.txt"),
+       "cannot write " + Path("new.txt") + ": Permission denied; nothing was done"},
+      {"motor save " + Path("new.mdb"),
+       "cannot write " + Path("new.mdb") + ": Permission denied; nothing was done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    wrapper = asNobody;
+    const Outcome run = NoDrive(c.arguments);
+    wrapper.clear();
+    EXPECT_EQ(run.status, 4) << run.out << errors;
+    EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+  }
+  EXPECT_EQ(ReadFile(Path("read-only.txt")), user) << "left as it was";
+  EXPECT_FALSE(fs::exists(Path("new.txt")));
 }
 
 TEST_F(TamrixFiles, AMotorDatabaseFileIsCheckedBeforeADriveIsAsked) {
