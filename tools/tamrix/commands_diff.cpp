@@ -134,14 +134,17 @@ void ParamsDiff(const ConnectionOptions& connection, const std::string& a, const
     if (IsStandardStream(a) && IsStandardStream(b)) {
       throw UsageError("standard input (-) can be only one of the two sides");
     }
-    const InputFileName fileA(a), fileB(b);
     std::optional<DriveSession> session;
     if (OnDrive(a) || OnDrive(b)) session.emplace(connection);
     // A file is compared on the variables it holds, the drive on those its file would hold.
-    Load(a, fileA.Path(), kNodeA);
-    const std::vector<std::string> namesA = OnDrive(a) ? FileVariables() : NamesInFile(fileA.Path());
-    Load(b, fileB.Path(), kNodeB);
-    const std::vector<std::string> namesB = OnDrive(b) ? FileVariables() : NamesInFile(fileB.Path());
+    // Standard input's temporary is kept only while it is read, not through a read of the drive.
+    const auto loaded = [](const std::string& side, int32_t node) {
+      const InputFileName file(side);
+      Load(side, file.Path(), node);
+      return OnDrive(side) ? FileVariables() : NamesInFile(file.Path());
+    };
+    const std::vector<std::string> namesA = loaded(a, kNodeA);
+    const std::vector<std::string> namesB = loaded(b, kNodeB);
     const std::set<std::string> inFileA(namesA.begin(), namesA.end());
     const std::set<std::string> inFileB(namesB.begin(), namesB.end());
     std::vector<std::string> names;

@@ -20,9 +20,8 @@ const char* Source(bool nv) { return nv ? "non-volatile memory" : "working regis
 
 void SaveParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
-  OutputFileName target(file);
   // Before the reading, which takes a while from NV: a file that cannot be written is told now.
-  CheckWritable(target.Path());
+  if (!IsStandardStream(file)) CheckWritable(file);
   DriveSession session(connection);
   const std::string set = SetName(manufacturer);
   if (nv) {
@@ -35,6 +34,8 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
     Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
           "reading the " + set + " set from the drive's registers");
   }
+  // Standard output's temporary exists only from here on, so that an interrupted read leaves none.
+  OutputFileName target(file);
   const char* path = target.Path().c_str();
   CheckParameterFileWrite(manufacturer ? WRToFileMfg_Tamrix(path) : WRToFileUser_Tamrix(path),
                           target.Path(), target.Shown());
@@ -56,12 +57,13 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
   const std::string set = SetName(manufacturer);
-  const InputFileName source(file);
+  InputFileName source(file);
   if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
   DriveSession session(connection);
   const char* path = source.Path().c_str();
   CheckParameterFileRead(manufacturer ? RDFromFileMfg_Tamrix(path) : RDFromFileUser_Tamrix(path),
                          source.Path(), manufacturer, source.Shown());
+  source.Discard();  // read: standard input's temporary is not kept through the drive's writing
   if (nv) {
     const std::string task = "writing the " + set + " set to the drive's non-volatile memory";
     Progress progress(Progress::DisplayFor(out), task);

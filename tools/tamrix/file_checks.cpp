@@ -373,6 +373,7 @@ TemporaryFile::~TemporaryFile() {
 
 InputFileName::InputFileName(const std::string& file) : path_(file) {
   if (!IsStandardStream(file)) return;
+  standardInput_ = true;
   temporary_.emplace("input");
   path_ = temporary_->Path();
 #ifdef _WIN32
@@ -395,7 +396,7 @@ InputFileName::InputFileName(const std::string& file) : path_(file) {
   }
 }
 
-std::string InputFileName::Shown() const { return temporary_ ? "standard input" : path_; }
+std::string InputFileName::Shown() const { return standardInput_ ? "standard input" : path_; }
 
 OutputFileName::OutputFileName(const std::string& file) : path_(file) {
   if (!IsStandardStream(file)) return;

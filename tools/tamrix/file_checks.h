@@ -67,8 +67,11 @@ class InputFileName {
   const std::string& Path() const { return path_; }
   // The file as the user gave it, for messages.
   std::string Shown() const;
+  // Once the file has been read: standard input's temporary is removed now (Shown stays).
+  void Discard() { temporary_.reset(); }
 
  private:
+  bool standardInput_ = false;
   std::optional<TemporaryFile> temporary_;
   std::string path_;
 };
