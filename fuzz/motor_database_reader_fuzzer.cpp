@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tamrix_cli::MotorDatabaseFile read = tamrix_cli::ReadMotorDatabaseFile(file.path());
   if (size != TAMRIX_MDB_SIZE) {
     if (read.status != TAMRIX_ERR_WRONG_QRV_DATA || !read.values.empty() ||
-        read.message != file.path() + " is not a motor database (384 bytes)") {
+        read.message.rfind(file.path() + " is not a motor database: it holds ", 0) != 0) {
       Contradiction("a file of the wrong length read as",
                     std::to_string(read.status) + " " + read.message);
     }

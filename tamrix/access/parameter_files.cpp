@@ -318,6 +318,16 @@ std::optional<VariableLine> ParseVariableLine(std::string_view line) {
   return parsed;
 }
 
+// A feedback divisor line whose value is 0: a number (the writer's whole number, or any form of
+// it) that truncates to 0.
+bool IsNoDivisor(std::string_view value) {
+  const size_t digit = value.find_first_not_of("+-");
+  if (digit > 1 || digit == std::string_view::npos) return false;
+  const auto isDigit = [&](size_t at) { return at < value.size() && value[at] >= '0' && value[at] <= '9'; };
+  if (!isDigit(digit) && !(value[digit] == '.' && isDigit(digit + 1))) return false;
+  return std::trunc(LeadingNumber(value)) == 0.0;
+}
+
 // A status as the two digits of an error number; anything wider reads as a system error.
 int32_t ErrorNumberOf(int32_t result) {
   return result >= 0 && result < 100 ? result : status::kSystemError;
@@ -429,6 +439,16 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
     const std::optional<VariableLine> parsed = ParseVariableLine(line);
     if (!parsed) return kWrongFileFormat;
     if (parsed->name == kEncoderLineCount && node != 0) config.programmableOutput = 1;
+    // A feedback divisor of 0 is no divisor: what the factory defaults and a drive whose firmware
+    // has none leave in the register, and what reading such a drive puts in the node's copy. The
+    // writer files it as 0, but setting a divisor refuses 0; so the line is taken as that state
+    // of the copy itself, and the file reads back into the values it was written from.
+    if (parsed->name == kFeedbackDivisor && IsNoDivisor(parsed->value)) {
+      if (RegisterEntry* entry = library_.registers.FindRegister(kFeedbackDivisor)) {
+        entry->nodeValue[static_cast<size_t>(node)] = 0;
+      }
+      continue;
+    }
     const int32_t r = PutNodeText(parsed->name, units, model, parsed->value, node);
     if (r != status::kOk) {
       return status::WithVariable(std::min(ordinal, kLastNamedLine), ErrorNumberOf(r));

@@ -153,7 +153,7 @@ class ParameterFileTest : public SimulatedDriveTest {
     Put("CmdSrc", 1);        // PWM input: the percent unit texts
     Put("KVP", 0.05);        // raw 73: 9 A x 0.000221 x 25 = 0.049725, shown as 0.050
     Put("DPoles", 2);        // the choice "4" (value k means 2k poles)
-    Put("FBDivisor", 4096);  // a divisor of 0 cannot be read back
+    Put("FBDivisor", 4096);  // a divisor, not the default none
     Put("Command", 1.5);     // raw 3223: 9 A x 3223 / 19336 = 1.5002
     Put("EncOut", 14);       // the programmable choice, filed as "32768" on this node
     Put("ILmtPlus", 67);     // raw 101: 101 x 100 / 151 = 66.9, shown as 67
@@ -894,6 +894,106 @@ TEST_F(ParameterFileTest, NodeZeroReadsBackWhatItWrote) {
   EXPECT_EQ(configuration().Node(0).logicVersion, 4);
 }
 
+// Whatever state a node is in, the file the library writes for it reads back into the same
+// values: a node as prepared (at the offline logic version), and one given the factory defaults
+// of every logic version, for every model and variant. Both leave the feedback divisor at 0, no
+// divisor, which is filed as 0.
+TEST_F(ParameterFileTest, EveryNodeStateReadsBackFromItsOwnFile) {
+  constexpr int32_t kModels[] = {30, 31, 28, 15, 14, 29, 27, 26};
+  constexpr int kSource = 2;
+  constexpr int kTarget = 4;
+  struct {
+    int32_t (TAMRIX_CALL* write)(const char*);
+    int32_t (TAMRIX_CALL* read)(const char*);
+    std::vector<const tamrix::VariableDefinition*> (tamrix::ParameterFiles::*list)(int);
+  } const kinds[] = {
+      {WRToFileUser_Tamrix, RDFromFileUser_Tamrix, &tamrix::ParameterFiles::UserFileList},
+      {WRToFileMfg_Tamrix, RDFromFileMfg_Tamrix, &tamrix::ParameterFiles::MfgFileList},
+  };
+  const std::string path = Path("own.txt");
+  for (const bool defaults : {false, true}) {
+    for (const int32_t driveType : {1, 2}) {
+      // 0: the logic version a prepared node has.
+      for (const int32_t logic : defaults ? std::vector<int32_t>{1, 2, 3, 4} : std::vector<int32_t>{0}) {
+        for (const int32_t model : kModels) {
+          for (const auto& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << (defaults ? "defaults" : "as prepared") << ", type "
+                                            << driveType << ", logic " << logic << ", model "
+                                            << model << (kind.write == WRToFileMfg_Tamrix
+                                                             ? ", manufacturer file" : ", user file"));
+            Fresh();
+            for (const int n : {kSource, kTarget}) {
+              ASSERT_EQ(SetupOfflineNode_Tamrix(n), 1);
+              tamrix::NodeConfiguration& node = configuration().Node(n);
+              node.driveType = driveType;
+              node.model = model;
+              if (logic != 0) {
+                node.logicVersion = logic;
+                registers().FindRegister("LogicVer")->nodeValue[n] = logic;
+              }
+            }
+            ASSERT_EQ(SetNode_Tamrix(kSource), 1);
+            if (defaults) {
+              ASSERT_EQ(SetDefaultUser_Tamrix(), 1);
+              // Some factory tables do not fit every model (a value beyond its range stops the
+              // loading there): what was loaded is the node's state all the same.
+              (void)SetDefaultMfg_Tamrix();
+            }
+            ASSERT_EQ(kind.write(path.c_str()), 1);
+            ASSERT_EQ(SetNode_Tamrix(kTarget), 1);
+            // The target holds other values wherever it can, so that a line not applied shows.
+            tamrix::ParameterFiles files = Files();
+            const auto list = (files.*kind.list)(kSource);
+            for (const auto* definition : list) {
+              tamrix::RegisterEntry* entry = registers().FindRegister(definition->name);
+              if (entry == nullptr) continue;
+              int32_t& raw = entry->nodeValue[kTarget];
+              raw = raw != entry->minA ? entry->minA : entry->minA + 1;
+            }
+            // The values are applied whatever the version; a user file reports a logic version
+            // it was not made for once it has been read.
+            const bool knownVersion = logic != 1 || kind.read == RDFromFileMfg_Tamrix;
+            ASSERT_EQ(kind.read(path.c_str()), knownVersion ? 1 : 33) << ReadText(path);
+            for (const auto* definition : list) {
+              const std::string name = definition->name;
+              const bool network = driveType == 2;
+              if (name == (network ? "GearIn" : "AuxFBDivisor") ||
+                  name == (network ? "GearOut" : "AuxFBType")) {
+                continue;  // not filed for this variant
+              }
+              EXPECT_NEAR(Offline(name, kTarget), Offline(name, kSource), 5e-7) << name;
+            }
+            EXPECT_EQ(Raw("FBDivisor", kTarget), Raw("FBDivisor", kSource));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The drive's own set after the factory defaults, saved to a file, loads back from it.
+TEST_F(ParameterFileTest, TheDrivesSetAfterTheDefaultsReadsBack) {
+  OpenLink();
+  ASSERT_EQ(SetNode_Tamrix(0), 1);
+  char firmware[TAMRIX_STRING_SIZE] = {};
+  ASSERT_EQ(GetStringOnline_Tamrix("VerLW", nullptr, firmware), 1);
+  ASSERT_EQ(RDFromDriveUser_Tamrix(), 1);
+  // The defaults go into the node's copy as they go into the drive.
+  ASSERT_EQ(SetDefaultUser_Tamrix(), 1);
+  const std::string path = Path("defaults.txt");
+  ASSERT_EQ(WRToFileUser_Tamrix(path.c_str()), 1);
+  ASSERT_NE(ReadText(path).find("\r\nFBDivisor        = 0 "), std::string::npos)
+      << "the defaults leave no divisor, with firmware " << firmware << ":\n" << ReadText(path);
+  std::map<std::string, double> written;
+  for (const auto* definition : Files().UserFileList(0)) {
+    written[definition->name] = Offline(definition->name, 0);
+  }
+  Put("KVP", 0.1);
+  ASSERT_EQ(RDFromFileUser_Tamrix(path.c_str()), 1) << ReadText(path);
+  for (const auto& [name, value] : written) EXPECT_NEAR(Offline(name, 0), value, 5e-7) << name;
+  ASSERT_EQ(WRToDriveUser_Tamrix(), 1) << "and goes into the drive as it came";
+}
+
 // ---- The reader -----------------------------------------------------------------------------
 
 TEST_F(ParameterFileTest, CommentsAndBlankLinesArePassedOverEverywhere) {
@@ -997,7 +1097,10 @@ TEST_F(ParameterFileTest, VariableLines) {
       {"KVP =" + std::string(251, ' ') + "0.05", 50032, nullptr, 0},
       {"#" + std::string(299, 'x'), 50032, nullptr, 0},
       {"KVP = 1000", 50108, nullptr, 0},     // beyond the gain format: refused
-      {"FBDivisor = 0", 50108, nullptr, 0},  // a divisor of 0 is refused
+      {"FBDivisor = 4096", 1, "FBDivisor", 4096},
+      {"FBDivisor = 0", 1, "FBDivisor", 0},  // no divisor, as the writer files it
+      {"FBDivisor = -0.5", 1, "FBDivisor", 0},
+      {"FBDivisor = none", 50108, nullptr, 0},  // not a number: refused as before
       {"PWMPlus = 5", 50108, nullptr, 0},    // only the end step sets the PWM pair
   };
   for (const Case& c : cases) {

@@ -55,16 +55,37 @@ TEST_F(MotorDatabaseFileTest, ExactlyTheDevicesBytesAreTakenInPositionOrder) {
 }
 
 TEST_F(MotorDatabaseFileTest, AFileOfAnyOtherLengthIsNotAMotorDatabase) {
-  const size_t sizes[] = {0, 1, TAMRIX_MDB_SIZE - 1, TAMRIX_MDB_SIZE + 1, 2 * TAMRIX_MDB_SIZE,
-                          1 << 20};
-  for (const size_t size : sizes) {
-    SCOPED_TRACE(size);
-    const std::string path = Write("other.mdb", Image(size));
+  // The message says the file's size and the database's, never one as if it were the other.
+  const struct {
+    size_t size;
+    const char* holds;
+  } cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {TAMRIX_MDB_SIZE - 1, "383 bytes"},
+      {TAMRIX_MDB_SIZE + 1, "more than 384 bytes"},
+      {2 * TAMRIX_MDB_SIZE, "more than 384 bytes"},
+      {1 << 20, "more than 384 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = Write("other.mdb", Image(c.size));
     const tamrix_cli::MotorDatabaseFile read = tamrix_cli::ReadMotorDatabaseFile(path);
     EXPECT_EQ(read.status, TAMRIX_ERR_WRONG_QRV_DATA);
-    EXPECT_EQ(read.message, path + " is not a motor database (384 bytes)");
+    EXPECT_EQ(read.message, path + " is not a motor database: it holds " + c.holds +
+                                ", a motor database 384");
     EXPECT_TRUE(read.values.empty());
   }
+}
+
+TEST_F(MotorDatabaseFileTest, TheChecksumIsTheLowByteOfTheSumOfAllBytes) {
+  std::vector<int32_t> values(TAMRIX_MDB_SIZE, 0);
+  values.back() = 0xFF;
+  EXPECT_EQ(tamrix_cli::ChecksumProblem(values, "a.mdb"), "");
+  values[0] = 1;
+  EXPECT_EQ(tamrix_cli::ChecksumProblem(values, "a.mdb"),
+            "a.mdb has a wrong checksum: the low byte of the sum of its bytes is 0x00, of a "
+            "motor database 0xFF");
 }
 
 TEST_F(MotorDatabaseFileTest, WhatIsNotARegularFileCannotBeOpened) {
@@ -81,7 +102,8 @@ TEST_F(MotorDatabaseFileTest, WhatIsNotARegularFileCannotBeOpened) {
             [&] { fifo.Release(); });
     ASSERT_TRUE(read.has_value()) << "still waiting after 5 s";
     EXPECT_EQ(read->status, TAMRIX_ERR_CANNOT_OPEN_FILE);
-    EXPECT_EQ(read->message, "cannot open " + path);
+    // With the system's reason where it gave one ("cannot open PATH: No such file or directory").
+    EXPECT_EQ(read->message.rfind("cannot open " + path, 0), 0u) << read->message;
     EXPECT_TRUE(read->values.empty());
   }
 }

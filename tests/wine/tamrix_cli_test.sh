@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tamrix.exe under Wine against the simulated drive on a mapped COM port: it identifies the drive,
-# reads and writes KVP in the drive's units, saves the parameters to a file in the drive's format,
+# reads and writes KVP in the drive's units, saves the parameters to a file in the drive's format
+# (and to standard output),
 # and a value loaded into the drive's non-volatile memory is there when the next drive powers up.
 # Each command gets a simulator of its own; what carries over between them is the EEPROM file.
 #   tamrix_cli_test.sh PREFIX SIM TAMRIX_EXE COM_NUMBER
@@ -38,6 +39,13 @@ tamrix --json set KVP=0.0515
 expect_equal "set: status" "$status" 0
 expect_field "set: KVP read back" "$output" 0.052 KVP value
 expect_field "set: KVP rounded" "$output" true KVP rounded
+
+# "-" is standard output: the file itself, its CR LF line ends as they are.
+tamrix --quiet params save -
+expect_equal "params save -: status" "$status" 0
+expect_equal "params save -: header" "$(printf '%s\n' "$output" | head -n 1)" $'Drive--M7Q_Base_Unit \r'
+printf '%s\n' "$output" | grep -Eq '^KVP +=( )?0\.032000 +Arms/rad/sec +'$'\r''$' ||
+  fail "params save -: no KVP line of 0.032000 on standard output: $output"
 
 file=$work/user.txt
 tamrix params save "$(windows_path "$file")"

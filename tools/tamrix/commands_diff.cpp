@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <random>
 #include <set>
 #include <vector>
 
@@ -12,6 +10,7 @@
 
 #include "errors.h"
 #include "exit_codes.h"
+#include "file_checks.h"
 #include "output.h"
 #include "platform/files.h"
 #include "variables.h"
@@ -30,11 +29,13 @@ bool OnDrive(const std::string& side) { return side == "drive" || side == "nv"; 
 std::string Describe(const std::string& side) {
   if (side == "drive") return "the drive's working registers";
   if (side == "nv") return "the drive's non-volatile memory";
+  if (IsStandardStream(side)) return "standard input";
   return side;
 }
 
-// Fills node `node`'s offline copy with the user parameters of `side`.
-void Load(const std::string& side, int32_t node) {
+// Fills node `node`'s offline copy with the user parameters of `side` (`file`: the file the
+// library reads for it, a temporary for standard input).
+void Load(const std::string& side, const std::string& file, int32_t node) {
   Check(SetupOfflineNode_Tamrix(node), "preparing node " + std::to_string(node));
   Check(SetNode_Tamrix(node), "selecting node " + std::to_string(node));
   if (side == "drive") {
@@ -42,50 +43,40 @@ void Load(const std::string& side, int32_t node) {
   } else if (side == "nv") {
     Check(RDFromNVUser_Tamrix(), "reading the user set from the drive's non-volatile memory");
   } else {
-    Check(RDFromFileUser_Tamrix(side.c_str()), "reading " + side);
+    CheckParameterFileRead(RDFromFileUser_Tamrix(file.c_str()), file, false,
+                           IsStandardStream(side) ? "standard input" : side);
   }
 }
 
-// A scratch file of the tool's own, removed with it.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::random_device entropy;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("tamrix-diff-" + std::to_string(entropy()) + ".txt"))
-                .string();
-  }
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The variables a user parameter file holds for the current node, in the file's order: the
-// library writes the node's file and the names are read back from its "NAME = value" lines, so
-// the set is the writer's own (it depends on the drive variant and firmware).
-std::vector<std::string> FileVariables() {
-  const ScratchFile scratch;
-  Check(WRToFileUser_Tamrix(scratch.Path().c_str()), "listing the user set");
+// The names of the "NAME = value" lines of a parameter file, in the file's order, as the catalogue
+// spells them.
+std::vector<std::string> NamesInFile(const std::string& file) {
   std::vector<std::string> names;
-  const platform::InputFile file = platform::OpenInputFile(scratch.Path());
-  if (!file) return names;
+  const platform::InputFile in = platform::OpenInputFile(file);
+  if (!in) return names;
   char line[512];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+  while (std::fgets(line, sizeof line, in.get()) != nullptr) {
     const std::string text = line;
     const size_t equals = text.find('=');
     if (equals == std::string::npos) continue;
+    const size_t start = text.find_first_not_of(" \t");
     const size_t end = text.find_last_not_of(" \t", equals == 0 ? 0 : equals - 1);
-    if (end == std::string::npos) continue;
-    names.push_back(text.substr(0, end + 1));
+    if (start == std::string::npos || end == std::string::npos || end < start) continue;
+    char canonical[TAMRIX_NAME_SIZE] = {};
+    if (GetStdVarName_Tamrix(text.substr(start, end - start + 1).c_str(), canonical)) {
+      names.emplace_back(canonical);
+    }
   }
   return names;
+}
+
+// The variables a user parameter file holds for the current node: the library writes the node's
+// file and the names are read back from it, so the set is the writer's own (it depends on the
+// drive variant and firmware).
+std::vector<std::string> FileVariables() {
+  const TemporaryFile scratch("diff");
+  Check(WRToFileUser_Tamrix(scratch.Path().c_str()), "listing the user set");
+  return NamesInFile(scratch.Path());
 }
 
 // A variable's value in a node's offline copy, as a person reads it (its text, or the number as a
@@ -140,19 +131,41 @@ void ParamsDiff(const ConnectionOptions& connection, const std::string& a, const
   size_t compared = 0;
   {
     // Files alone need no drive.
+    if (IsStandardStream(a) && IsStandardStream(b)) {
+      throw UsageError("standard input (-) can be only one of the two sides");
+    }
     std::optional<DriveSession> session;
     if (OnDrive(a) || OnDrive(b)) session.emplace(connection);
-    Load(a, kNodeA);
-    std::vector<std::string> names = FileVariables();
-    Load(b, kNodeB);
-    std::set<std::string> seen(names.begin(), names.end());
-    for (const std::string& name : FileVariables()) {
-      if (seen.insert(name).second) names.push_back(name);
+    // A file is compared on the variables it holds, the drive on those its file would hold.
+    // Standard input's temporary is kept only while it is read, not through a read of the drive.
+    const auto loaded = [](const std::string& side, int32_t node) {
+      const InputFileName file(side);
+      Load(side, file.Path(), node);
+      return OnDrive(side) ? FileVariables() : NamesInFile(file.Path());
+    };
+    const std::vector<std::string> namesA = loaded(a, kNodeA);
+    const std::vector<std::string> namesB = loaded(b, kNodeB);
+    const std::set<std::string> inFileA(namesA.begin(), namesA.end());
+    const std::set<std::string> inFileB(namesB.begin(), namesB.end());
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    const bool bothFiles = !OnDrive(a) && !OnDrive(b);
+    for (const std::vector<std::string>* list : {&namesA, &namesB}) {
+      for (const std::string& name : *list) {
+        // Against the drive only a file's own variables count; between two files every one
+        // either holds.
+        const bool wanted = bothFiles || (OnDrive(a) ? inFileB.count(name) : inFileA.count(name));
+        if ((OnDrive(a) && OnDrive(b)) || wanted) {
+          if (seen.insert(name).second) names.push_back(name);
+        }
+      }
     }
     for (const std::string& name : names) {
       ++compared;
-      const std::optional<NodeValue> inA = OnNode(name, kNodeA);
-      const std::optional<NodeValue> inB = OnNode(name, kNodeB);
+      const std::optional<NodeValue> inA =
+          OnDrive(a) || inFileA.count(name) ? OnNode(name, kNodeA) : std::nullopt;
+      const std::optional<NodeValue> inB =
+          OnDrive(b) || inFileB.count(name) ? OnNode(name, kNodeB) : std::nullopt;
       if (inA != inB) differences.push_back({name, inA, inB, UnitOnNode(name, kNodeA)});
     }
     Check(SetNode_Tamrix(0), "selecting the drive");
@@ -168,12 +181,12 @@ void ParamsDiff(const ConnectionOptions& connection, const std::string& a, const
     }
     PrintJson(json{{"a", a}, {"b", b}, {"compared", compared}, {"differences", rows}});
   } else if (differences.empty()) {
-    std::printf("the %zu user parameters of %s and %s agree\n", compared, Describe(a).c_str(),
-                Describe(b).c_str());
+    std::printf("the %zu user parameter%s of %s and %s agree\n", compared,
+                compared == 1 ? "" : "s", Describe(a).c_str(), Describe(b).c_str());
   } else {
     Table table({"name", a, b, "unit"});
     for (const Difference& d : differences) {
-      table.Add({d.name, d.a ? d.a->Shown() : "-", d.b ? d.b->Shown() : "-", d.unit});
+      table.Add({d.name, d.a ? d.a->Shown() : "missing", d.b ? d.b->Shown() : "missing", d.unit});
     }
     table.Print();
     std::printf("%zu of %zu user parameters differ\n", differences.size(), compared);

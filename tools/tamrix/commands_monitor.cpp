@@ -14,6 +14,7 @@
 #include <tamrix.h>
 
 #include "errors.h"
+#include "file_checks.h"
 #include "output.h"
 #include "platform/files.h"
 #include "plot_recording.h"
@@ -290,8 +291,9 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
   if (options.plot) {
     plot.emplace();
     if (!plot->Open(*options.plot)) {
+      const std::string problem = WriteProblem(*options.plot);
       throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
-                         "cannot write " + *options.plot};
+                         problem.empty() ? "cannot write " + *options.plot : problem};
     }
   }
   const Format format =

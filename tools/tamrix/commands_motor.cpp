@@ -8,6 +8,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "file_checks.h"
 #include "motor_database_file.h"
 #include "platform/files.h"
 #include "output.h"
@@ -23,11 +24,19 @@ constexpr const char* kFields[] = {"MNum", "MemVer", "MemSum", "DCWeek", "DCYear
                                    "DPoles", "MICont", "MIPeak", "Kt", "Ke", "Rll", "Ldll",
                                    "Lqll", "JMtot", "Kdv", "KVPAuto", "MTF0", "MotTLim", "RLim"};
 
-// The file's bytes, or the reader's failure as the command's.
+// The file's bytes, or the reader's failure as the command's; "-" is standard input. A database
+// whose checksum is wrong is refused here, before any drive is opened.
 std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
-  MotorDatabaseFile read = ReadMotorDatabaseFile(file);
-  if (read.status == TAMRIX_ERR_WRONG_QRV_DATA) throw UsageError(std::move(read.message));
-  if (read.status != 1) throw StatusError(read.status, std::move(read.message));
+  const InputFileName source(file);
+  MotorDatabaseFile read = ReadMotorDatabaseFile(source.Path());
+  const auto named = [&](std::string message) {
+    if (source.Path() != file) message.replace(0, source.Path().size(), source.Shown());
+    return message;
+  };
+  if (read.status == TAMRIX_ERR_WRONG_QRV_DATA) throw UsageError(named(std::move(read.message)));
+  if (read.status != 1) throw StatusError(read.status, named(std::move(read.message)));
+  const std::string checksum = ChecksumProblem(read.values, source.Shown());
+  if (!checksum.empty()) throw UsageError(checksum + "; nothing was done");
   return std::move(read.values);
 }
 
@@ -54,6 +63,8 @@ void MotorShow(const ConnectionOptions& connection, const Output& out) {
 }
 
 void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out) {
+  // The reading takes seconds: a file that cannot be written is told before it.
+  if (!IsStandardStream(file)) CheckWritable(file);
   DriveSession session(connection);
   std::vector<int32_t> values(kMotorDatabaseBytes);
   // Read from the device itself in its diagnostics mode: a few seconds.
@@ -63,9 +74,14 @@ void MotorSave(const ConnectionOptions& connection, const std::string& file, con
   std::string bytes;
   for (int32_t v : values) bytes.push_back(static_cast<char>(v));
   // Replaced as a whole, as the parameter files are: never half written, links kept safe.
+  if (IsStandardStream(file)) {
+    WriteToStandardOutput(bytes);
+    return;
+  }
   platform::FileReplacement replacement;
   if (!replacement.Open(file) || !replacement.Commit(bytes)) {
-    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "cannot write " + file);
+    const std::string problem = WriteProblem(file);
+    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, problem.empty() ? "cannot write " + file : problem);
   }
   if (out.json) {
     PrintJson(json{{"saved", file}});

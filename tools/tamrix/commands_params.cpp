@@ -4,6 +4,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "file_checks.h"
 #include "output.h"
 #include "progress.h"
 
@@ -19,6 +20,8 @@ const char* Source(bool nv) { return nv ? "non-volatile memory" : "working regis
 
 void SaveParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
+  // Before the reading, which takes a while from NV: a file that cannot be written is told now.
+  if (!IsStandardStream(file)) CheckWritable(file);
   DriveSession session(connection);
   const std::string set = SetName(manufacturer);
   if (nv) {
@@ -31,9 +34,19 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
     Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
           "reading the " + set + " set from the drive's registers");
   }
-  Check(manufacturer ? WRToFileMfg_Tamrix(file.c_str()) : WRToFileUser_Tamrix(file.c_str()),
-        "writing " + file);
-  if (out.json) {
+  // Standard output's temporary exists only from here on, so that an interrupted read leaves none.
+  OutputFileName target(file);
+  const char* path = target.Path().c_str();
+  CheckParameterFileWrite(manufacturer ? WRToFileMfg_Tamrix(path) : WRToFileUser_Tamrix(path),
+                          target.Path(), target.Shown());
+  if (target.ToStandardOutput()) {
+    // Standard output carries the file alone.
+    target.Finish();
+    if (!out.quiet) {
+      std::fprintf(stderr, "tamrix: saved the %s set from the drive's %s to standard output\n",
+                   set.c_str(), Source(nv));
+    }
+  } else if (out.json) {
     PrintJson(json{{"saved", file}, {"set", set}, {"from", Source(nv)}});
   } else {
     std::printf("saved the %s set from the drive's %s to %s\n", set.c_str(), Source(nv),
@@ -44,10 +57,13 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out) {
   const std::string set = SetName(manufacturer);
+  InputFileName source(file);
   if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
   DriveSession session(connection);
-  Check(manufacturer ? RDFromFileMfg_Tamrix(file.c_str()) : RDFromFileUser_Tamrix(file.c_str()),
-        "reading " + file);
+  const char* path = source.Path().c_str();
+  CheckParameterFileRead(manufacturer ? RDFromFileMfg_Tamrix(path) : RDFromFileUser_Tamrix(path),
+                         source.Path(), manufacturer, source.Shown());
+  source.Discard();  // read: standard input's temporary is not kept through the drive's writing
   if (nv) {
     const std::string task = "writing the " + set + " set to the drive's non-volatile memory";
     Progress progress(Progress::DisplayFor(out), task);
@@ -60,7 +76,8 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
   if (out.json) {
     PrintJson(json{{"loaded", file}, {"set", set}, {"to", Source(nv)}});
   } else {
-    std::printf("loaded the %s set from %s into the drive's %s\n", set.c_str(), file.c_str(),
+    std::printf("loaded the %s set from %s into the drive's %s\n", set.c_str(),
+                source.Shown().c_str(),
                 Source(nv));
   }
 }

@@ -9,6 +9,7 @@
 #include <tamrix.h>
 
 #include "commands.h"
+#include "file_checks.h"
 #include "logic_update_hold.h"
 #include "output.h"
 #include "programming_recovery.h"
@@ -176,6 +177,10 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
     throw UsageError("a logic file is an .isc or an .i00 file: " + file);
   }
   if (!verify) ConfirmDestructive(out, "replace the drive's logic with " + file);
+  // A file that cannot be read is told before the drive is asked.
+  if (const std::string problem = ReadProblem(file); !problem.empty()) {
+    throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "reading " + file, ": " + problem);
+  }
   DriveSession session(connection, [&] { return RecoverProgrammingMode(file, verify, out); });
   const std::string task = std::string(verify ? "verifying" : "programming") + " the drive's logic";
   UpdateSteps steps;
@@ -205,7 +210,9 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
                              std::to_string(run.BlocksDone(steps.steps) + 1) + " of " +
                              std::to_string(run.blocks)};
     }
-    CommandError error = StatusError(status, task);
+    const std::string problem = LogicFileProblem(status, file, isc);
+    CommandError error = StatusError(status, task + " from " + file,
+                                     problem.empty() ? "" : ": " + problem);
     error.text += "; " + StateAfterFailure(run, steps.steps, file, verify);
     throw error;
   }

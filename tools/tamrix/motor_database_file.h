@@ -20,8 +20,14 @@ struct MotorDatabaseFile {
 
 // Reads `file`. Only a regular file is read, and no more of it than one byte past the database,
 // so that neither a FIFO, a device nor an endless file holds the caller. A file that cannot be
-// opened gives TAMRIX_ERR_CANNOT_OPEN_FILE ("cannot open FILE"); one that is shorter or longer
-// than the database gives TAMRIX_ERR_WRONG_QRV_DATA ("FILE is not a motor database (384 bytes)").
+// opened gives TAMRIX_ERR_CANNOT_OPEN_FILE ("cannot open FILE: " and the system's reason); one
+// that is shorter or longer than the database gives TAMRIX_ERR_WRONG_QRV_DATA ("FILE is not a
+// motor database: it holds 383 bytes, a motor database 384").
 MotorDatabaseFile ReadMotorDatabaseFile(const std::string& file);
+
+// Why the database's checksum is wrong (the device's rule: the low byte of the sum of all its
+// bytes is 0xFF), or empty when it is right. The library refuses such a database too, but only
+// once the link is up and the feedback device identified; the tool tells it before.
+std::string ChecksumProblem(const std::vector<int32_t>& values, const std::string& file);
 
 }  // namespace tamrix_cli
