@@ -350,7 +350,10 @@ bool FileReplacement::State::Resolve(const std::string& path) {
     }
     // A directory on the way, opened as the entry just looked at: a link put in its place since
     // is not followed.
-    if (!S_ISDIR(entry.st_mode)) return false;
+    if (!S_ISDIR(entry.st_mode)) {
+      errno = ENOTDIR;  // as the system says of a file used as a directory
+      return false;
+    }
     Descriptor inner(openat(here.get(), next.c_str(),
                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
