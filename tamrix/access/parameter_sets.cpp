@@ -198,10 +198,14 @@ int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
   const VariableList writes = NvWrites(list, version);
   const NvWriteHook hook = library_.nvWriteHook;
   const auto count = static_cast<int32_t>(writes.size());
+  std::vector<const char*> names;
+  if (hook.ask != nullptr) {
+    for (const VariableDefinition* record : writes) names.push_back(record->name);
+  }
   int32_t lastRestore = status::kOk;
   for (int32_t index = 0; index < count; ++index) {
     const VariableDefinition* record = writes[static_cast<size_t>(index)];
-    if (hook.ask != nullptr && hook.ask(record->name, index, count, hook.context) != 0) {
+    if (hook.ask != nullptr && hook.ask(names.data(), index, count, hook.context) != 0) {
       return status::kStoppedByCaller;
     }
     const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);

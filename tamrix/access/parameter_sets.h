@@ -26,10 +26,11 @@ using VariableSpan = std::span<const VariableDefinition* const>;
 // A set transfer succeeded: kSetDone plus a count. Failures are error numbers below it.
 inline constexpr int32_t kSetDone = 10000;
 
-// The caller's say before each variable of a set write into NV: the variable's name, its index
-// among those the write takes and their count; non-zero stops the write before that variable.
+// The caller's say before each variable of a set write into NV: the names of the variables the
+// write takes, the index of the one about to be written and their count; non-zero stops the write
+// before that variable.
 struct NvWriteHook {
-  int32_t (*ask)(const char* name, int32_t index, int32_t count, void* context) = nullptr;
+  int32_t (*ask)(const char* const* names, int32_t index, int32_t count, void* context) = nullptr;
   void* context = nullptr;
 };
 

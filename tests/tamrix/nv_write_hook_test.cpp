@@ -21,15 +21,17 @@ constexpr int32_t kStopped = TAMRIX_STATUS(TAMRIX_CONTEXT_SEND_TO_EEPROM, 0, TAM
 
 // What the hook was asked, and the index it says stop at (-1: never).
 struct Asked {
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // the one about to be written, at each call
+  std::vector<std::string> all;    // every name, as the last call gave them
   std::vector<int32_t> indices;
   int32_t count = -1;
   int32_t stopAt = -1;
 };
 
-int32_t Answer(const char* name, int32_t index, int32_t count, void* context) {
+int32_t Answer(const char* const* names, int32_t index, int32_t count, void* context) {
   auto& asked = *static_cast<Asked*>(context);
-  asked.names.emplace_back(name);
+  asked.names.emplace_back(names[index]);
+  asked.all.assign(names, names + count);
   asked.indices.push_back(index);
   asked.count = count;
   return index == asked.stopAt ? 1 : 0;
@@ -107,7 +109,10 @@ TEST_F(NvWriteHookTest, AStopAtBoundaryKWritesTheVariablesBeforeItOnly) {
       SetNVWriteHook_Tamrix(nullptr, nullptr);
       EXPECT_EQ(asked.count, static_cast<int32_t>(list.size()));
       ASSERT_EQ(asked.names.size(), k + 1);
-      for (size_t i = 0; i <= k; ++i) {
+      ASSERT_EQ(asked.all.size(), list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(asked.all[i], list[i]->name);
+        if (i > k) continue;
         EXPECT_EQ(asked.names[i], list[i]->name);
         EXPECT_EQ(asked.indices[i], static_cast<int32_t>(i));
       }
