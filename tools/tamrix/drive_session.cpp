@@ -50,13 +50,25 @@ std::optional<uint32_t> gTraceStart;
 
 }  // namespace
 
+void TraceLinkBytes(int32_t sent, const uint8_t* bytes, int32_t length, uint32_t milliseconds) {
+  TraceFrame(&gTraceStart, sent, bytes, length, milliseconds);
+}
+
+void ShowLinkTrace(bool on) {
+  if (on) {
+    SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
+  } else {
+    SetFrameHook_CommTamrix(nullptr, nullptr);
+  }
+}
+
 DriveSession::OpenPort::~OpenPort() {
   if (open) ClosePort();
 }
 
 DriveSession::DriveSession(const ConnectionOptions& options) : options_(options) {
   const std::string chosenBy = ChooseDrive(options_);
-  if (options_.trace) SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
+  if (options_.trace) ShowLinkTrace(true);
   if (options_.networkNode) {
     OpenNetwork();
   } else if (options_.port) {
@@ -93,7 +105,7 @@ DriveSession::DriveSession(const ConnectionOptions& options) : options_(options)
 }
 
 DriveSession::~DriveSession() {
-  if (options_.trace) SetFrameHook_CommTamrix(nullptr, nullptr);
+  if (options_.trace) ShowLinkTrace(false);
 }
 
 void DriveSession::OpenNetwork() {
