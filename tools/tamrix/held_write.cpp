@@ -13,10 +13,12 @@
 namespace tamrix_cli {
 namespace {
 
-// The EEPROM interface registers a word write goes through: the word address (or 0xC0, write
-// enable, which begins every word write) in register 19.
+// The EEPROM interface registers: register 19 takes the word address, or 0xC0 (write enable, which
+// begins every word write); writing register 20 starts the operation, 2 a word read.
 constexpr uint8_t kWordAddressRegister = 19;
+constexpr uint8_t kOperationRegister = 20;
 constexpr uint8_t kWriteEnable = 0xC0;
+constexpr uint8_t kReadWord = 2;
 
 std::string gBackupNote;
 
@@ -52,15 +54,18 @@ int32_t AskBeforeVariable(const char* const* names, int32_t index, int32_t count
 }
 
 // Every batch of bytes on the serial link. A word write begins with the write enable in register
-// 19; the first other use of register 19 after it (the read-back's word address) shows that the
-// value's words have all gone. Once sent, a word is written by the drive whatever follows.
+// 19; the first word read after it (the read-back) shows that the value's words have all gone:
+// its words are written one after the other, nothing read in between. Once its operation is
+// started, a word is written by the drive whatever follows.
 void COMMTAMRIX_CALL WatchFrame(void*, int32_t sent, const uint8_t* bytes, int32_t length,
                                 uint32_t milliseconds) {
   if (gProgress.trace) TraceLinkBytes(sent, bytes, length, milliseconds);
-  if (sent && length == 2 && (bytes[0] & 1) != 0 && bytes[0] >> 1 == kWordAddressRegister) {
-    if (bytes[1] == kWriteEnable) {
+  if (sent && length == 2 && (bytes[0] & 1) != 0) {
+    const int registerWritten = bytes[0] >> 1;
+    if (registerWritten == kWordAddressRegister && bytes[1] == kWriteEnable) {
       gProgress.valueOpen = true;
-    } else if (gProgress.valueOpen) {
+    } else if (registerWritten == kOperationRegister && bytes[1] == kReadWord &&
+               gProgress.valueOpen) {
       gProgress.valueOpen = false;
       gProgress.wordsSent = true;
     }
