@@ -41,7 +41,7 @@ constexpr auto kRunLimit = std::chrono::seconds(30);
 // the new program), its standard output into `out` and its standard error into `err` (paths;
 // empty: /dev/null).
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& out,
-            const std::string& err, int outFd = -1) {
+            const std::string& err, int outFd = -1, bool ownGroup = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (outFd >= 0) {
@@ -63,7 +63,12 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& out,
   sigemptyset(&defaults);
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, number);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   std::vector<char*> argv;
   std::vector<std::string> copy = arguments;
   for (auto& argument : copy) argv.push_back(argument.data());
@@ -370,6 +375,33 @@ TEST_F(ToolInterruptionTest, ASecondCtrlCStopsAtAWordThatEndsAValue) {
   });
   EXPECT_GT(second, exchanges.size() / 2) << "most runs met the second request";
   EXPECT_GT(gearInWhole, 0u) << "a stop requested between GearIn's two words waits for the second";
+}
+
+// Ctrl-C at a terminal signals the whole foreground process group: with --sim the simulated drive
+// the tool started must go on answering, so that the write the tool holds the signal for ends at
+// a variable, and it must still end with the tool.
+TEST_F(ToolInterruptionTest, ACtrlCToTheWholeGroupIsTheTools) {
+  fs::copy_file(Path("old.eeprom"), Path("group.eeprom"));
+  const std::string err = Path("group.err");
+  const pid_t tool = Spawn({TAMRIX_CLI_PATH, "--sim", "--sim-eeprom", Path("group.eeprom"), "params",
+                            "load", "--nv", "--yes", Path("edited.txt")},
+                           "", err, -1, true);
+  ASSERT_GT(tool, 0);
+  // The load takes over a second; the signal comes well inside it.
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+  while (Slurp(err).find("writing the user set") == std::string::npos &&
+         SteadyClock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(kill(-tool, SIGINT), 0);
+  const int status = Wait(tool);
+  const std::string report = Slurp(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << "\n" << report;
+  EXPECT_NE(report.find("variables written ("), std::string::npos) << report;
+  EXPECT_EQ(report.find("Output error"), std::string::npos) << report;
+  EXPECT_EQ(kill(-tool, 0), -1) << "nothing of the group is left";
+  EXPECT_TRUE(Neither(AfterPowerCycle(Path("group.eeprom"), "group.txt")).empty());
 }
 
 }  // namespace

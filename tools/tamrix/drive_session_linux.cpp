@@ -170,9 +170,13 @@ SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile)
   {
     CatchStopSignals();
     const StopSignalsHeld held;
-    // The simulator starts with the signal mask the tool had before the stop signals were held.
+    // The simulator starts with the signal mask the tool had before the stop signals were held,
+    // in a process group of its own: a Ctrl-C at the terminal, which signals the whole
+    // foreground group, is the tool's to handle, and a write the tool holds it for must still
+    // find the drive answering. The tool stops the simulator itself.
     posix_spawnattr_setsigmask(&attributes, &held.Before());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int failed =
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
