@@ -109,7 +109,7 @@ std::string HeldWrite::Report(const std::string& what, const std::vector<std::st
 }
 
 HeldWrite::HeldWrite(std::string what, bool trace, bool wordStops)
-    : what_(std::move(what)), trace_(trace) {
+    : what_(std::move(what)), trace_(trace), held_(wordStops) {
   gProgress = Progress{what_, trace_, wordStops, {}, -1, false, false};
   SetNVWriteHook_Tamrix(AskBeforeVariable, nullptr);
   SetFrameHook_CommTamrix(WatchFrame, nullptr);

@@ -27,9 +27,12 @@ constexpr char kFirstWarning[] =
     "\ntamrix: stopping after the variable being written, so that none is left half written; "
     "press Ctrl-C again within 2 s to stop at the next word that ends a value\n";
 constexpr char kSecondWarning[] = "\ntamrix: stopping at the next word that ends a value\n";
+constexpr char kWholeWarning[] =
+    "\ntamrix: this write cannot stop part-way: stopping as soon as it is finished\n";
 
 // Lock-free, for a signal handler and for the console's own thread alike.
 std::atomic<bool> gHolding{false};
+std::atomic<bool> gWholeOnly{false};
 std::atomic<int> gRequest{static_cast<int>(StopRequest::kNone)};
 std::atomic<int64_t> gFirstRequestMs{0};
 
@@ -59,6 +62,11 @@ void Say(const char* text, size_t length) {
 void NoteRequest() {
   const int64_t now = NowMs();
   const auto request = static_cast<StopRequest>(gRequest.load());
+  if (gWholeOnly) {
+    if (request == StopRequest::kNone) Say(kWholeWarning, sizeof kWholeWarning - 1);
+    gRequest = static_cast<int>(StopRequest::kAtVariable);
+    return;
+  }
   if (request == StopRequest::kAtVariable && now - gFirstRequestMs.load() <= kSecondRequestMs) {
     gRequest = static_cast<int>(StopRequest::kAtWord);
     Say(kSecondWarning, sizeof kSecondWarning - 1);
@@ -100,8 +108,9 @@ void OnHeldSignal(int /*number*/) { NoteRequest(); }
 #ifdef _WIN32
 void EndOnInterruption() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-HeldInterruptions::HeldInterruptions() {
+HeldInterruptions::HeldInterruptions(bool stopsBetweenValues) {
   gRequest = static_cast<int>(StopRequest::kNone);
+  gWholeOnly = !stopsBetweenValues;
   gHolding = true;
 }
 
@@ -110,8 +119,9 @@ HeldInterruptions::~HeldInterruptions() { gHolding = false; }
 void EndOnInterruption() {}
 
 // A stop signal that the tool was started with ignored stays ignored.
-HeldInterruptions::HeldInterruptions() {
+HeldInterruptions::HeldInterruptions(bool stopsBetweenValues) {
   gRequest = static_cast<int>(StopRequest::kNone);
+  gWholeOnly = !stopsBetweenValues;
   gHolding = true;
   for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
     gReplaced[i] = false;

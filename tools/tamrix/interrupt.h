@@ -22,10 +22,11 @@ enum class StopRequest {
 };
 
 // While one lives, the stop requests are noted instead of ending the tool; the previous handling
-// comes back when it goes. Not nested.
+// comes back when it goes. Not nested. stopsBetweenValues: the write can stop between two values
+// (and at a word on a second request); otherwise it is always finished, and the warning says so.
 class HeldInterruptions {
  public:
-  HeldInterruptions();
+  explicit HeldInterruptions(bool stopsBetweenValues);
   ~HeldInterruptions();
   HeldInterruptions(const HeldInterruptions&) = delete;
   HeldInterruptions& operator=(const HeldInterruptions&) = delete;
