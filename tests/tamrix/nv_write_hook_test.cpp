@@ -89,7 +89,7 @@ TEST_F(NvWriteHookTest, AStopAtBoundaryKWritesTheVariablesBeforeItOnly) {
   struct {
     const char* what;
     Selection set;
-    int32_t (*run)();
+    int32_t(TAMRIX_CALL* run)();
   } const writes[] = {{"user", Selection::kUserWriteSet, WRToNVUser_Tamrix},
                       {"manufacturer", Selection::kMfgTransferSet, WRToNVMfg_Tamrix}};
   for (const auto& w : writes) {
