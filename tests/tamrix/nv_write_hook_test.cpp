@@ -3,6 +3,7 @@
 // boundary leaves each variable of the drive, after a power cycle, with its old or its new value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,6 +165,35 @@ TEST_F(NvWriteHookTest, AHookThatGoesOnOrIsRemovedChangesNothing) {
   asked = Asked{};
   EXPECT_EQ(run(), plain);
   EXPECT_TRUE(asked.names.empty());
+}
+
+// What a set write into NV leaves out: only a variable whose every bit later ones of the same
+// write set again. On the serial link that is AuxFBDivisor, whose four cells GearIn and GearOut
+// write after it; the network's write set has neither of them, and bit fields that share a cell
+// with others keep their own bits.
+TEST_F(NvWriteHookTest, OnlyAVariableLaterOnesOverwriteWholeIsLeftOut) {
+  struct {
+    const char* what;
+    Selection set;
+    std::vector<std::string> leftOut;
+  } const cases[] = {{"user, serial", Selection::kUserWriteSet, {"AuxFBDivisor"}},
+                     {"user, network", Selection::kUserNetworkWriteSet, {}},
+                     {"manufacturer", Selection::kMfgTransferSet, {}},
+                     {"everything transferred", Selection::kTransferSet, {"AuxFBDivisor"}}};
+  tamrix::ParameterSets sets(library());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VariableList list = catalogue().select(c.set);
+    std::vector<std::string> expected;
+    for (const auto* record : list) {
+      if (std::find(c.leftOut.begin(), c.leftOut.end(), record->name) == c.leftOut.end()) {
+        expected.emplace_back(record->name);
+      }
+    }
+    std::vector<std::string> writes;
+    for (const auto* record : sets.NvWrites(list, 4)) writes.emplace_back(record->name);
+    EXPECT_EQ(writes, expected);
+  }
 }
 
 // The tool's road: a fresh library takes a file of the drive's user set, with a few values
