@@ -368,7 +368,7 @@ TEST_F(ToolInterruptionTest, ASecondCtrlCStopsAtAWordThatEndsAValue) {
       ++second;
     }
     EXPECT_TRUE(neither.empty()) << testing::PrintToString(neither);
-    if (run.err.find("GearIn written whole but not read back") != std::string::npos) {
+    if (run.err.find("GearIn written whole (its check not waited for)") != std::string::npos) {
       ++gearInWhole;
       EXPECT_EQ(run.after.at("GearIn"), new_.at("GearIn"));
     }

@@ -23,7 +23,7 @@ constexpr uint8_t kReadWord = 2;
 std::string gBackupNote;
 
 // What the write has done so far, for the hooks and the report. One write at a time.
-struct Progress {
+struct WriteState {
   std::string what;
   bool trace = false;
   bool wordStops = false;
@@ -32,19 +32,19 @@ struct Progress {
   bool valueOpen = false;   // its words are being written: a stop now would split it
   bool wordsSent = false;   // all its words were sent (its read-back had begun)
 };
-Progress gProgress;
+WriteState gWrite;
 
 int32_t AskBeforeVariable(const char* const* names, int32_t index, int32_t count, void*) {
-  if (gProgress.names.empty()) gProgress.names.assign(names, names + count);
-  gProgress.next = index;
-  gProgress.valueOpen = false;
-  gProgress.wordsSent = false;
+  if (gWrite.names.empty()) gWrite.names.assign(names, names + count);
+  gWrite.next = index;
+  gWrite.valueOpen = false;
+  gWrite.wordsSent = false;
   return HeldInterruptions::Requested() == StopRequest::kNone ? 0 : 1;
 }
 
 [[noreturn]] void StopNow() {
   const std::string report =
-      HeldWrite::Report(gProgress.what, gProgress.names, gProgress.next, gProgress.wordsSent, 0);
+      HeldWrite::Report(gWrite.what, gWrite.names, gWrite.next, gWrite.wordsSent, 0);
   std::fflush(stdout);
   std::fprintf(stderr, "tamrix: %s\n", report.c_str());
   std::fflush(stderr);
@@ -59,19 +59,19 @@ int32_t AskBeforeVariable(const char* const* names, int32_t index, int32_t count
 // started, a word is written by the drive whatever follows.
 void COMMTAMRIX_CALL WatchFrame(void*, int32_t sent, const uint8_t* bytes, int32_t length,
                                 uint32_t milliseconds) {
-  if (gProgress.trace) TraceLinkBytes(sent, bytes, length, milliseconds);
+  if (gWrite.trace) TraceLinkBytes(sent, bytes, length, milliseconds);
   if (sent && length == 2 && (bytes[0] & 1) != 0) {
     const int registerWritten = bytes[0] >> 1;
     if (registerWritten == kWordAddressRegister && bytes[1] == kWriteEnable) {
-      gProgress.valueOpen = true;
+      gWrite.valueOpen = true;
     } else if (registerWritten == kOperationRegister && bytes[1] == kReadWord &&
-               gProgress.valueOpen) {
-      gProgress.valueOpen = false;
-      gProgress.wordsSent = true;
+               gWrite.valueOpen) {
+      gWrite.valueOpen = false;
+      gWrite.wordsSent = true;
     }
   }
-  if (gProgress.wordStops && HeldInterruptions::Requested() == StopRequest::kAtWord &&
-      !gProgress.valueOpen) {
+  if (gWrite.wordStops && HeldInterruptions::Requested() == StopRequest::kAtWord &&
+      !gWrite.valueOpen) {
     StopNow();
   }
 }
@@ -100,7 +100,7 @@ std::string HeldWrite::Report(const std::string& what, const std::vector<std::st
     const size_t whole = unchecked ? stop + 1 : stop;
     text += std::to_string(stop) + " of " + std::to_string(count) + " variables written";
     if (stop > 0) text += " (" + Joined(names, 0, stop) + ")";
-    if (unchecked) text += "; " + names[stop] + " written whole but not read back";
+    if (unchecked) text += "; " + names[stop] + " written whole (its check not waited for)";
     text += "; " + std::to_string(count - whole) + " not written, each keeps its old value";
     if (whole < count) text += " (" + Joined(names, whole, count) + ")";
   }
@@ -110,7 +110,7 @@ std::string HeldWrite::Report(const std::string& what, const std::vector<std::st
 
 HeldWrite::HeldWrite(std::string what, bool trace, bool wordStops)
     : what_(std::move(what)), trace_(trace), held_(wordStops) {
-  gProgress = Progress{what_, trace_, wordStops, {}, -1, false, false};
+  gWrite = WriteState{what_, trace_, wordStops, {}, -1, false, false};
   SetNVWriteHook_Tamrix(AskBeforeVariable, nullptr);
   SetFrameHook_CommTamrix(WatchFrame, nullptr);
 }
@@ -125,7 +125,7 @@ void HeldWrite::Finish(int32_t status) {
   // A write that failed on its own is reported as the failure it is.
   if (status != TAMRIX_OK && TAMRIX_STATUS_ERROR(status) != TAMRIX_ERR_STOPPED) return;
   throw CommandError{ExitCode::kInterrupted, std::nullopt, "",
-                     Report(what_, gProgress.names, gProgress.next, false, status)};
+                     Report(what_, gWrite.names, gWrite.next, false, status)};
 }
 
 }  // namespace tamrix_cli

@@ -4,8 +4,12 @@
 // written into NV stops at the next boundary between two variables, through the library's NV
 // write hook; a write without such boundaries (the motor database) is finished. A second Ctrl-C
 // within 2 s stops at the next EEPROM word that ends a value, watched on the serial link's
-// frames: the value in progress is then written whole but not read back. Either way the tool
-// says which variables were written and which not, and exits 130.
+// frames (on the network link, whose bytes are not traced, at the next variable): the value in
+// progress is then written whole, its check not waited for. Either way the tool says which
+// variables were written and which not, and exits 130.
+//
+// A verb that writes NV wraps its library call: HeldWrite held(task, trace); status = call;
+// held.Finish(status); then checks the status as usual.
 #pragma once
 
 #include <cstdint>
