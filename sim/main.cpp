@@ -238,6 +238,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     return app.exit(error);
   }
   line.serveNetwork = app.count("--ringlink") > 0;
+  if (line.serveNetwork && !line.signalAt.empty()) {
+    PrintError("--signal-at serves the drive on the pseudo-terminal only, not --ringlink");
+    return kBadArguments;
+  }
   return std::nullopt;
 }
 
