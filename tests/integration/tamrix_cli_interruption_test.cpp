@@ -377,6 +377,24 @@ TEST_F(ToolInterruptionTest, ASecondCtrlCStopsAtAWordThatEndsAValue) {
   EXPECT_GT(gearInWhole, 0u) << "a stop requested between GearIn's two words waits for the second";
 }
 
+// --signal-at that the simulator cannot carry out is refused before it serves anything.
+TEST(SimulatorSignalAt, WhatCannotBeReadIsRefused) {
+  const fs::path err = fs::temp_directory_path() / testing_support::ScratchName("signal-at");
+  for (const std::string text : {"0:INT:/tmp/p", "3:STOP:/tmp/p", "3:INT:", "x:INT:/tmp/p",
+                                 "3:INT", "99999999999:INT:/tmp/p"}) {
+    SCOPED_TRACE(text);
+    const pid_t sim = Spawn({M7Q_SIM_PATH, "--signal-at", text}, "", err.string());
+    const int status = Wait(sim);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(Slurp(err).find("--signal-at"), std::string::npos) << Slurp(err);
+  }
+  const pid_t sim = Spawn({M7Q_SIM_PATH, "--ringlink", "0", "--signal-at", "3:INT:/tmp/p"}, "",
+                          err.string());
+  const int status = Wait(sim);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  fs::remove(err);
+}
+
 // Ctrl-C at a terminal signals the whole foreground process group: with --sim the simulated drive
 // the tool started must go on answering, so that the write the tool holds the signal for ends at
 // a variable, and it must still end with the tool.
