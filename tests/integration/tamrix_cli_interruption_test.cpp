@@ -244,7 +244,8 @@ class ToolInterruptionTest : public testing::Test {
     std::string err;
     Values after;
   };
-  Run Interrupted(const std::string& tag, const std::vector<std::pair<std::string, uint32_t>>& at) {
+  Run Interrupted(const std::string& tag, const std::vector<std::pair<std::string, uint32_t>>& at,
+                  std::vector<std::string> command = {}) {
     const fs::path eeprom = Path(tag + ".eeprom");
     fs::copy_file(Path("old.eeprom"), eeprom);
     Run run;
@@ -255,7 +256,8 @@ class ToolInterruptionTest : public testing::Test {
     }
     {
       Simulator drive(eeprom, extra);
-      run.status = RunTamrix(drive.Device(), LoadHere(), Path(tag + ".err"), Path(tag + ".pid"));
+      run.status = RunTamrix(drive.Device(), command.empty() ? LoadHere() : command,
+                             Path(tag + ".err"), Path(tag + ".pid"));
     }
     run.err = Slurp(Path(tag + ".err"));
     run.after = AfterPowerCycle(eeprom, tag + ".txt");
@@ -338,6 +340,32 @@ TEST_F(ToolInterruptionTest, EveryTenthExchangeLeavesEachVariableOldOrNew) {
     }
   });
   EXPECT_GT(reported, cases.size() / 4) << "most of the load is the held write";
+}
+
+// SIGTERM and SIGHUP are held as Ctrl-C is, and the factory defaults, written into NV as a set
+// too, stop between two variables as a loaded file does.
+TEST_F(ToolInterruptionTest, EveryStopSignalIsHeldByEveryNvWrite) {
+  const uint32_t middle = static_cast<uint32_t>(frames_.size() / 2);
+  struct Case {
+    std::string signal;
+    std::vector<std::string> command;  // empty: the file's load
+    const char* what;
+  } const cases[] = {
+      {"TERM", {}, "writing the user set to the drive's non-volatile memory"},
+      {"HUP", {}, "writing the user set to the drive's non-volatile memory"},
+      {"INT", {"--yes", "defaults"}, "loading the user defaults into the drive's non-volatile memory"},
+  };
+  for (const Case& c : cases) {
+    const Run run = Interrupted(c.signal + "-middle", {{c.signal, middle}}, c.command);
+    SCOPED_TRACE(testing::Message() << "SIG" << c.signal << "\n" << run.err);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 130) << run.status;
+    EXPECT_NE(run.err.find(std::string("interrupted while ") + c.what + ": "), std::string::npos);
+    EXPECT_FALSE(Listed(run.err, "variables written").empty());
+    EXPECT_FALSE(Listed(run.err, "not written, each keeps its old value").empty());
+    if (c.command.empty()) {
+      EXPECT_TRUE(Neither(run.after).empty()) << testing::PrintToString(Neither(run.after));
+    }
+  }
 }
 
 // A second Ctrl-C one exchange after the first, at each exchange around the words of GearIn (two
