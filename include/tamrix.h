@@ -114,6 +114,7 @@
 #define TAMRIX_ERR_QRV_DIAGNOSTICS_ENTER 50  /* QRV diagnostics mode could not be entered */
 #define TAMRIX_ERR_QRV_DIAGNOSTICS_LEAVE 51  /* QRV diagnostics mode could not be left */
 #define TAMRIX_ERR_QRV_EEPROM_NOT_READY 52   /* the QRV EEPROM did not report ready */
+#define TAMRIX_ERR_STOPPED 60                /* a set write to NV stopped by its hook */
 #define TAMRIX_ERR_SYSTEM 99                 /* an internal failure; also no unit text */
 
 /* The operation contexts of a status code. */
@@ -474,6 +475,22 @@ TAMRIX_API int32_t TAMRIX_CALL RDFromNVMfg_Tamrix(void);
  * set. */
 TAMRIX_API int32_t TAMRIX_CALL WRToNVUser_Tamrix(void);
 TAMRIX_API int32_t TAMRIX_CALL WRToNVMfg_Tamrix(void);
+
+/* Called before each variable that a set write into NV (WRToNVUser_Tamrix, WRToNVMfg_Tamrix, the
+ * NV part of SetDefaultUser_Tamrix, SetDefaultMfg_Tamrix, SetUserParamsNV_TamrixT and
+ * SetMfgParamsNV_TamrixT) is about to write: names holds the count names of the variables the
+ * write takes, in the order it writes them (valid during the call only), and index (from 0) is
+ * the one about to be written. The variables before index are written and read back; none from
+ * index on is touched yet. A non-zero return stops the write there: the export then returns
+ * TAMRIX_STATUS(TAMRIX_CONTEXT_SEND_TO_EEPROM, 0, TAMRIX_ERR_STOPPED) (40060) and does nothing
+ * after the write (no erasing, no change of the current node). When the export fails otherwise,
+ * the variable of the last call is the one that failed and may be written in part; when it
+ * returns 1 all count variables are written. The hook runs on the caller's thread with the
+ * library's lock held, between two variables (never inside a value's bytes); it must not call
+ * into the library. A null hook removes it; while none is set the writes are as without it. */
+typedef int32_t (*TamrixNVWriteHook)(const char* const* names, int32_t index, int32_t count,
+                                     void* context);
+TAMRIX_API void TAMRIX_CALL SetNVWriteHook_Tamrix(TamrixNVWriteHook hook, void* context);
 
 /* The factory defaults of the set for the node's model, link or drive type and logic version into
  * the current node's offline copy (converted for torque units); for node 0 then written to the

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -64,7 +65,36 @@ struct CommandLine {
       std::chrono::duration<double>(sim::RinglinkServer::kDefaultIdleLimit).count();
   // The process that started the simulator, for a simulator that should end with it.
   std::optional<int> parent;
+  std::vector<std::string> signalAt;  // --signal-at K:SIGNAL:PIDFILE ...
 };
+
+// A signal for the process whose id a file holds, sent while exchange k is handled (before its
+// reply goes out): interruptions of a client at a chosen exchange, the same in every run.
+struct SignalAt {
+  uint32_t exchange = 0;
+  int signal = 0;
+  std::string pidFile;
+};
+
+std::optional<SignalAt> ParseSignalAt(const std::string& text) {
+  const size_t first = text.find(':');
+  const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos || second + 1 >= text.size()) return std::nullopt;
+  SignalAt at;
+  char* end = nullptr;
+  const unsigned long exchange = std::strtoul(text.c_str(), &end, 10);
+  if (end != text.c_str() + first || exchange == 0 || exchange > UINT32_MAX) return std::nullopt;
+  at.exchange = static_cast<uint32_t>(exchange);
+  const std::string name = text.substr(first + 1, second - first - 1);
+  static const std::pair<const char*, int> kSignals[] = {
+      {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"KILL", SIGKILL}};
+  for (const auto& [signalName, number] : kSignals) {
+    if (name == signalName) at.signal = number;
+  }
+  if (at.signal == 0) return std::nullopt;
+  at.pidFile = text.substr(second + 1);
+  return at;
+}
 
 // What every drive is set up with, the one on the terminal or each node.
 struct DriveSetup {
@@ -195,6 +225,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   AddFaultOptions(app, line);
   AddMemoryOptions(app, line);
   AddServingOptions(app, line);
+  app.add_option("--signal-at", line.signalAt,
+                 "K:SIGNAL:PIDFILE: while handling exchange K, before its reply, send SIGNAL (INT, "
+                 "TERM, HUP or KILL) to the process whose id PIDFILE holds (waiting up to 5 s for "
+                 "the file); may be given more than once. Example: --signal-at 120:INT:/tmp/c.pid");
   app.add_option("--parent", line.parent,
                  "Process id of the program that started the simulator: it ends (SIGTERM) when "
                  "that program does, however it ends");
@@ -204,6 +238,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     return app.exit(error);
   }
   line.serveNetwork = app.count("--ringlink") > 0;
+  if (line.serveNetwork && !line.signalAt.empty()) {
+    PrintError("--signal-at serves the drive on the pseudo-terminal only, not --ringlink");
+    return kBadArguments;
+  }
   return std::nullopt;
 }
 
@@ -358,6 +396,38 @@ int ServeNetwork(const CommandLine& line, const DriveSetup& setup) {
   return 0;
 }
 
+// What each handled frame is shown to: the --verbose report and the --signal-at signal.
+struct FrameWatch {
+  bool verbose = false;
+  std::vector<SignalAt> signals;
+};
+
+int PidFromFile(const std::string& path) {
+  constexpr int kPolls = 500;
+  for (int attempt = 0; attempt < kPolls; ++attempt) {
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      int pid = 0;
+      const bool read = std::fscanf(file, "%d", &pid) == 1;
+      std::fclose(file);
+      if (read && pid > 0) return pid;
+    }
+    usleep(10'000);
+  }
+  return -1;
+}
+
+void WatchFrame(const sim::FrameRecord& frame, void* context) {
+  auto& watch = *static_cast<FrameWatch*>(context);
+  if (watch.verbose) PrintFrame(frame, nullptr);
+  for (const SignalAt& at : watch.signals) {
+    if (frame.exchange != at.exchange) continue;
+    const int pid = PidFromFile(at.pidFile);
+    if (pid <= 0 || kill(pid, at.signal) != 0) {
+      PrintError("cannot signal the process in " + at.pidFile);
+    }
+  }
+}
+
 // The drive on a pseudo-terminal, its EEPROM kept in a file when one is given, until it is
 // stopped or a hang-up fault drops the line.
 int ServePseudoTerminal(const CommandLine& line, const DriveSetup& setup) {
@@ -376,7 +446,16 @@ int ServePseudoTerminal(const CommandLine& line, const DriveSetup& setup) {
     PrintError(error);
     return kCannotServe;
   }
-  if (line.verbose) server.SetFrameObserver(PrintFrame, nullptr);
+  FrameWatch watch{line.verbose, {}};
+  for (const std::string& text : line.signalAt) {
+    const std::optional<SignalAt> at = ParseSignalAt(text);
+    if (!at) {
+      PrintError("cannot read --signal-at \"" + text + "\": expected K:SIGNAL:PIDFILE");
+      return kBadArguments;
+    }
+    watch.signals.push_back(*at);
+  }
+  if (watch.verbose || !watch.signals.empty()) server.SetFrameObserver(WatchFrame, &watch);
   AnnounceFirstLine(server.DevicePath());
   server.Run(gStopPipe[0]);
   if (standard.drive().HungUp()) PrintError("hung up");

@@ -103,6 +103,8 @@ inline constexpr int32_t kQrvNotReady = TAMRIX_ERR_QRV_NOT_READY;
 inline constexpr int32_t kDiagnosticsNotEntered = TAMRIX_ERR_QRV_DIAGNOSTICS_ENTER;
 inline constexpr int32_t kDiagnosticsNotLeft = TAMRIX_ERR_QRV_DIAGNOSTICS_LEAVE;
 inline constexpr int32_t kQrvEepromNotReady = TAMRIX_ERR_QRV_EEPROM_NOT_READY;
+// A set write to NV that its caller's hook stopped between two variables.
+inline constexpr int32_t kStoppedByCaller = TAMRIX_ERR_STOPPED;
 // A failure inside the library (an entry without a layout, a conversion without a rule), and a
 // unit text that cannot be had.
 inline constexpr int32_t kSystemError = TAMRIX_ERR_SYSTEM;
@@ -207,6 +209,7 @@ inline constexpr ErrorText kErrorTexts[] = {
     {kDiagnosticsNotEntered, "Error when enable QRV diagnostics mode"},
     {kDiagnosticsNotLeft, "Error when disable QRV diagnostics mode"},
     {kQrvEepromNotReady, "Error when checking QRV EEPROM Ready"},
+    {kStoppedByCaller, "Stopped between two variables at the caller's request"},
     {kSystemError, kSystemErrorText},
 };
 
@@ -291,7 +294,7 @@ static_assert(check::EachHasItsEntry({
                   kWrongFileVersion, kWrongQrvData, kWrongQrvChecksum, kQrvReadBackDiffers,
                   kFileCrcDiffers, kDataCrcDiffers, kBeyondImage, kQrvNotReady,
                   kDiagnosticsNotEntered, kDiagnosticsNotLeft, kQrvEepromNotReady,
-                  kSystemError}),
+                  kStoppedByCaller, kSystemError}),
               "a named error number without its entry in the texts");
 static_assert(check::EachContextHasItsText(), "a context without its text");
 

@@ -150,6 +150,11 @@ int32_t WRToNVUser_Tamrix(void) {
   return Run([] { return WriteToNV(ParameterSets(Library()).UserWriteSet(), CurrentNode()); });
 }
 
+void SetNVWriteHook_Tamrix(TamrixNVWriteHook hook, void* context) {
+  const tamrix::ExportLock lock;
+  Library().nvWriteHook = tamrix::NvWriteHook{hook, hook != nullptr ? context : nullptr};
+}
+
 int32_t WRToNVMfg_Tamrix(void) {
   return Run([] { return WriteToNV(Select(Selection::kMfgTransferSet), CurrentNode()); });
 }

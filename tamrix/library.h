@@ -10,6 +10,7 @@
 #include "tamrix/access/library_facts.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/parameter_files.h"
+#include "tamrix/access/parameter_sets.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
@@ -37,6 +38,8 @@ struct TamrixLibrary {
   LogicUpdate logicUpdate{link, online};
   LibraryFacts facts{*this};
   PendingCommand pendingCommand;
+  // Asked before each variable of a set write into NV whether to go on (SetNVWriteHook_Tamrix).
+  NvWriteHook nvWriteHook;
 
   DriveConfiguration& configuration() { return catalogue.configuration(); }
   DriveConfigurationAccess configurationAccess() {

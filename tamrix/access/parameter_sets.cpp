@@ -40,6 +40,54 @@ int32_t OldCurrentLimitCode(bool minus, int32_t raw) {
 }
 
 
+// One EEPROM cell that a variable's NV write sets: the register its word names and the data bits
+// that take the variable's value.
+struct CellBits {
+  int32_t cell;
+  int32_t fpgaAddress;
+  uint32_t bits;
+};
+
+// The cells and bits an NV write of the entry sets, by the register map's encoding; empty when
+// the entry has no plain place in the EEPROM. A one-byte field whose nibbles are exchanged after
+// it is put in, while it is narrower than the byte, moves the byte's other bits too: it counts as
+// the whole byte where it writes (`own`) and as nothing where it would cover another (`!own`).
+std::vector<CellBits> NvBitsOf(const RegisterEntry& entry, bool own) {
+  const int32_t cell = entry.eepromAddress;
+  const int32_t fpga = entry.fpgaAddress;
+  std::vector<CellBits> cells;
+  if (cell < 0) return cells;
+  constexpr uint32_t kWhole = 0xFF;
+  if (entry.formatCode == kFormatIndirectCoefficient) {
+    // The index and data words of the coefficient's four cells.
+    constexpr int32_t kIndexRegister = 42;
+    constexpr int32_t kDataRegister = 108;
+    for (int32_t k = 0; k < 4; ++k) {
+      cells.push_back({cell + k, k % 2 == 0 ? kIndexRegister : kDataRegister, kWhole});
+    }
+    return cells;
+  }
+  switch (entry.byteCount) {
+    case 1: {
+      const uint32_t field = ((1u << entry.bitWidth) - 1u) << (entry.msbPosition - entry.bitWidth + 1);
+      const bool swapsByte = entry.formatCode >= 26 && entry.formatCode <= 39 && entry.bitWidth < 8;
+      if (swapsByte && !own) return cells;
+      cells.push_back({cell, fpga, swapsByte ? kWhole : (field & kWhole)});
+      return cells;
+    }
+    case 2:
+    case kTwoBytesNoReadBack:
+      cells.push_back({cell - 1, fpga - 1, (kWhole << (8 - entry.bitWidth)) & kWhole});
+      cells.push_back({cell, fpga, kWhole});
+      return cells;
+    case 3:
+    case 4:
+      for (int32_t k = 0; k < entry.byteCount; ++k) cells.push_back({cell - k, fpga - k, kWhole});
+      return cells;
+    default: return cells;
+  }
+}
+
 }  // namespace
 
 // ---- Loads ------------------------------------------------------------------------------------
@@ -108,15 +156,58 @@ int32_t ParameterSets::ReadDriveVersions(int32_t& raw, double& value) {
   return status::kOk;
 }
 
+VariableList ParameterSets::NvWrites(VariableSpan list, double driveLogicVersion) const {
+  VariableList candidates;
+  for (const VariableDefinition* record : list) {
+    if (record->minLogicVersion <= driveLogicVersion) candidates.push_back(record);
+  }
+  // From the last variable back: the bits that the writes after the one at hand set again.
+  std::vector<CellBits> later;
+  std::vector<bool> dropped(candidates.size(), false);
+  for (size_t i = candidates.size(); i-- > 0;) {
+    const RegisterEntry* entry = library_.registers.FindRegister(candidates[i]->name);
+    if (entry == nullptr) continue;
+    const std::vector<CellBits> own = NvBitsOf(*entry, true);
+    bool covered = !own.empty();
+    for (const CellBits& mine : own) {
+      uint32_t rewritten = 0;
+      for (const CellBits& theirs : later) {
+        if (theirs.cell == mine.cell && theirs.fpgaAddress == mine.fpgaAddress) {
+          rewritten |= theirs.bits;
+        }
+      }
+      covered = covered && (mine.bits & ~rewritten) == 0;
+    }
+    dropped[i] = covered;
+    const std::vector<CellBits> covering = NvBitsOf(*entry, false);
+    later.insert(later.end(), covering.begin(), covering.end());
+  }
+  VariableList writes;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!dropped[i]) writes.push_back(candidates[i]);
+  }
+  return writes;
+}
+
 int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
   int32_t driveVersion = 0;
   double version = 0.0;
   const int32_t nodeVersion = library_.configuration().Node(node).logicVersion;
   if (const int32_t r = ReadDriveVersions(driveVersion, version); r != status::kOk) return r;
 
+  const VariableList writes = NvWrites(list, version);
+  const NvWriteHook hook = library_.nvWriteHook;
+  const auto count = static_cast<int32_t>(writes.size());
+  std::vector<const char*> names;
+  if (hook.ask != nullptr) {
+    for (const VariableDefinition* record : writes) names.push_back(record->name);
+  }
   int32_t lastRestore = status::kOk;
-  for (const VariableDefinition* record : list) {
-    if (record->minLogicVersion > version) continue;
+  for (int32_t index = 0; index < count; ++index) {
+    const VariableDefinition* record = writes[static_cast<size_t>(index)];
+    if (hook.ask != nullptr && hook.ask(names.data(), index, count, hook.context) != 0) {
+      return status::kStoppedByCaller;
+    }
     const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);
     // The node gets its own value back whatever happens to the write.
     int32_t stored = translated;

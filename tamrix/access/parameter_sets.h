@@ -26,6 +26,14 @@ using VariableSpan = std::span<const VariableDefinition* const>;
 // A set transfer succeeded: kSetDone plus a count. Failures are error numbers below it.
 inline constexpr int32_t kSetDone = 10000;
 
+// The caller's say before each variable of a set write into NV: the names of the variables the
+// write takes, the index of the one about to be written and their count; non-zero stops the write
+// before that variable.
+struct NvWriteHook {
+  int32_t (*ask)(const char* const* names, int32_t index, int32_t count, void* context) = nullptr;
+  void* context = nullptr;
+};
+
 class ParameterSets {
  public:
   explicit ParameterSets(TamrixLibrary& library) : library_(library) {}
@@ -43,9 +51,18 @@ class ParameterSets {
   // read-back (10) of a motor parameter the drive may take from its QRV device does not stop the
   // transfer. kSetDone + number of variables written, or the first failure's status.
   int32_t StoreSetToFPGA(VariableSpan list, int node);
-  // Node n's offline copy into the drive's NV, every variable the drive's logic has. kSetDone +
-  // list length, or the first failure's status.
+  // Node n's offline copy into the drive's NV, every variable the drive's logic has, except one
+  // whose cells later variables of the same write overwrite whole (see NvWrites). The hook, when
+  // set, is asked before each variable; when it says stop, kStoppedByCaller. kSetDone + list
+  // length, or the first failure's status.
   int32_t StoreSetToNV(VariableSpan list, int node);
+  // The variables StoreSetToNV writes, in list order: those the drive's logic version has, less
+  // any whose every NV bit a later one of them writes again into the same cell with the same
+  // register. Two variables can share cells: on a drive without auxiliary feedback the four bytes
+  // of AuxFBDivisor are GearIn and GearOut. Writing such a variable with the node's value of it
+  // (which no file sets) would replace what the drive replays for the others at power-up until
+  // their own writes come, and it would be overwritten by them in the end anyway.
+  VariableList NvWrites(VariableSpan list, double driveLogicVersion) const;
 
   // Puts node n's cached value of one variable into the raw format of the drive's logic version
   // for a write, and afterwards restores exactly the value the node had. Node 0 is the drive

@@ -14,6 +14,7 @@ using drive_status::kNoResponse;
 using drive_status::kOk;
 using drive_status::kOutOfRange;
 using drive_status::kSerialNumberTooLong;
+using drive_status::kStoppedByCaller;
 using drive_status::kSystemError;
 using drive_status::kTransferError;
 using drive_status::kWindowAddress;

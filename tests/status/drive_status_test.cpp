@@ -36,7 +36,7 @@ TEST(DriveStatusTest, TextsHaveOneEntryForEachNumberTheHeadersName) {
   const auto link = NamedErrors("commtamrix_status.h", "COMMTAMRIX_");
   const auto library = NamedErrors("tamrix.h", "TAMRIX_");
   ASSERT_EQ(link.size(), 19u);
-  ASSERT_EQ(library.size(), 46u);
+  ASSERT_EQ(library.size(), 47u);
   std::set<int32_t> named;
   for (const auto* errors : {&link, &library}) {
     for (const auto& [name, number] : *errors) {

@@ -615,7 +615,10 @@ TEST_F(ParameterSetTest, AStoreThatFailsPartWayStopsAtTheVariable) {
        {{"DeadBand", kNoResponse}, {"HstSet", kNoResponse}, {"VBusUV", kNoResponse}}},
   };
   for (const auto& t : transfers) {
-    const VariableList& list = t.list;
+    tamrix::ParameterSets sets(library());
+    // What the write takes of the list, in its order: into NV not a variable that later ones of
+    // the list overwrite whole.
+    const VariableList list = t.nv ? sets.NvWrites(t.list, 4) : t.list;
     // The drive as the failing write finds it: other values than node 0's.
     FillRegisters(Set(Selection::kTransferSet), 13);
     if (HasFatalFailure()) return;
@@ -631,7 +634,6 @@ TEST_F(ParameterSetTest, AStoreThatFailsPartWayStopsAtTheVariable) {
       old[record->name] = t.nv ? Nv(record->name) : Live(record->name);
     }
 
-    tamrix::ParameterSets sets(library());
     const Rehearsal rehearsal = Rehearse(
         [&] {
           EXPECT_EQ(t.nv ? sets.StoreSetToNV({}, 0) : sets.StoreSetToFPGA({}, 0),

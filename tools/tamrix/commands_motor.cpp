@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "file_checks.h"
+#include "held_write.h"
 #include "motor_database_file.h"
 #include "platform/files.h"
 #include "output.h"
@@ -125,7 +126,10 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
   }
   // The device is written bit by bit in its diagnostics mode, then read back: about 12 s.
   Progress progress(Progress::DisplayFor(out), "writing the motor database");
-  Check(Write_Verify_QRVMDB_v2(values.data(), &aux, &*rdsin), "writing the motor database");
+  HeldWrite held("writing the motor database", connection.trace, false);
+  const int32_t written = Write_Verify_QRVMDB_v2(values.data(), &aux, &*rdsin);
+  held.Finish(written);
+  Check(written, "writing the motor database");
   progress.Done();
   if (out.json) {
     PrintJson(json{{"written", file}, {"generation", generation}});

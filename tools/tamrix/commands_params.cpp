@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "file_checks.h"
+#include "held_write.h"
 #include "output.h"
 #include "progress.h"
 
@@ -67,7 +68,10 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
   if (nv) {
     const std::string task = "writing the " + set + " set to the drive's non-volatile memory";
     Progress progress(Progress::DisplayFor(out), task);
-    Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(), task);
+    HeldWrite held(task, connection.trace);
+    const int32_t written = manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix();
+    held.Finish(written);
+    Check(written, task);
     progress.Done();
   } else {
     Check(manufacturer ? WRToDriveMfg_Tamrix() : WRToDriveUser_Tamrix(),
@@ -90,7 +94,10 @@ void Defaults(const ConnectionOptions& connection, bool manufacturer, const Outp
   DriveSession session(connection);
   const std::string task = "loading the " + set + " defaults";
   Progress progress(Progress::DisplayFor(out), task);
-  Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(), task);
+  HeldWrite held(task + " into the drive's non-volatile memory", connection.trace);
+  const int32_t loaded = manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix();
+  held.Finish(loaded);
+  Check(loaded, task);
   progress.Done();
   if (out.json) {
     PrintJson(json{{"defaults", set}});

@@ -61,6 +61,18 @@ std::optional<uint32_t> gTraceStart;
 
 }  // namespace
 
+void TraceLinkBytes(int32_t sent, const uint8_t* bytes, int32_t length, uint32_t milliseconds) {
+  TraceFrame(&gTraceStart, sent, bytes, length, milliseconds);
+}
+
+void ShowLinkTrace(bool on) {
+  if (on) {
+    SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
+  } else {
+    SetFrameHook_CommTamrix(nullptr, nullptr);
+  }
+}
+
 DriveSession::OpenPort::~OpenPort() {
   if (open) ClosePort();
 }
@@ -70,7 +82,7 @@ DriveSession::DriveSession(const ConnectionOptions& options) : DriveSession(opti
 DriveSession::DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent)
     : options_(options) {
   const std::string chosenBy = ChooseDrive(options_);
-  if (options_.trace) SetFrameHook_CommTamrix(TraceFrame, &gTraceStart);
+  if (options_.trace) ShowLinkTrace(true);
   if (options_.networkNode) {
     OpenNetwork();
   } else if (options_.port) {
@@ -115,7 +127,7 @@ DriveSession::DriveSession(const ConnectionOptions& options, const std::function
 }
 
 DriveSession::~DriveSession() {
-  if (options_.trace) SetFrameHook_CommTamrix(nullptr, nullptr);
+  if (options_.trace) ShowLinkTrace(false);
 }
 
 void DriveSession::OpenNetwork() {

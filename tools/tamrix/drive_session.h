@@ -26,6 +26,10 @@ struct ConnectionOptions {
   std::optional<std::string> simEeprom;
 };
 
+// -v/--trace: the line of one batch of bytes on the serial link, and the trace on or off.
+void TraceLinkBytes(int32_t sent, const uint8_t* bytes, int32_t length, uint32_t milliseconds);
+void ShowLinkTrace(bool on);
+
 // The help text of --port: what a COM port number stands for on this system.
 const char* PortOptionHelp();
 

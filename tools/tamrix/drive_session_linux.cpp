@@ -171,10 +171,11 @@ SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile,
   {
     CatchStopSignals();
     const StopSignalsHeld held;
-    // The simulator starts with the signal mask the tool had before the stop signals were held.
+    // The simulator starts with the signal mask the tool had before the stop signals were held,
+    // in a process group of its own: a Ctrl-C at the terminal, which signals the whole
+    // foreground group, is the tool's to handle, and a write the tool holds it for must still
+    // find the drive answering. The tool stops the simulator itself.
     posix_spawnattr_setsigmask(&attributes, &held.Before());
-    // In a process group of its own: the terminal's Ctrl-C reaches the tool alone, which stops
-    // the simulator itself, or holds the interruption while the drive must not be left.
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
