@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <new>
+#include <utility>
 
 #include "tamrixcom/system_registry.h"
 
@@ -22,6 +23,18 @@ LONG CreateKey(const std::string& path) {
 
 LONG SetText(const std::string& path, const char* valueName, const std::string& value) {
   return RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, value.c_str());
+}
+
+LONG GetText(const std::string& path, const char* valueName, std::string& value) {
+  DWORD size = 0;
+  LONG status = RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, nullptr, &size);
+  if (status != ERROR_SUCCESS) return status;
+  std::string text(size, '\0');
+  status = RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, text.data(), &size);
+  if (status != ERROR_SUCCESS) return status;
+  text.resize(size - 1);  // the size counts the terminator
+  value = std::move(text);
+  return ERROR_SUCCESS;
 }
 
 LONG DeleteTree(const std::string& path) {
@@ -55,7 +68,10 @@ HRESULT RegisterModuleTypeLibrary(const std::string& module) {
   return hr;
 }
 
-HRESULT UnregisterModuleTypeLibrary() { return UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409); }
+HRESULT UnregisterModuleTypeLibrary() {
+  const HRESULT hr = UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409);
+  return hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
+}
 
 // The runtime's transaction: the registry is read once, changed in memory and written with one
 // replace, so that a registration cut short (a kill, a crash) leaves the registry as it was. A

@@ -3,6 +3,8 @@
 // it; a key marked kKeep is never removed (the CLSID key belongs to every class).
 #include "tamrixcom/registration.h"
 
+#include <algorithm>
+#include <cctype>
 #include <new>
 #include <string_view>
 
@@ -14,9 +16,10 @@ namespace {
 
 using system_registry::CreateKey;
 using system_registry::DeleteTree;
-using system_registry::SetText;
 using system_registry::Failure;
+using system_registry::GetText;
 using system_registry::GuidText;
+using system_registry::SetText;
 
 enum class OnUnregister { kRemove, kKeep, kWithParent };
 
@@ -83,9 +86,33 @@ HRESULT ApplyScript(const std::string& module) {
   return S_OK;
 }
 
+// The script's key that names the class of key (its "CLSID" subkey), or null when it has none.
+const ScriptKey* ClassOf(const ScriptKey& key) {
+  const std::string path = std::string(key.path) + "\\CLSID";
+  for (const ScriptKey& other : kScript) {
+    if (path == other.path) return &other;
+  }
+  return nullptr;
+}
+
+// A ProgID may have been taken over by another class since this one registered it: such a key is
+// that class's now, and so is one that names no class.
+bool StillOurs(const ScriptKey& key) {
+  const ScriptKey* named = ClassOf(key);
+  if (named == nullptr) return true;
+  std::string clsid;
+  if (GetText(Expand(named->path, ""), nullptr, clsid) != ERROR_SUCCESS) return false;
+  const std::string ours = Expand(named->defaultValue, "");
+  // A GUID's hexadecimal digits in either letter case.
+  return std::equal(clsid.begin(), clsid.end(), ours.begin(), ours.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  });
+}
+
+// Removes the keys that are still this class's; one already gone is nothing to do.
 HRESULT RemoveScript() {
   for (const ScriptKey& key : kScript) {
-    if (key.unregister != OnUnregister::kRemove) continue;
+    if (key.unregister != OnUnregister::kRemove || !StillOurs(key)) continue;
     const LONG status = DeleteTree(Expand(key.path, ""));
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Failure(status);
   }

@@ -15,6 +15,8 @@ namespace tamrixcom::system_registry {
 LONG CreateKey(const std::string& path);
 // valueName null: the key's default value. Creates the key when it is missing.
 LONG SetText(const std::string& path, const char* valueName, const std::string& value);
+// ERROR_FILE_NOT_FOUND when the key or the value is not there.
+LONG GetText(const std::string& path, const char* valueName, std::string& value);
 // The key with all its subkeys and values.
 LONG DeleteTree(const std::string& path);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the registry names a GUID.
@@ -26,7 +28,7 @@ HRESULT Failure(LONG status);
 std::string ModulePath();
 
 // The type library of the module at `module` (its resource 1), registered with that path, and
-// removed again.
+// removed again; removing a library that is not registered does nothing.
 HRESULT RegisterModuleTypeLibrary(const std::string& module);
 HRESULT UnregisterModuleTypeLibrary();
 

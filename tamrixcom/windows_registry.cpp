@@ -1,5 +1,6 @@
 // Registration on Windows: the system registry and the system's type-library registration.
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "tamrixcom/module.h"
@@ -60,6 +61,20 @@ LONG SetText(const std::string& path, const char* valueName, const std::string& 
                         static_cast<DWORD>(value.size() + 1));
 }
 
+LONG GetText(const std::string& path, const char* valueName, std::string& value) {
+  DWORD size = 0;
+  LONG status = RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), valueName, RRF_RT_REG_SZ, nullptr,
+                             nullptr, &size);
+  if (status != ERROR_SUCCESS) return status;
+  std::string text(size, '\0');
+  status = RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), valueName, RRF_RT_REG_SZ, nullptr,
+                        text.data(), &size);
+  if (status != ERROR_SUCCESS) return status;
+  text.resize(size > 0 ? size - 1 : 0);  // the size counts the terminator
+  value = std::move(text);
+  return ERROR_SUCCESS;
+}
+
 LONG DeleteTree(const std::string& path) { return RegDeleteTreeA(HKEY_CLASSES_ROOT, path.c_str()); }
 
 std::string GuidText(REFGUID guid) {
@@ -101,6 +116,12 @@ HRESULT RegisterModuleTypeLibrary(const std::string& module) {
 HRESULT UnregisterModuleTypeLibrary() {
   // RegisterTypeLib files the library under the platform of the module that registers it.
   constexpr SYSKIND kPlatform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+  // The system's removal fails for a library that is not registered, which is nothing to do.
+  BSTR registered = nullptr;
+  if (FAILED(QueryPathOfRegTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, &registered))) {
+    return S_OK;
+  }
+  SysFreeString(registered);
   return UnRegisterTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, kPlatform);
 }
 

@@ -1,5 +1,6 @@
 // What lookups, registrations and unregistrations may change in the class registry, and what they
-// must leave as it was: a lookup changes nothing, not even the registry's place.
+// must leave as it was: a lookup changes nothing, not even the registry's place; unregistration
+// removes only the class's own keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 #include "tamrixcom/automation_support.h"
+#include "tamrixcom/registration_cases.h"
+#include "tamrixcom/server_module.h"
 
 namespace {
 
@@ -124,6 +127,23 @@ TEST(RegistryLookup, FindsNothingInARegistryThatIsNotThereAndCreatesNothing) {
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"TamrixCom.Tamrix", &clsid), S_OK);
   }
+}
+
+// ---- Unregistration ----------------------------------------------------------------------
+
+TEST(Unregistration, RemovesOnlyWhatIsStillTheClasssAndMayBeRepeated) {
+  TemporaryRegistry temporary;
+  ServerModuleHandle module;
+  RegistryAccess registry{
+      [](const std::string& path, const std::string& text) {
+        return RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), nullptr, text.c_str());
+      },
+      [](const std::string& path) { return RegistryValue(path); },
+      [](const std::string& path) { return RegDeleteKeyTree(HKEY_CLASSES_ROOT, path.c_str()); },
+      [&module] { return module.Register(); },
+      [&module] { return module.Unregister(); },
+  };
+  ExpectUnregistrationRemovesOnlyWhatIsStillTheClasss(registry);
 }
 
 }  // namespace
