@@ -1,12 +1,15 @@
 // The registration script: the class's ProgIDs and its CLSID key, applied in order. A key marked
 // kReplace is deleted first so that registering again replaces the tree rather than merging into
-// it; a key marked kKeep is never removed (the CLSID key belongs to every class).
+// it; a key marked kKeep is never removed (the CLSID key belongs to every class). A registration
+// and an unregistration are each one change: when a step fails, the registry is put back as it
+// was.
 #include "tamrixcom/registration.h"
 
 #include <algorithm>
 #include <cctype>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "include/tamrixcom.h"
 #include "tamrixcom/system_registry.h"
@@ -19,6 +22,7 @@ using system_registry::DeleteTree;
 using system_registry::Failure;
 using system_registry::GetText;
 using system_registry::GuidText;
+using system_registry::Module;
 using system_registry::SetText;
 
 enum class OnUnregister { kRemove, kKeep, kWithParent };
@@ -119,24 +123,49 @@ HRESULT RemoveScript() {
   return S_OK;
 }
 
+// The trees the script writes and removes, each with its subkeys.
+std::vector<std::string> ScriptTrees() {
+  std::vector<std::string> trees;
+  for (const ScriptKey& key : kScript) {
+    if (key.unregister == OnUnregister::kRemove) trees.push_back(Expand(key.path, ""));
+  }
+  return trees;
+}
+
+HRESULT Guarded(const std::function<HRESULT()>& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace
 
 HRESULT RegisterServer() {
-  return system_registry::AsOneChange([] {
-    const std::string module = system_registry::ModulePath();
-    if (module.empty()) return E_UNEXPECTED;
-    const HRESULT hr = ApplyScript(module);
-    if (FAILED(hr)) return hr;
-    // No component categories are declared, so there are none to register.
-    return system_registry::RegisterModuleTypeLibrary(module);
+  return Guarded([] {
+    Module module;
+    const HRESULT opened = module.Open();
+    if (FAILED(opened)) return opened;
+    return system_registry::AsOneChange(module, ScriptTrees(), [&module] {
+      const HRESULT hr = ApplyScript(module.path());
+      if (FAILED(hr)) return hr;
+      // No component categories are declared, so there are none to register.
+      return system_registry::RegisterModuleTypeLibrary(module);
+    });
   });
 }
 
 HRESULT UnregisterServer() {
-  return system_registry::AsOneChange([] {
-    const HRESULT hr = RemoveScript();
-    if (FAILED(hr)) return hr;
-    return system_registry::UnregisterModuleTypeLibrary();
+  return Guarded([] {
+    Module module;
+    const HRESULT opened = module.Open();
+    if (FAILED(opened)) return opened;
+    return system_registry::AsOneChange(module, ScriptTrees(), [] {
+      const HRESULT hr = RemoveScript();
+      if (FAILED(hr)) return hr;
+      return system_registry::UnregisterModuleTypeLibrary();
+    });
   });
 }
 
