@@ -260,7 +260,11 @@ HRESULT AsOneChange(const Module& module, const std::vector<std::string>& trees,
       return Failure(read);  // what cannot be read could not be put back
     }
   }
-  const HRESULT hr = steps();
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = steps();
+  } catch (const std::bad_alloc&) {
+  }
   if (FAILED(hr)) {
     for (const SavedTree& tree : saved) Restore(tree);
   }
