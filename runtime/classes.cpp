@@ -65,7 +65,10 @@ HRESULT GUIDFromString(const char* text, GUID* guid) {
 
 namespace {
 
-// The server modules loaded for their classes, kept until they say they can go.
+// The server modules loaded for their classes, kept until they say they can go. A module is in
+// use from the moment its entry point is found until its DllGetClassObject has returned: only
+// then does the caller hold the factory, whose reference holds the module, so a module in use is
+// never unloaded.
 class ServerModules {
  public:
   static ServerModules& Instance() {
@@ -81,27 +84,34 @@ class ServerModules {
     if (found != ERROR_SUCCESS || path.empty()) return REGDB_E_CLASSNOTREG;
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     GetClassObject entry = nullptr;
+    Module* module = nullptr;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      void*& handle = modules_[path];
-      if (handle == nullptr) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (handle == nullptr) {
-        modules_.erase(path);
+      auto [it, added] = modules_.try_emplace(path);
+      module = &it->second;
+      if (added) module->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (module->handle == nullptr) {
+        modules_.erase(it);
         return CO_E_DLLNOTFOUND;
       }
-      entry = reinterpret_cast<GetClassObject>(dlsym(handle, "DllGetClassObject"));
+      entry = reinterpret_cast<GetClassObject>(dlsym(module->handle, "DllGetClassObject"));
+      if (entry == nullptr) return CO_E_ERRORINDLL;
+      ++module->users;
     }
-    if (entry == nullptr) return CO_E_ERRORINDLL;
-    return entry(clsid, iid, out);
+    const HRESULT hr = entry(clsid, iid, out);
+    std::lock_guard<std::mutex> guard(mutex_);
+    --module->users;  // the map's nodes stay where they are while the module is in use
+    return hr;
   }
 
   void FreeUnused() {
     std::lock_guard<std::mutex> guard(mutex_);
     for (auto it = modules_.begin(); it != modules_.end();) {
       using CanUnloadNow = HRESULT (*)();
-      auto canUnload = reinterpret_cast<CanUnloadNow>(dlsym(it->second, "DllCanUnloadNow"));
-      if (canUnload != nullptr && canUnload() == S_OK) {
-        dlclose(it->second);
+      Module& module = it->second;
+      auto canUnload = reinterpret_cast<CanUnloadNow>(dlsym(module.handle, "DllCanUnloadNow"));
+      if (module.users == 0 && canUnload != nullptr && canUnload() == S_OK) {
+        dlclose(module.handle);
         it = modules_.erase(it);
       } else {
         ++it;
@@ -110,8 +120,13 @@ class ServerModules {
   }
 
  private:
+  struct Module {
+    void* handle = nullptr;
+    int users = 0;  // callers between finding DllGetClassObject and its return
+  };
+
   std::mutex mutex_;
-  std::map<std::string, void*> modules_;
+  std::map<std::string, Module> modules_;
 };
 
 }  // namespace

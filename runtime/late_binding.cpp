@@ -107,16 +107,20 @@ HRESULT InvokeMethod(void* instance, const MethodModel& method, DISPPARAMS* para
 
   std::vector<Argument> args(method.params.size());
   std::vector<void*> call{&instance};
-  // Whatever happens, converted [in] values and undelivered [out] texts are freed.
+  // Whatever happens, converted [in] values and undelivered [out] texts are freed. Only a text
+  // parameter's slot holds a text: a number's (a starting value) is no pointer to free.
   struct Cleanup {
     std::vector<Argument>& args;
+    const MethodModel& method;
     ~Cleanup() {
-      for (auto& a : args) {
-        VariantClear(&a.converted);
-        if (a.target != nullptr) SysFreeString(a.result.bstr);
+      for (size_t k = 0; k < args.size(); ++k) {
+        VariantClear(&args[k].converted);
+        if (args[k].target != nullptr && method.params[k].vt == VT_BSTR) {
+          SysFreeString(args[k].result.bstr);
+        }
       }
     }
-  } cleanup{args};
+  } cleanup{args, method};
 
   for (size_t k = 0; k < method.params.size(); ++k) {
     const ParameterModel& p = method.params[k];

@@ -198,13 +198,16 @@ class Session {
 LONG Session::Open(bool forChange) {
   const std::optional<std::string> location = RegistryStore::Directory();
   if (!location) return ERROR_ACCESS_DENIED;
-  MakeDirectories(*location);
+  // Only a change makes the registry's place; a read of one that is not there finds it empty.
+  if (forChange) MakeDirectories(*location);
   const LONG opened = OpenOwnDirectory(AT_FDCWD, *location, directory_);
   if (opened == ERROR_FILE_NOT_FOUND) return forChange ? ERROR_CANTWRITE : ERROR_SUCCESS;
   if (opened == ERROR_BADDB && forChange) return ERROR_CANTWRITE;
   if (opened != ERROR_SUCCESS) return opened;
-  // An exclusive lock for the life of the session, so that two writers never interleave.
-  lock_ = Descriptor(openat(directory_.get(), ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // An exclusive lock for the life of the session, so that two writers never interleave. A read
+  // takes the lock where a writer has made it, and makes none itself.
+  const int lockFlags = forChange ? O_RDWR | O_CREAT : O_RDONLY | O_NONBLOCK;
+  lock_ = Descriptor(openat(directory_.get(), ".lock", lockFlags | O_NOFOLLOW | O_CLOEXEC, 0600));
   while (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) {
     if (errno != EINTR) lock_.reset();
   }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <new>
+#include <utility>
 
 #include "tamrixcom/system_registry.h"
 
@@ -24,6 +25,18 @@ LONG SetText(const std::string& path, const char* valueName, const std::string& 
   return RegSetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, value.c_str());
 }
 
+LONG GetText(const std::string& path, const char* valueName, std::string& value) {
+  DWORD size = 0;
+  LONG status = RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, nullptr, &size);
+  if (status != ERROR_SUCCESS) return status;
+  std::string text(size, '\0');
+  status = RegGetStringValue(HKEY_CLASSES_ROOT, path.c_str(), valueName, text.data(), &size);
+  if (status != ERROR_SUCCESS) return status;
+  text.resize(size - 1);  // the size counts the terminator
+  value = std::move(text);
+  return ERROR_SUCCESS;
+}
+
 LONG DeleteTree(const std::string& path) {
   return RegDeleteKeyTree(HKEY_CLASSES_ROOT, path.c_str());
 }
@@ -36,32 +49,35 @@ std::string GuidText(REFGUID guid) {
 
 HRESULT Failure(LONG status) { return HRESULT_FROM_ERRNO(static_cast<uint32_t>(status)); }
 
-std::string ModulePath() {
+Module::~Module() {
+  if (library_ != nullptr) library_->Release();
+}
+
+HRESULT Module::Open() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
       info.dli_fname == nullptr) {
-    return {};
+    return E_UNEXPECTED;
   }
   char resolved[4096];
-  return realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+  path_ = realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+  return LoadTypeLib(path_.c_str(), &library_);
 }
 
-HRESULT RegisterModuleTypeLibrary(const std::string& module) {
-  ITypeLib* library = nullptr;
-  HRESULT hr = LoadTypeLib(module.c_str(), &library);
-  if (FAILED(hr)) return hr;
-  hr = RegisterTypeLib(library, module.c_str(), DirectoryOf(module).c_str());
-  library->Release();
-  return hr;
+HRESULT RegisterModuleTypeLibrary(const Module& module) {
+  return RegisterTypeLib(module.library(), module.path().c_str(), DirectoryOf(module.path()).c_str());
 }
 
-HRESULT UnregisterModuleTypeLibrary() { return UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409); }
+HRESULT UnregisterModuleTypeLibrary() {
+  const HRESULT hr = UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409);
+  return hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
+}
 
 // The runtime's transaction: the registry is read once, changed in memory and written with one
-// replace, so that a registration cut short (a kill, a crash) leaves the registry as it was. A
-// failing step ends the steps; the ones done before it are kept, as they would be had each been
-// written on its own.
-HRESULT AsOneChange(HRESULT (*steps)()) {
+// replace, so that a registration cut short (a kill, a crash) leaves the registry as it was; a
+// failing step drops the whole change. Every key is in the transaction, so trees is not needed.
+HRESULT AsOneChange(const Module&, const std::vector<std::string>&,
+                    const std::function<HRESULT()>& steps) {
   const LONG began = RegBeginTransaction(HKEY_CLASSES_ROOT);
   if (began != ERROR_SUCCESS) return Failure(began);
   HRESULT hr = E_OUTOFMEMORY;
@@ -69,7 +85,7 @@ HRESULT AsOneChange(HRESULT (*steps)()) {
     hr = steps();
   } catch (const std::bad_alloc&) {
   }
-  const LONG ended = RegEndTransaction(HKEY_CLASSES_ROOT, TRUE);
+  const LONG ended = RegEndTransaction(HKEY_CLASSES_ROOT, SUCCEEDED(hr) ? TRUE : FALSE);
   return FAILED(hr) || ended == ERROR_SUCCESS ? hr : Failure(ended);
 }
 

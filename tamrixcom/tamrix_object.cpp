@@ -170,7 +170,8 @@ CTamrix::CTamrix(IUnknown* outer) : outer_(outer), inner_(*this) {
   ServerModule::Instance().Lock();
 }
 
-CTamrix::~CTamrix() { ServerModule::Instance().Unlock(); }
+// The object's count on the module goes in its last Release, after the object (see there).
+CTamrix::~CTamrix() = default;
 
 // ---- IUnknown -------------------------------------------------------------------------------
 
@@ -198,7 +199,12 @@ ULONG STDMETHODCALLTYPE CTamrix::InnerUnknown::AddRef() { return ++owner_.refs_;
 
 ULONG STDMETHODCALLTYPE CTamrix::InnerUnknown::Release() {
   const ULONG left = --owner_.refs_;
-  if (left == 0) delete &owner_;
+  if (left == 0) {
+    delete &owner_;
+    // The module's last lock may go here, and another thread may then unload it: nothing of the
+    // module's code but the return may run after it.
+    ServerModule::Instance().Unlock();
+  }
   return left;
 }
 

@@ -258,6 +258,58 @@ TEST_F(RegisteredServer, LateBoundCallsCheckTheirArguments) {
   VariantClear(&text);
 }
 
+// A call refused for an argument after an [out] VARIANT that holds a number (the starting value
+// a method may read) leaves that VARIANT as it was and frees nothing of it: its number is no
+// text. (The system's DispInvoke on Windows takes a value for an [out] parameter instead.)
+TEST_F(RegisteredServer, ARefusedLateBoundCallLeavesItsOutputVariants) {
+  Ref<ITamrix4> object = Create();
+  ASSERT_TRUE(object);
+  struct Case {
+    const char* method;
+    DISPID dispid;
+    std::vector<VARIANT> args;  // in parameter order; an [out] as the VARIANT it points to
+    std::vector<bool> out;
+    UINT refused;  // the index in rgvarg of the argument that is no reference
+  };
+  Case cases[] = {
+      {"ReadUnitEEPROM", 52, {IntArg(4), IntArg(7), IntArg(0)}, {false, true, false}, 0},
+      {"GetParmMeanRMS", 54, {TextArg("KVP"), IntArg(2), DoubleArg(1.5), DoubleArg(0), VARIANT{}},
+       {false, false, true, false, true}, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    const size_t n = c.args.size();
+    std::vector<VARIANT> rgvarg(n);
+    for (size_t k = 0; k < n; ++k) {
+      VARIANT& arg = rgvarg[n - 1 - k];
+      if (c.out[k]) {
+        VariantInit(&arg);
+        arg.vt = VT_BYREF | VT_VARIANT;
+        arg.pvarVal = &c.args[k];
+      } else {
+        arg = c.args[k];
+      }
+    }
+    const std::vector<VARIANT> before = c.args;  // the [out] ones hold numbers or nothing
+    DISPPARAMS params{rgvarg.data(), nullptr, static_cast<UINT>(n), 0};
+    VARIANT result;
+    VariantInit(&result);
+    UINT argError = 99;
+    EXPECT_EQ(object->Invoke(c.dispid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
+                             &argError),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argError, c.refused);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    for (size_t k = 0; k < n; ++k) {
+      if (!c.out[k]) continue;
+      SCOPED_TRACE(k);
+      EXPECT_EQ(c.args[k].vt, before[k].vt);
+      EXPECT_EQ(c.args[k].llVal, before[k].llVal);
+    }
+    for (VARIANT& arg : c.args) VariantClear(&arg);
+  }
+}
+
 // ---- The methods against the simulated drive ------------------------------------------------
 
 class ServerOnDrive : public RegisteredServer {

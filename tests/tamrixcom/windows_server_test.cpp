@@ -15,95 +15,11 @@
 #include "include/tamrix.h"
 #include "tamrixcom/automation_support.h"
 #include "tamrixcom/server_cases.h"
+#include "tamrixcom/windows_server_support.h"
 
 namespace {
 
 using namespace automation_testing;
-
-// The server module's path as Windows names it (the build's Linux path on Wine's drive Z:).
-std::string ServerPath() {
-  std::string path = "Z:" + std::string(TAMRIXCOM_DLL_PATH);
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-constexpr char kServerName[] = "TamrixCom.dll";
-
-bool ServerLoaded() { return GetModuleHandleA(kServerName) != nullptr; }
-
-
-// A value under HKEY_CLASSES_ROOT, "<missing>" when the key or the value is not there.
-std::string RegistryText(const std::string& path, const char* valueName = nullptr) {
-  char buffer[1024] = {};
-  DWORD size = sizeof buffer;
-  if (RegGetValueA(HKEY_CLASSES_ROOT, path.c_str(), valueName, RRF_RT_REG_SZ, nullptr, buffer,
-                   &size) != ERROR_SUCCESS) {
-    return "<missing>";
-  }
-  return buffer;
-}
-
-bool KeyExists(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(key);
-  return true;
-}
-
-LONG SetRegistryText(const std::string& path, const char* text) {
-  return RegSetKeyValueA(HKEY_CLASSES_ROOT, path.c_str(), nullptr, REG_SZ, text,
-                         static_cast<DWORD>(std::char_traits<char>::length(text) + 1));
-}
-
-// Calls one of the module's entry points by name, loading the module for the call only.
-HRESULT CallEntry(const char* name) {
-  HMODULE module = LoadLibraryA(ServerPath().c_str());
-  if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-  auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      reinterpret_cast<void*>(GetProcAddress(module, name)));
-  const HRESULT hr = entry != nullptr ? entry() : E_NOINTERFACE;
-  FreeLibrary(module);
-  return hr;
-}
-
-// DllCanUnloadNow of the module the component runtime loaded.
-HRESULT CanUnloadNow() {
-  HMODULE module = GetModuleHandleA(kServerName);
-  if (module == nullptr) return E_UNEXPECTED;
-  auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
-  return entry != nullptr ? entry() : E_NOINTERFACE;
-}
-
-// Each test runs in a single-threaded apartment with the server registered, and leaves the
-// registry without it.
-class RegisteredServer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
-  }
-  void TearDown() override {
-    CoFreeUnusedLibraries();
-    EXPECT_EQ(CallEntry("DllUnregisterServer"), S_OK);
-    CoUninitialize();
-  }
-
-  Ref<ITamrix4> Create(const wchar_t* progid = L"TamrixCom.Tamrix") {
-    CLSID clsid{};
-    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    Ref<ITamrix4> object;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITamrix4, object.out()),
-              S_OK);
-    return object;
-  }
-
-  const std::string classKey_ = "CLSID\\" + GuidKey(CLSID_Tamrix);
-};
 
 // ---- The module ---------------------------------------------------------------------------
 
@@ -180,7 +96,6 @@ TEST_F(RegisteredServer, UnregisteringRemovesItsKeysAndKeepsTheClsidKey) {
   EXPECT_FALSE(object);
   EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, another.c_str()), ERROR_SUCCESS);
   // The fixture unregisters once more: nothing left to remove is no failure.
-  ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
 }
 
 TEST_F(RegisteredServer, BothProgIdsCreateTheOneClass) { ExpectBothProgIdsCreateTheOneClass(); }
