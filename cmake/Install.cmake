@@ -18,9 +18,11 @@ install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME D
 install(FILES ${TAMRIX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TAMRIX_BASH_COMPLETION} RENAME tamrix
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.
-install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)
+# The Python scripting client with its statuses; it finds libtamrixrt in <prefix>/lib from there.
+if(TAMRIX_PYTHON_STATUSES)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
+    ${TAMRIX_PYTHON_STATUSES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)
+endif()
 # The stand-in network libraries keep the file names the link looks for; point VRN_ZPK_DIR at
 # <prefix>/lib/tamrix/ringlink (they are in its Win32/ directory) to use them.
 install(TARGETS xqlvc60 xqlvc100

@@ -46,6 +46,7 @@ Only the Python standard library (ctypes) is used.
 """
 
 import ctypes
+import importlib.util
 import os
 import threading
 from ctypes import POINTER, byref, c_double, c_float, c_int16, c_int32, c_int64, c_uint, c_uint8
@@ -55,16 +56,40 @@ from ctypes import c_uint16, c_uint32, c_void_p
 # top-level CMakeLists.txt, which a test holds this against), as a package version.
 __version__ = "1.0.0"
 
-__all__ = ["Dispatch", "AutomationError", "AutomationObject", "OK", "ERR_NO_TRANSPORT",
-           "SERIAL_LINK", "NETWORK_LINK"]
+__all__ = ["Dispatch", "AutomationError", "AutomationObject", "SERIAL_LINK", "NETWORK_LINK"]
 
 # ---- The drive's statuses and link types ---------------------------------------------------
 # A method's stat is a status of the parameter library, numbered as its C header numbers them
 # (include/tamrix.h: TAMRIX_OK, TAMRIX_ERR_<name> for ERR_<name> here). OK is success;
-# ErrorMessage gives the text of any other.
+# ErrorMessage gives the text of any other. The names are not written here: the build makes
+# them from the header into _tamrixcom_statuses.py beside this module (installed and packed with
+# it); in the source tree, which has the header, they are read from it.
 
-OK = 1
-ERR_NO_TRANSPORT = 29  # the network link without a network library
+
+def _load_beside(name, here):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(here, name + ".py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def _header_statuses():
+    """The statuses of tamrix.h as (name, number) pairs, in the header's order."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    if os.path.exists(os.path.join(here, "_tamrixcom_statuses.py")):
+        return _load_beside("_tamrixcom_statuses", here).STATUSES
+    header = os.path.join(os.path.dirname(here), "include", "tamrix.h")
+    if os.path.exists(header) and os.path.exists(os.path.join(here, "header_statuses.py")):
+        reader = _load_beside("header_statuses", here)
+        return tuple((name, number) for name, number, _ in reader.read_file(header))
+    raise ImportError("tamrixcom: its statuses are missing: neither _tamrixcom_statuses.py "
+                      "beside it nor the source tree's include/tamrix.h")
+
+
+for _name, _number in _header_statuses():
+    globals()[_name] = _number
+    __all__.append(_name)
+del _name, _number
 
 # The link types UseComPort takes.
 SERIAL_LINK = 1

@@ -238,6 +238,40 @@ class Constants(unittest.TestCase):
         for name in names:
             with self.subTest(name=name):
                 self.assertEqual(getattr(tamrixcom, name), int(defined[name]))
+        # And none of the header's is missing.
+        self.assertEqual(sorted(names), sorted(defined))
+        self.assertGreater(len(defined), 40, "the header's statuses were not found")
+
+
+class HeaderStatuses(unittest.TestCase):
+    """The reader the build makes the client's statuses with: a definition it cannot read as a
+    plain number stops the build instead of leaving the status out."""
+
+    def setUp(self):
+        sys.path.insert(0, os.path.join(SOURCE, "python"))
+        import header_statuses
+        self.reader = header_statuses
+
+    def test_plain_numbers_with_their_comments_in_order(self):
+        text = ("#define TAMRIX_OK 1\n"
+                "#define TAMRIX_ERR_FIRST 0  /* the first */\n"
+                "#define TAMRIX_CONTEXT_READ_FILE 5\n"
+                "  #define TAMRIX_ERR_SECOND 31\n")
+        self.assertEqual(self.reader.read(text),
+                         [("OK", 1, ""), ("ERR_FIRST", 0, "the first"), ("ERR_SECOND", 31, "")])
+        namespace = {}
+        exec(self.reader.module_source(self.reader.read(text)), namespace)
+        self.assertEqual(namespace["ERR_FIRST"], 0)
+        self.assertEqual(namespace["STATUSES"], (("OK", 1), ("ERR_FIRST", 0), ("ERR_SECOND", 31)))
+
+    def test_definitions_it_cannot_take(self):
+        for what, text in [("an expression", "#define TAMRIX_OK 1\n#define TAMRIX_ERR_X (1 + 2)\n"),
+                           ("a hexadecimal number", "#define TAMRIX_OK 1\n#define TAMRIX_ERR_X 0x1F\n"),
+                           ("a name twice", "#define TAMRIX_OK 1\n#define TAMRIX_OK 2\n"),
+                           ("no TAMRIX_OK", "#define TAMRIX_ERR_X 3\n")]:
+            with self.subTest(what):
+                with self.assertRaises(self.reader.HeaderError):
+                    self.reader.read(text)
 
 
 class Texts(unittest.TestCase):
