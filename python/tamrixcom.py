@@ -29,7 +29,7 @@ Every BSTR and VARIANT the call produced is freed before the method returns.
 Errors. A failing HRESULT raises AutomationError (its hresult, for DISP_E_EXCEPTION also the
 method's own failure code as scode, and for a bad argument its position as argerror). A name the
 object does not know raises AttributeError. The server's statuses (stat) are results, never
-errors: pass them to ErrorMessage for their text.
+errors: pass them to ErrorMessage for their text. dir() of an object lists its methods.
 
 Lifetime. The object releases its reference on close(), when a with block ends, or when it is
 collected. Objects are apartment-threaded: use each one from the thread that created it, and do
@@ -256,6 +256,7 @@ _INVOKE = (6, _HR, c_int32, POINTER(GUID), c_uint32, c_uint16, POINTER(DISPPARAM
            POINTER(VARIANT), POINTER(EXCEPINFO), POINTER(c_uint))
 _GET_TYPE_ATTR = (3, _HR, POINTER(POINTER(TYPEATTR)))
 _GET_FUNC_DESC = (4, _HR, c_uint, POINTER(POINTER(FUNCDESC)))
+_GET_NAMES = (5, _HR, c_int32, POINTER(c_void_p), c_uint, POINTER(c_uint))
 _RELEASE_TYPE_ATTR = (9, None, POINTER(TYPEATTR))
 _RELEASE_FUNC_DESC = (10, None, POINTER(FUNCDESC))
 
@@ -489,13 +490,26 @@ class AutomationObject:
         _check(hr, "GetIDsOfNames(%s)" % name)
         return _Method(name, dispid.value, self._parameter_flags(dispid.value, name))
 
-    def _parameter_flags(self, dispid, name):
+    def __dir__(self):
+        # The server's methods are found by name only when asked for; list what the type
+        # information says the object has, beside the client's own attributes.
+        names = set(super().__dir__())
+        if self._dispatch is not None:
+            names.update(self._method_names())
+        return sorted(names)
+
+    def _type_information(self):
         if self._type_info is None:
             info = c_void_p()
-            _check(_call(self._dispatch, _GET_TYPE_INFO, 0, LOCALE_USER_DEFAULT, byref(info)),
+            _check(_call(self._live(), _GET_TYPE_INFO, 0, LOCALE_USER_DEFAULT, byref(info)),
                    "GetTypeInfo")
             self._type_info = info.value
-        info = self._type_info
+        return self._type_info
+
+    def _functions(self):
+        """Each method's description in the type information, in its order: (dispatch
+        identifier, parameter flags)."""
+        info = self._type_information()
         attr = POINTER(TYPEATTR)()
         _check(_call(info, _GET_TYPE_ATTR, byref(attr)), "GetTypeAttr")
         count = attr[0].cFuncs
@@ -505,11 +519,28 @@ class AutomationObject:
             _check(_call(info, _GET_FUNC_DESC, index, byref(desc)), "GetFuncDesc")
             try:
                 d = desc[0]
-                if d.memid == dispid:
-                    return [d.lprgelemdescParam[k].paramdesc.wParamFlags
-                            for k in range(d.cParams)]
+                function = (d.memid, [d.lprgelemdescParam[k].paramdesc.wParamFlags
+                                      for k in range(d.cParams)])
             finally:
                 _call(info, _RELEASE_FUNC_DESC, desc)
+            yield function
+
+    def _method_names(self):
+        info = self._type_information()
+        names = []
+        for dispid, _ in self._functions():
+            name = c_void_p()
+            count = c_uint(0)
+            _check(_call(info, _GET_NAMES, dispid, byref(name), 1, byref(count)), "GetNames")
+            if count.value:
+                names.append(_text(self._rt, name.value))
+                self._rt.SysFreeString(name.value)
+        return names
+
+    def _parameter_flags(self, dispid, name):
+        for memid, flags in self._functions():
+            if memid == dispid:
+                return flags
         raise AutomationError("GetFuncDesc(%s)" % name, 0x8002802B)  # TYPE_E_ELEMENTNOTFOUND
 
     def _invoke(self, method, args):

@@ -191,6 +191,21 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(self.drive.RDFromFileUser(name), tamrixcom.OK)
         self.assertEqual(self.drive.GetVariable("KVP"), saved)
 
+    def test_dir_lists_the_methods_late_binding_reaches(self):
+        # The oracle is the interface's own declaration: every method of ITamrix, no other one.
+        with open(os.path.join(SOURCE, "tamrixcom", "tamrixcom.idl"), encoding="ascii") as idl:
+            text = idl.read()
+        body = text.split("interface ITamrix : IDispatch", 1)[1].split("\n  };", 1)[0]
+        declared = set(re.findall(r"HRESULT (\w+)\(", body))
+        self.assertIn("WRToFileUser", declared)
+        listed = dir(self.drive)
+        self.assertEqual(listed, sorted(listed))
+        self.assertEqual({name for name in listed if name[0].isupper()}, declared)
+        self.assertIn("close", listed)
+        self.assertNotIn("HandleISCFile", listed)
+        # What dir() names can be called.
+        self.assertEqual(getattr(self.drive, "GetVarNum")(), variable_count())
+
     def test_failing_calls(self):
         cases = [
             ("no argument for an [in] parameter", "GetVariableOnline", (), DISP_E_BADPARAMCOUNT,
@@ -272,6 +287,50 @@ class HeaderStatuses(unittest.TestCase):
             with self.subTest(what):
                 with self.assertRaises(self.reader.HeaderError):
                     self.reader.read(text)
+
+
+class Example(unittest.TestCase):
+    """python/example.py, as a user first runs it, reads the drive and changes nothing in it; only
+    --kvp writes."""
+
+    def run_example(self, *options):
+        return subprocess.run([sys.executable, os.path.join(SOURCE, "python", "example.py"),
+                               str(PORT)] + list(options), capture_output=True, text=True,
+                              timeout=30)
+
+    def setUp(self):
+        # The example opens COM7 itself: this process lets the port go for it.
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            drive.CloseComPort()
+        self.addCleanup(self.reopen)
+
+    def reopen(self):
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            self.assertEqual(drive.UseComPort(PORT, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)[0],
+                             tamrixcom.OK)
+
+    def test_reads_by_default_and_writes_only_when_asked(self):
+        before = self.example_kvp()
+        shown = self.run_example()
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("KVP = ", shown.stdout)
+        self.assertNotIn("after setting", shown.stdout)
+        self.assertEqual(self.example_kvp(), before, "the default run changed the drive")
+        wanted = round(before + 0.25, 2)
+        written = self.run_example("--kvp", str(wanted))
+        self.assertEqual(written.returncode, 0, written.stderr)
+        self.assertIn("after setting", written.stdout)
+        self.assertAlmostEqual(self.example_kvp(), wanted, delta=0.02)
+        self.assertEqual(self.run_example("--kvp", str(before)).returncode, 0)
+
+    def example_kvp(self):
+        # Read between the example's runs, with the port opened and let go again.
+        self.reopen()
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            stat, value = drive.GetVariableOnline("KVP")
+            drive.CloseComPort()
+        self.assertEqual(stat, tamrixcom.OK)
+        return value
 
 
 class Texts(unittest.TestCase):
