@@ -28,8 +28,10 @@ Every BSTR and VARIANT the call produced is freed before the method returns.
 
 Errors. A failing HRESULT raises AutomationError (its hresult, for DISP_E_EXCEPTION also the
 method's own failure code as scode, and for a bad argument its position as argerror). A name the
-object does not know raises AttributeError. The server's statuses (stat) are results, never
-errors: pass them to ErrorMessage for their text. dir() of an object lists its methods.
+object does not know raises AttributeError. A text argument that holds a NUL character raises
+ValueError before the call: the server's texts end at the first NUL, so "a\\0b" as a file name
+would name the file "a". The server's statuses (stat) are results, never errors: pass them to
+ErrorMessage for their text. dir() of an object lists its methods.
 
 Lifetime. The object releases its reference on close(), when a with block ends, or when it is
 collected. Objects are apartment-threaded: use each one from the thread that created it, and do
@@ -547,6 +549,12 @@ class AutomationObject:
         dispatch = self._live()
         rt = self._rt
         params = method.flags
+        # The server hands texts on as C strings, which end at the first NUL: a file name
+        # "a\0b" would reach the library as "a". Such a text is refused before the call.
+        for position, value in enumerate(args):
+            if isinstance(value, str) and "\0" in value:
+                raise ValueError("%s: argument %d holds a NUL character, which would cut the text "
+                                 "short" % (method.name, position))
         # Arguments in parameter order: the caller's, then the trailing [out] ones it left out.
         # A missing [in] argument ends the list; the server then refuses the count.
         count = len(args)

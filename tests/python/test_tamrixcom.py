@@ -191,6 +191,23 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(self.drive.RDFromFileUser(name), tamrixcom.OK)
         self.assertEqual(self.drive.GetVariable("KVP"), saved)
 
+    def test_a_text_with_a_nul_is_refused_before_it_reaches_the_server(self):
+        # The server's C strings end at the NUL: "py\0x.txt" would write the file "py".
+        directory = tempfile.mkdtemp(prefix="tamrix-py-nul-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        self.assertEqual(self.drive.RDFromDriveUser(), tamrixcom.OK)
+        for method in ("WRToFileUser", "WRToFileMfg", "RDFromFileUser"):
+            with self.subTest(method):
+                with self.assertRaises(ValueError) as raised:
+                    getattr(self.drive, method)(os.path.join(directory, "py\0x.txt"))
+                self.assertIn(method, str(raised.exception))
+                self.assertEqual(os.listdir(directory), [])
+        with self.assertRaises(ValueError):
+            self.drive.PutVariable("KVP\0junk", 0.5)
+        # A text without one still goes.
+        self.assertEqual(self.drive.WRToFileUser(os.path.join(directory, "py.txt")), tamrixcom.OK)
+        self.assertEqual(os.listdir(directory), ["py.txt"])
+
     def test_dir_lists_the_methods_late_binding_reaches(self):
         # The oracle is the interface's own declaration: every method of ITamrix, no other one.
         with open(os.path.join(SOURCE, "tamrixcom", "tamrixcom.idl"), encoding="ascii") as idl:
