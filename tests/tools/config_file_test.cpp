@@ -46,6 +46,8 @@ TEST(ConfigFile, TakesAPortOrADeviceAndARate) {
       {"port = 1\nbaud = 19200\n", 1, std::nullopt, 19200},
       {"port = 32 # the highest\nbaud = 115200", 32, std::nullopt, 115200},
       {"port = \"/dev/ttyUSB0\"\n", std::nullopt, "/dev/ttyUSB0", std::nullopt},
+      {"port = \"/dev/serial/by-id/r\xc3\xa9gle-\xf0\x9f\x94\xa7\"\n", std::nullopt,
+       "/dev/serial/by-id/r\xc3\xa9gle-\xf0\x9f\x94\xa7", std::nullopt},
       {"# [a.b.c] in a comment\nport = 'C:\\\\x[1].{2}'\n", std::nullopt, "C:\\\\x[1].{2}",
        std::nullopt},
   };
@@ -75,6 +77,13 @@ TEST(ConfigFile, RefusesWhatItCannotTakeNamingTheFileTheKeyAndTheValues) {
       {"port = \"\"\n", "\"port\" is not a setting the tool knows, or not of its kind"},
       {"port = 3.5\n", "\"port\" is not a setting"},
       {"baud = 19200\n", "names no port"},
+      // A bad sequence in a multi-line string made the parser read past its buffer.
+      {"port = '''\nC:\\\xb8" "d!ev'''\n", "line 2 is not UTF-8 text, as a TOML file must be"},
+      {"# \x80\nport = 3\n", "line 1 is not UTF-8"},
+      {"port = 3\n\n# \xc0\xaf overlong\n", "line 3 is not UTF-8"},
+      {"port = \"\xed\xa0\x80\"\n", "line 1 is not UTF-8"},
+      {"port = \"\xf4\x90\x80\x80\"\n", "line 1 is not UTF-8"},
+      {"port = \"\xe2\x82\"\n", "line 1 is not UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,5 +1,6 @@
 #include "config_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -71,6 +72,43 @@ int Nesting(std::string_view text) {
   return deepest;
 }
 
+// Where the text stops being UTF-8, which every TOML file is (an overlong form, a surrogate or
+// a code point beyond U+10FFFF counts as not); none when it is UTF-8 throughout. The parser is not
+// given anything else: it reports a bad sequence inside a string by reading past its buffer.
+std::optional<size_t> FirstNonUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      c = lead & 0x07;
+    } else {
+      return i;
+    }
+    if (i + length > text.size()) return i;
+    for (size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return i;
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
+    i += length;
+  }
+  return std::nullopt;
+}
+
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
   throw ConfigFileError(path + ": " + why);
 }
@@ -81,6 +119,10 @@ ConfigSettings ParseConfigText(std::string_view text, const std::string& path) {
   if (text.size() > kConfigFileLimit) {
     Refuse(path, "larger than " + std::to_string(kConfigFileLimit) +
                      " bytes, which no configuration file needs");
+  }
+  if (const std::optional<size_t> at = FirstNonUtf8(text)) {
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + *at, '\n'));
+    Refuse(path, "line " + std::to_string(line) + " is not UTF-8 text, as a TOML file must be");
   }
   if (Nesting(text) > kConfigNestingLimit) {
     Refuse(path, "nested more than " + std::to_string(kConfigNestingLimit) +
