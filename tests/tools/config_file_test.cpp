@@ -139,30 +139,37 @@ class ConfigFileOnDisk : public testing::Test {
 };
 
 TEST_F(ConfigFileOnDisk, ALargeOrEndlessFileIsRefusedWithoutBeingReadWhole) {
-  const std::string limit = "larger than 65536 bytes";
+  const std::string limit = ": larger than 65536 bytes";
   const std::string atLimit = files.Write(
       "at-limit.toml", "port = 3\n" + std::string(tamrix_cli::kConfigFileLimit - 9, '\n'));
   const std::string overLimit = files.Write(
       "over-limit.toml", "port = 3\n" + std::string(tamrix_cli::kConfigFileLimit - 8, '\n'));
-  const testing_support::Fifo fifo((files.Path() / "fifo.toml").string());
+  // 4 GiB without a byte on the disk: a reader that takes it whole runs out of memory.
+  const std::string sparse = files.Zeros("sparse.toml", uintmax_t{4} << 30);
   const struct {
     std::string path;
     std::string message;  // "" when taken
-  } cases[] = {
-      {atLimit, ""},
-      {overLimit, overLimit + ": " + limit},
-      // 4 GiB without a byte on the disk: a reader that takes it whole runs out of memory.
-      {files.Zeros("sparse.toml", uintmax_t{4} << 30), files.Path().string() + "/sparse.toml: " +
-                                                           limit},
-      {fifo.Path(), fifo.Path() + ": not a regular file"},
-      {"/dev/zero", "/dev/zero: not a regular file"},
-      {files.Path().string(), files.Path().string() + ": not a regular file"},
-  };
+  } cases[] = {{atLimit, ""}, {overLimit, overLimit + limit}, {sparse, sparse + limit}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string error = ReadError(c.path);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
     EXPECT_EQ(error.empty(), c.message.empty()) << error;
+  }
+  // Nothing that is not a regular file is read, or waited on for a writer.
+  const testing_support::Fifo fifo((files.Path() / "fifo.toml").string());
+  std::vector<std::string> others = {fifo.Path(), files.Path().string()};
+  for (const std::string& device : testing_support::kDevices) others.push_back(device);
+  for (const std::string& path : others) {
+    SCOPED_TRACE(path);
+    bool found = false;
+    const std::string error = ReadError(path, &found);
+    EXPECT_FALSE(found);
+#ifdef _WIN32
+    // Some of them have no name there that the file system knows: then they are no file at all.
+    if (error.empty()) continue;
+#endif
+    EXPECT_EQ(error, path + ": not a regular file");
   }
   bool found = true;
   EXPECT_EQ(ReadError((files.Path() / "missing.toml").string(), &found), "");
