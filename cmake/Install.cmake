@@ -1,7 +1,6 @@
 # What `cmake --install` puts where: the libraries with their SONAMEs, their headers, a CMake
 # package (find_package(Tamrix) gives Tamrix::tamrix, Tamrix::commtamrix, Tamrix::tamrixcom and
-# Tamrix::tamrixrt), pkg-config files, the tools, and the stand-in network libraries in a
-# directory of their own.
+# Tamrix::tamrixrt), pkg-config files and the tools (the stand-in network libraries: sim/xql/).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS commtamrix tamrix tamrixrt tamrixcom EXPORT TamrixTargets
@@ -18,14 +17,11 @@ install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME D
 install(FILES ${TAMRIX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TAMRIX_BASH_COMPLETION} RENAME tamrix
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# The Python scripting client; it finds libtamrixrt in <prefix>/lib from there.
-install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)
-# The stand-in network libraries keep the file names the link looks for; point VRN_ZPK_DIR at
-# <prefix>/lib/tamrix/ringlink (they are in its Win32/ directory) to use them.
-install(TARGETS xqlvc60 xqlvc100
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tamrix/ringlink/Win32)
-
+# The Python scripting client with its statuses; it finds libtamrixrt in <prefix>/lib from there.
+if(TAMRIX_PYTHON_STATUSES)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/tamrixcom.py ${PROJECT_SOURCE_DIR}/python/example.py
+    ${TAMRIX_PYTHON_STATUSES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tamrix/python)
+endif()
 set(TAMRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tamrix)
 install(EXPORT TamrixTargets NAMESPACE Tamrix:: DESTINATION ${TAMRIX_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TamrixConfig.cmake.in

@@ -1,8 +1,10 @@
 #include "commtamrix/ringlink.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/dynamic_library.h"
 #include "platform/environment.h"
 
 namespace commtamrix {
@@ -39,6 +41,33 @@ RinglinkGeneration ChooseGenerationFromEnvironment(const int32_t* preferred) {
   const std::optional<std::string> zpkDir = platform::EnvironmentValue("VRN_ZPK_DIR");
   return ChooseGeneration(installDir ? installDir->c_str() : nullptr,
                           zpkDir ? zpkDir->c_str() : nullptr, preferred);
+}
+
+std::string_view DirectoryVariable(RinglinkGeneration generation) {
+  return generation == RinglinkGeneration::kV3 ? "VRN_INSTALL_DIR" : "VRN_ZPK_DIR";
+}
+
+std::vector<std::string> LibraryPaths(RinglinkGeneration generation, const std::string& directory) {
+  if (directory.empty() || !std::filesystem::path(directory).is_absolute()) return {};
+  std::vector<std::string> candidates;
+  if (generation == RinglinkGeneration::kV3) {
+    // The directory is used as it stands: the file's path follows it directly.
+    candidates.push_back(directory + platform::NativePath("./QTC/LIB/WINNT/MSVC/RELEASE/") +
+                         platform::LibraryFileName("xqlvc60"));
+  } else if (generation == RinglinkGeneration::kV4) {
+    const std::string separator = platform::NativePath("/");
+    std::string folder = directory;
+    if (folder.back() != separator.back()) folder += separator;
+    folder += platform::NativePath("Win32/");
+    for (const char* stem : {"xqlvc100", "xqlvc80"}) {
+      candidates.push_back(folder + platform::LibraryFileName(stem));
+    }
+  }
+  std::vector<std::string> paths;
+  for (std::string& path : candidates) {
+    if (path.size() < kLibraryPathBuffer) paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 }  // namespace commtamrix

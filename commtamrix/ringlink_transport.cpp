@@ -1,7 +1,6 @@
 #include "commtamrix/ringlink_transport.h"
 
 #include <cstring>
-#include <filesystem>
 
 namespace commtamrix {
 namespace {
@@ -21,14 +20,8 @@ bool InitAccepted(int32_t result) { return result == 0 || result == XQL_ALREADY_
 
 // ---- Common ---------------------------------------------------------------------------------
 
-void CBaseUnitRinglink::LoadLibrary(const std::string& directory,
-                                    std::initializer_list<std::string> files) {
-  // Without an installation directory the generation is never chosen; a library is not looked for
-  // relative to whatever the current directory happens to be, where anyone may have put one.
-  if (directory.empty() || !std::filesystem::path(directory).is_absolute()) return;
-  for (const std::string& file : files) {
-    const std::string path = directory + file;
-    if (path.size() >= kLibraryPathBuffer) continue;  // never a truncated path
+void CBaseUnitRinglink::LoadLibrary(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
     library_ = platform::DynamicLibrary::Open(path);
     if (library_) return;
   }
@@ -137,9 +130,7 @@ bool CBaseUnitRinglink::DisconnectWith(HandleCall nodeValidate, HandleCall nodeD
 // ---- Generation 3 ---------------------------------------------------------------------------
 
 CBaseUnitRinglinkV3::CBaseUnitRinglinkV3(const std::string& installDir) {
-  // The directory is used as it stands: the file's path follows it directly.
-  LoadLibrary(installDir, {platform::NativePath("./QTC/LIB/WINNT/MSVC/RELEASE/") +
-                           platform::LibraryFileName("xqlvc60")});
+  LoadLibrary(LibraryPaths(RinglinkGeneration::kV3, installDir));
   controlCreate_ = BindStdcall<XqlControlCreateFn>("xqlControlCreate", 8);
   controlValidate_ = BindStdcall<XqlControlValidateFn>("xqlControlValidate", 4);
   controlInitMethod_ = BindStdcall<XqlControlInitMethodFn>("xqlControlInitMethod", 8);
@@ -191,13 +182,7 @@ bool CBaseUnitRinglinkV3::Disconnect() {
 // ---- Generation 4 ---------------------------------------------------------------------------
 
 CBaseUnitRinglinkV4::CBaseUnitRinglinkV4(const std::string& zpkDir) {
-  if (!zpkDir.empty()) {
-    const std::string separator = platform::NativePath("/");
-    std::string directory = zpkDir;
-    if (directory.back() != separator.back()) directory += separator;
-    LoadLibrary(directory + platform::NativePath("Win32/"),
-                {platform::LibraryFileName("xqlvc100"), platform::LibraryFileName("xqlvc80")});
-  }
+  LoadLibrary(LibraryPaths(RinglinkGeneration::kV4, zpkDir));
   // The one function of the C convention, exported under its plain name.
   controlCreateVerify_ = Bind<XqlControlCreateVerifyFn>("xqlControlCreateVerify");
   ringlinkCreate_ = BindStdcall<XqlRinglinkCreateFn>("xqlRinglinkCreate", 12);

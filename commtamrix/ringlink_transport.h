@@ -5,19 +5,19 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commtamrix/network_transport.h"
+#include "commtamrix/ringlink.h"
 #include "platform/dynamic_library.h"
 #include "xql.h"
 
 namespace commtamrix {
 
 // Paths to the network library are built in buffers of this size; a longer one is not tried.
-inline constexpr size_t kLibraryPathBuffer = 260;
 // The answer a drive gives to the identification command, low word first.
 inline constexpr uint32_t kDriveIdentity = 0x00030030;
 
@@ -66,9 +66,8 @@ class CBaseUnitRinglink : public NetworkTransport {
   // Whether register operations may go to the library now.
   virtual bool MayRunRegisterCommands() const { return true; }
 
-  // Loads the first of `files` in `directory` that loads, unless the path would not fit or the
-  // directory is not absolute.
-  void LoadLibrary(const std::string& directory, std::initializer_list<std::string> files);
+  // Loads the first of `paths` that loads.
+  void LoadLibrary(const std::vector<std::string>& paths);
   template <typename Function>
   Function Bind(const std::string& name) const {
     return library_ ? reinterpret_cast<Function>(library_->Symbol(name.c_str())) : nullptr;

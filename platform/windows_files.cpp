@@ -11,6 +11,7 @@
 #include <io.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -56,6 +57,22 @@ std::string CandidateName(const std::string& target, bool hidden) {
     x /= kLetters.size();
   }
   return name;
+}
+
+// The full path of `path` against the current directory; none when the system cannot make one.
+std::optional<std::string> FullPath(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::nullopt;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size it needs, terminator included
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -109,15 +126,21 @@ bool FileReplacement::Open(const std::string& path) {
   State& s = *state_;
   s.Discard();
   if (path.empty()) return false;
-  s.target = path;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  // The target by its full path, taken against the current directory now: some implementations
+  // of ReplaceFile refuse a bare file name, and a later change of directory must not move the
+  // target.
+  const std::optional<std::string> full = FullPath(path);
+  if (!full) return false;
+  s.target = *full;
+  const std::string& target = s.target;
+  const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Only a plain file is replaced; and one its owner may not write stays as it is.
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return false;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 || !MayWrite(path)) return false;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 || !MayWrite(target)) return false;
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = CandidateName(path, s.hiddenName);
+    const std::string name = CandidateName(target, s.hiddenName);
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -28,8 +28,10 @@ Every BSTR and VARIANT the call produced is freed before the method returns.
 
 Errors. A failing HRESULT raises AutomationError (its hresult, for DISP_E_EXCEPTION also the
 method's own failure code as scode, and for a bad argument its position as argerror). A name the
-object does not know raises AttributeError. The server's statuses (stat) are results, never
-errors: pass them to ErrorMessage for their text.
+object does not know raises AttributeError. A text argument that holds a NUL character raises
+ValueError before the call: the server's texts end at the first NUL, so "a\\0b" as a file name
+would name the file "a". The server's statuses (stat) are results, never errors: pass them to
+ErrorMessage for their text. dir() of an object lists its methods.
 
 Lifetime. The object releases its reference on close(), when a with block ends, or when it is
 collected. Objects are apartment-threaded: use each one from the thread that created it, and do
@@ -46,6 +48,7 @@ Only the Python standard library (ctypes) is used.
 """
 
 import ctypes
+import importlib.util
 import os
 import threading
 from ctypes import POINTER, byref, c_double, c_float, c_int16, c_int32, c_int64, c_uint, c_uint8
@@ -55,16 +58,40 @@ from ctypes import c_uint16, c_uint32, c_void_p
 # top-level CMakeLists.txt, which a test holds this against), as a package version.
 __version__ = "1.0.0"
 
-__all__ = ["Dispatch", "AutomationError", "AutomationObject", "OK", "ERR_NO_TRANSPORT",
-           "SERIAL_LINK", "NETWORK_LINK"]
+__all__ = ["Dispatch", "AutomationError", "AutomationObject", "SERIAL_LINK", "NETWORK_LINK"]
 
 # ---- The drive's statuses and link types ---------------------------------------------------
 # A method's stat is a status of the parameter library, numbered as its C header numbers them
 # (include/tamrix.h: TAMRIX_OK, TAMRIX_ERR_<name> for ERR_<name> here). OK is success;
-# ErrorMessage gives the text of any other.
+# ErrorMessage gives the text of any other. The names are not written here: the build makes
+# them from the header into _tamrixcom_statuses.py beside this module (installed and packed with
+# it); in the source tree, which has the header, they are read from it.
 
-OK = 1
-ERR_NO_TRANSPORT = 29  # the network link without a network library
+
+def _load_beside(name, here):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(here, name + ".py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def _header_statuses():
+    """The statuses of tamrix.h as (name, number) pairs, in the header's order."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    if os.path.exists(os.path.join(here, "_tamrixcom_statuses.py")):
+        return _load_beside("_tamrixcom_statuses", here).STATUSES
+    header = os.path.join(os.path.dirname(here), "include", "tamrix.h")
+    if os.path.exists(header) and os.path.exists(os.path.join(here, "header_statuses.py")):
+        reader = _load_beside("header_statuses", here)
+        return tuple((name, number) for name, number, _ in reader.read_file(header))
+    raise ImportError("tamrixcom: its statuses are missing: neither _tamrixcom_statuses.py "
+                      "beside it nor the source tree's include/tamrix.h")
+
+
+for _name, _number in _header_statuses():
+    globals()[_name] = _number
+    __all__.append(_name)
+del _name, _number
 
 # The link types UseComPort takes.
 SERIAL_LINK = 1
@@ -231,6 +258,7 @@ _INVOKE = (6, _HR, c_int32, POINTER(GUID), c_uint32, c_uint16, POINTER(DISPPARAM
            POINTER(VARIANT), POINTER(EXCEPINFO), POINTER(c_uint))
 _GET_TYPE_ATTR = (3, _HR, POINTER(POINTER(TYPEATTR)))
 _GET_FUNC_DESC = (4, _HR, c_uint, POINTER(POINTER(FUNCDESC)))
+_GET_NAMES = (5, _HR, c_int32, POINTER(c_void_p), c_uint, POINTER(c_uint))
 _RELEASE_TYPE_ATTR = (9, None, POINTER(TYPEATTR))
 _RELEASE_FUNC_DESC = (10, None, POINTER(FUNCDESC))
 
@@ -464,13 +492,26 @@ class AutomationObject:
         _check(hr, "GetIDsOfNames(%s)" % name)
         return _Method(name, dispid.value, self._parameter_flags(dispid.value, name))
 
-    def _parameter_flags(self, dispid, name):
+    def __dir__(self):
+        # The server's methods are found by name only when asked for; list what the type
+        # information says the object has, beside the client's own attributes.
+        names = set(super().__dir__())
+        if self._dispatch is not None:
+            names.update(self._method_names())
+        return sorted(names)
+
+    def _type_information(self):
         if self._type_info is None:
             info = c_void_p()
-            _check(_call(self._dispatch, _GET_TYPE_INFO, 0, LOCALE_USER_DEFAULT, byref(info)),
+            _check(_call(self._live(), _GET_TYPE_INFO, 0, LOCALE_USER_DEFAULT, byref(info)),
                    "GetTypeInfo")
             self._type_info = info.value
-        info = self._type_info
+        return self._type_info
+
+    def _functions(self):
+        """Each method's description in the type information, in its order: (dispatch
+        identifier, parameter flags)."""
+        info = self._type_information()
         attr = POINTER(TYPEATTR)()
         _check(_call(info, _GET_TYPE_ATTR, byref(attr)), "GetTypeAttr")
         count = attr[0].cFuncs
@@ -480,17 +521,40 @@ class AutomationObject:
             _check(_call(info, _GET_FUNC_DESC, index, byref(desc)), "GetFuncDesc")
             try:
                 d = desc[0]
-                if d.memid == dispid:
-                    return [d.lprgelemdescParam[k].paramdesc.wParamFlags
-                            for k in range(d.cParams)]
+                function = (d.memid, [d.lprgelemdescParam[k].paramdesc.wParamFlags
+                                      for k in range(d.cParams)])
             finally:
                 _call(info, _RELEASE_FUNC_DESC, desc)
+            yield function
+
+    def _method_names(self):
+        info = self._type_information()
+        names = []
+        for dispid, _ in self._functions():
+            name = c_void_p()
+            count = c_uint(0)
+            _check(_call(info, _GET_NAMES, dispid, byref(name), 1, byref(count)), "GetNames")
+            if count.value:
+                names.append(_text(self._rt, name.value))
+                self._rt.SysFreeString(name.value)
+        return names
+
+    def _parameter_flags(self, dispid, name):
+        for memid, flags in self._functions():
+            if memid == dispid:
+                return flags
         raise AutomationError("GetFuncDesc(%s)" % name, 0x8002802B)  # TYPE_E_ELEMENTNOTFOUND
 
     def _invoke(self, method, args):
         dispatch = self._live()
         rt = self._rt
         params = method.flags
+        # The server hands texts on as C strings, which end at the first NUL: a file name
+        # "a\0b" would reach the library as "a". Such a text is refused before the call.
+        for position, value in enumerate(args):
+            if isinstance(value, str) and "\0" in value:
+                raise ValueError("%s: argument %d holds a NUL character, which would cut the text "
+                                 "short" % (method.name, position))
         # Arguments in parameter order: the caller's, then the trailing [out] ones it left out.
         # A missing [in] argument ends the list; the server then refuses the count.
         count = len(args)

@@ -1,6 +1,8 @@
 """Builds the tamrixcom wheel (and source archive) for pip, with the standard library alone.
 
-The package is the one module tamrixcom.py. Its name, summary and Python requirement come from
+The package is the module tamrixcom.py with its statuses, _tamrixcom_statuses.py, which is made
+here from the source tree's include/tamrix.h (an unpacked source archive, which has no header,
+carries the module made when the archive was). Its name, summary and Python requirement come from
 pyproject.toml's [project] table, its version from the module's __version__.
 """
 
@@ -14,6 +16,20 @@ import zipfile
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _MODULE = "tamrixcom.py"
+_HEADER = os.path.join(os.path.dirname(_HERE), "include", "tamrix.h")
+
+
+def _statuses_module():
+    """The name and text of the statuses module: made from the header when there is one."""
+    import header_statuses  # beside this file, on the backend's path
+    name = header_statuses.MODULE
+    if os.path.exists(_HEADER):
+        return name, header_statuses.module_source(header_statuses.read_file(_HEADER)).encode()
+    packed = os.path.join(_HERE, name)
+    if not os.path.exists(packed):
+        raise RuntimeError("neither %s nor %s: the statuses cannot be made" % (_HEADER, packed))
+    with open(packed, "rb") as f:
+        return name, f.read()
 
 
 def _project():
@@ -72,6 +88,8 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     info = _dist_info()
     with open(os.path.join(_HERE, _MODULE), "rb") as f:
         files = {_MODULE: f.read()}
+    statuses, text = _statuses_module()
+    files[statuses] = text
     files[info + "/METADATA"] = _metadata().encode()
     files[info + "/WHEEL"] = (b"Wheel-Version: 1.0\nGenerator: tamrix wheel_backend\n"
                               b"Root-Is-Purelib: true\nTag: py3-none-any\n")
@@ -88,10 +106,11 @@ def build_sdist(sdist_directory, config_settings=None):
     base = "%s-%s" % (_project()["name"], _version())
     name = base + ".tar.gz"
     with tarfile.open(os.path.join(sdist_directory, name), "w:gz") as archive:
-        for member in (_MODULE, "pyproject.toml", os.path.basename(__file__)):
+        for member in (_MODULE, "pyproject.toml", os.path.basename(__file__), "header_statuses.py"):
             archive.add(os.path.join(_HERE, member), arcname=base + "/" + member)
-        pkg_info = _metadata().encode()
-        entry = tarfile.TarInfo(base + "/PKG-INFO")
-        entry.size = len(pkg_info)
-        archive.addfile(entry, io.BytesIO(pkg_info))
+        statuses, text = _statuses_module()
+        for name, data in ((statuses, text), ("PKG-INFO", _metadata().encode())):
+            entry = tarfile.TarInfo(base + "/" + name)
+            entry.size = len(data)
+            archive.addfile(entry, io.BytesIO(data))
     return name

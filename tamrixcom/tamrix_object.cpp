@@ -139,9 +139,22 @@ HRESULT ChoiceText(bool(TAMRIX_CALL* lookup)(const char*, int32_t, char*), BSTR 
   });
 }
 
-// A file name in, a status out.
-HRESULT FileStatus(int32_t(TAMRIX_CALL* call)(const char*), BSTR filename, int* stat) {
+// What the library says of a file it cannot open, and so of a name that holds a NUL: the
+// library would see only the part before it, and read or write another file.
+constexpr int32_t kUnreadableFile =
+    TAMRIX_STATUS(TAMRIX_CONTEXT_READ_FILE, 0, TAMRIX_ERR_CANNOT_OPEN_FILE);
+constexpr int32_t kUnwritableFile =
+    TAMRIX_STATUS(TAMRIX_CONTEXT_WRITE_FILE, 0, TAMRIX_ERR_CANNOT_OPEN_FILE);
+constexpr int32_t kUnreadableLogicFile = TAMRIX_ERR_CANNOT_OPEN_FILE;
+
+// A file name in, a status out; `refused` for a name the library would cut short.
+HRESULT FileStatus(int32_t(TAMRIX_CALL* call)(const char*), BSTR filename, int32_t refused,
+                   int* stat) {
   if (stat == nullptr) return E_POINTER;
+  if (HoldsNul(filename)) {
+    *stat = refused;
+    return S_OK;
+  }
   return WithText(filename, [&](const char* name) {
     *stat = call(name);
     return S_OK;
@@ -159,6 +172,7 @@ HRESULT VersionText(void(TAMRIX_CALL* call)(char*), BSTR* out) {
 HRESULT LogicFile(int32_t(TAMRIX_CALL* call)(const char*, int32_t, int64_t), BSTR filename,
                   int operation, int64_t hWnd, int* stat) {
   if (stat == nullptr) return E_POINTER;
+  if (HoldsNul(filename)) return StatusAsResult(kUnreadableLogicFile, stat);
   return WithText(filename, [&](const char* name) {
     return StatusAsResult(call(name, operation, hWnd), stat);
   });
@@ -427,16 +441,16 @@ HRESULT STDMETHODCALLTYPE CTamrix::WRToNVUser(int* stat) { return Status(WRToNVU
 HRESULT STDMETHODCALLTYPE CTamrix::WRToNVMfg(int* stat) { return Status(WRToNVMfg_Tamrix, stat); }
 
 HRESULT STDMETHODCALLTYPE CTamrix::RDFromFileUser(BSTR filename, int* stat) {
-  return FileStatus(RDFromFileUser_Tamrix, filename, stat);
+  return FileStatus(RDFromFileUser_Tamrix, filename, kUnreadableFile, stat);
 }
 HRESULT STDMETHODCALLTYPE CTamrix::RDFromFileMfg(BSTR filename, int* stat) {
-  return FileStatus(RDFromFileMfg_Tamrix, filename, stat);
+  return FileStatus(RDFromFileMfg_Tamrix, filename, kUnreadableFile, stat);
 }
 HRESULT STDMETHODCALLTYPE CTamrix::WRToFileUser(BSTR filename, int* stat) {
-  return FileStatus(WRToFileUser_Tamrix, filename, stat);
+  return FileStatus(WRToFileUser_Tamrix, filename, kUnwritableFile, stat);
 }
 HRESULT STDMETHODCALLTYPE CTamrix::WRToFileMfg(BSTR filename, int* stat) {
-  return FileStatus(WRToFileMfg_Tamrix, filename, stat);
+  return FileStatus(WRToFileMfg_Tamrix, filename, kUnwritableFile, stat);
 }
 
 HRESULT STDMETHODCALLTYPE CTamrix::ErrorMessage(int errcode, BSTR* errmsg) {

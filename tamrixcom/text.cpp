@@ -1,5 +1,6 @@
 #include "tamrixcom/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <new>
@@ -43,6 +44,11 @@ InText::InText(BSTR text) {
     text_.clear();
     status_ = E_OUTOFMEMORY;
   }
+}
+
+bool HoldsNul(BSTR text) {
+  const UINT length = SysStringLen(text);
+  return std::find(text, text + length, OLECHAR{0}) != text + length;
 }
 
 HRESULT ToBstr(std::string_view narrow, BSTR* out, UINT codePage) {

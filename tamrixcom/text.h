@@ -23,6 +23,10 @@ class InText {
   HRESULT status_ = S_OK;
 };
 
+// Whether the text holds a NUL before its end. The library takes texts as C strings, which end at
+// the first NUL: a file name "a\0b" would name the file "a".
+bool HoldsNul(BSTR text);
+
 // The ANSI code page of the calling thread, which Windows lets a thread choose; Linux has one for
 // the process.
 #if defined(_WIN32)

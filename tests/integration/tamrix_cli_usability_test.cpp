@@ -46,24 +46,24 @@ class TamrixUsability : public ::testing::Test {
 TEST_F(TamrixUsability, PortZeroIsAUsageErrorWhereverItComesFrom) {
   std::filesystem::create_directories(files.Path() / "config/tamrix");
   const std::string configFile = files.Write("config/tamrix/config.toml", "port = 0\n");
+  // The configuration file's reader names the key and every form a port may take there.
+  const std::string noPortZero = ": there is no COM port 0 (COM port numbers run from 1 to 32)";
   struct {
     std::string environment;
     std::string arguments;
-    std::string source;
+    std::string said;
   } const cases[] = {
-      {kNoDefaultDrive, "--port 0 info", "--port 0"},
-      {kNoDefaultDrive, "info --port 0", "--port 0"},
-      {"env XDG_CONFIG_HOME=/nonexistent TAMRIX_PORT=0 ", "info", "TAMRIX_PORT=0"},
+      {kNoDefaultDrive, "--port 0 info", "--port 0" + noPortZero},
+      {kNoDefaultDrive, "info --port 0", "--port 0" + noPortZero},
+      {"env XDG_CONFIG_HOME=/nonexistent TAMRIX_PORT=0 ", "info", "TAMRIX_PORT=0" + noPortZero},
       {"env -u TAMRIX_PORT XDG_CONFIG_HOME=" + (files.Path() / "config").string() + " ", "info",
-       configFile + ": port = 0"},
+       configFile + ": port = 0 is not a COM port number: 1-32, or a device path in quotes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.environment + c.arguments);
     const Outcome run = Run(c.arguments, c.environment);
     EXPECT_EQ(run.status, 2) << errors;
-    EXPECT_NE(errors.find(c.source + ": there is no COM port 0 (COM port numbers run from 1 to 32)"),
-              std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Output error"), std::string::npos) << errors;
   }
 }

@@ -116,6 +116,39 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsAttributesAndNothingIsLeftBeside) 
   }
 }
 
+// A target named relative to the current directory, as a user types it on the command line
+// ("params save user.txt"), is replaced there like one given by its full path: a second save
+// replaces the file the first one made.
+TEST_F(WindowsFilesTest, ATargetNamedRelativeToTheCurrentDirectoryIsReplacedThere) {
+  ASSERT_TRUE(CreateDirectoryA(Path("sub").c_str(), nullptr));
+  const fs::path before = fs::current_path();
+  fs::current_path(directory_);
+  struct Restore {
+    fs::path where;
+    ~Restore() { fs::current_path(where); }
+  } restore{before};
+  const struct {
+    const char* name;  // as given
+    const char* file;  // where it is, below the directory
+  } cases[] = {
+      {"user.txt", "user.txt"},
+      {".\\dot.txt", "dot.txt"},
+      {"sub\\deeper.txt", "sub\\deeper.txt"},
+      {"sub/../up.txt", "up.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* contents : {"first", "second"}) {
+      platform::FileReplacement replacement;
+      ASSERT_TRUE(replacement.Open(c.name));
+      ASSERT_TRUE(replacement.Commit(contents));
+      EXPECT_EQ(ReadText(Path(c.file)), contents);
+    }
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dot.txt", "sub", "up.txt", "user.txt"}));
+  EXPECT_EQ(testing_support::EntryNames(directory_ / "sub"), std::vector<std::string>{"deeper.txt"});
+}
+
 // A replacement that is refused, given up or fails at its last step leaves the old file as it
 // was and nothing beside it: a read-only target, a directory in the target's place, one given up
 // before its contents were written, and a target made read-only or replaced by a directory after

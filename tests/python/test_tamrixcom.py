@@ -191,6 +191,38 @@ class OnTheSimulatedDrive(unittest.TestCase):
         self.assertEqual(self.drive.RDFromFileUser(name), tamrixcom.OK)
         self.assertEqual(self.drive.GetVariable("KVP"), saved)
 
+    def test_a_text_with_a_nul_is_refused_before_it_reaches_the_server(self):
+        # The server's C strings end at the NUL: "py\0x.txt" would write the file "py".
+        directory = tempfile.mkdtemp(prefix="tamrix-py-nul-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        self.assertEqual(self.drive.RDFromDriveUser(), tamrixcom.OK)
+        for method in ("WRToFileUser", "WRToFileMfg", "RDFromFileUser"):
+            with self.subTest(method):
+                with self.assertRaises(ValueError) as raised:
+                    getattr(self.drive, method)(os.path.join(directory, "py\0x.txt"))
+                self.assertIn(method, str(raised.exception))
+                self.assertEqual(os.listdir(directory), [])
+        with self.assertRaises(ValueError):
+            self.drive.PutVariable("KVP\0junk", 0.5)
+        # A text without one still goes.
+        self.assertEqual(self.drive.WRToFileUser(os.path.join(directory, "py.txt")), tamrixcom.OK)
+        self.assertEqual(os.listdir(directory), ["py.txt"])
+
+    def test_dir_lists_the_methods_late_binding_reaches(self):
+        # The oracle is the interface's own declaration: every method of ITamrix, no other one.
+        with open(os.path.join(SOURCE, "tamrixcom", "tamrixcom.idl"), encoding="ascii") as idl:
+            text = idl.read()
+        body = text.split("interface ITamrix : IDispatch", 1)[1].split("\n  };", 1)[0]
+        declared = set(re.findall(r"HRESULT (\w+)\(", body))
+        self.assertIn("WRToFileUser", declared)
+        listed = dir(self.drive)
+        self.assertEqual(listed, sorted(listed))
+        self.assertEqual({name for name in listed if name[0].isupper()}, declared)
+        self.assertIn("close", listed)
+        self.assertNotIn("HandleISCFile", listed)
+        # What dir() names can be called.
+        self.assertEqual(getattr(self.drive, "GetVarNum")(), variable_count())
+
     def test_failing_calls(self):
         cases = [
             ("no argument for an [in] parameter", "GetVariableOnline", (), DISP_E_BADPARAMCOUNT,
@@ -238,6 +270,84 @@ class Constants(unittest.TestCase):
         for name in names:
             with self.subTest(name=name):
                 self.assertEqual(getattr(tamrixcom, name), int(defined[name]))
+        # And none of the header's is missing.
+        self.assertEqual(sorted(names), sorted(defined))
+        self.assertGreater(len(defined), 40, "the header's statuses were not found")
+
+
+class HeaderStatuses(unittest.TestCase):
+    """The reader the build makes the client's statuses with: a definition it cannot read as a
+    plain number stops the build instead of leaving the status out."""
+
+    def setUp(self):
+        sys.path.insert(0, os.path.join(SOURCE, "python"))
+        import header_statuses
+        self.reader = header_statuses
+
+    def test_plain_numbers_with_their_comments_in_order(self):
+        text = ("#define TAMRIX_OK 1\n"
+                "#define TAMRIX_ERR_FIRST 0  /* the first */\n"
+                "#define TAMRIX_CONTEXT_READ_FILE 5\n"
+                "  #define TAMRIX_ERR_SECOND 31\n")
+        self.assertEqual(self.reader.read(text),
+                         [("OK", 1, ""), ("ERR_FIRST", 0, "the first"), ("ERR_SECOND", 31, "")])
+        namespace = {}
+        exec(self.reader.module_source(self.reader.read(text)), namespace)
+        self.assertEqual(namespace["ERR_FIRST"], 0)
+        self.assertEqual(namespace["STATUSES"], (("OK", 1), ("ERR_FIRST", 0), ("ERR_SECOND", 31)))
+
+    def test_definitions_it_cannot_take(self):
+        for what, text in [("an expression", "#define TAMRIX_OK 1\n#define TAMRIX_ERR_X (1 + 2)\n"),
+                           ("a hexadecimal number", "#define TAMRIX_OK 1\n#define TAMRIX_ERR_X 0x1F\n"),
+                           ("a name twice", "#define TAMRIX_OK 1\n#define TAMRIX_OK 2\n"),
+                           ("no TAMRIX_OK", "#define TAMRIX_ERR_X 3\n")]:
+            with self.subTest(what):
+                with self.assertRaises(self.reader.HeaderError):
+                    self.reader.read(text)
+
+
+class Example(unittest.TestCase):
+    """python/example.py, as a user first runs it, reads the drive and changes nothing in it; only
+    --kvp writes."""
+
+    def run_example(self, *options):
+        return subprocess.run([sys.executable, os.path.join(SOURCE, "python", "example.py"),
+                               str(PORT)] + list(options), capture_output=True, text=True,
+                              timeout=30)
+
+    def setUp(self):
+        # The example opens COM7 itself: this process lets the port go for it.
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            drive.CloseComPort()
+        self.addCleanup(self.reopen)
+
+    def reopen(self):
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            self.assertEqual(drive.UseComPort(PORT, 19200, tamrixcom.SERIAL_LINK, 0, 0, 3)[0],
+                             tamrixcom.OK)
+
+    def test_reads_by_default_and_writes_only_when_asked(self):
+        before = self.example_kvp()
+        shown = self.run_example()
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("KVP = ", shown.stdout)
+        self.assertNotIn("after setting", shown.stdout)
+        self.assertEqual(self.example_kvp(), before, "the default run changed the drive")
+        wanted = round(before + 0.25, 2)
+        written = self.run_example("--kvp", str(wanted))
+        self.assertEqual(written.returncode, 0, written.stderr)
+        self.assertIn("after setting", written.stdout)
+        self.assertAlmostEqual(self.example_kvp(), wanted, delta=0.02)
+        self.assertEqual(self.run_example("--kvp", str(before)).returncode, 0)
+
+    def example_kvp(self):
+        # Read between the example's runs, with the port opened and let go again.
+        self.reopen()
+        with tamrixcom.Dispatch("TamrixCom.Tamrix") as drive:
+            stat, value = drive.GetVariableOnline("KVP")
+            drive.CloseComPort()
+        self.assertEqual(stat, tamrixcom.OK)
+        return value
 
 
 class Texts(unittest.TestCase):

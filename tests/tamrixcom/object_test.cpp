@@ -4,6 +4,7 @@
 
 #include "support/logic_files.h"
 #include "support/simulated_drive.h"
+#include "support/text_files.h"
 #include "tamrixcom/automation_support.h"
 
 namespace {
@@ -50,6 +51,48 @@ TEST_F(TamrixObjectTest, LogicMethodsReturnTheStatusAsTheirResult) {
   EXPECT_EQ(object_->HandleI00File(broken.get(), 0, 0, &stat), 32);
   EXPECT_EQ(object_->ConfigFlash(&stat), S_FALSE);
   EXPECT_EQ(stat, 1);
+}
+
+// The library sees a file name only up to its first NUL: "py\0x.txt" would read or write "py".
+// Such a name is refused with the status of a file that cannot be opened, and the file that the
+// part before the NUL names is neither written nor read.
+TEST_F(TamrixObjectTest, AFileNameWithANulIsRefusedAsAFileThatCannotBeOpened) {
+  int stat = 0;
+  const std::string py = files.Write("py", "");
+  auto whole = MakeBstr(Wide(py));
+  ASSERT_EQ(object_->WRToFileUser(whole.get(), &stat), S_OK);
+  ASSERT_EQ(stat, 1) << "a parameter file at the name before the NUL";
+  const std::string written = testing_support::ReadText(py);
+  const std::u16string cut = Wide(py) + u'\0' + u"x.txt";
+  auto name = MakeBstr(cut);
+  ASSERT_EQ(SysStringLen(name.get()), cut.size());
+  const struct {
+    const char* method;
+    HRESULT (STDMETHODCALLTYPE ITamrix4::*call)(BSTR, int*);
+    int status;
+  } cases[] = {
+      {"WRToFileUser", &ITamrix4::WRToFileUser, 60031},
+      {"WRToFileMfg", &ITamrix4::WRToFileMfg, 60031},
+      {"RDFromFileUser", &ITamrix4::RDFromFileUser, 50031},
+      {"RDFromFileMfg", &ITamrix4::RDFromFileMfg, 50031},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    stat = 0;
+    EXPECT_EQ((object_.get()->*c.call)(name.get(), &stat), S_OK);
+    EXPECT_EQ(stat, c.status);
+    EXPECT_EQ(testing_support::ReadText(py), written) << "the file before the NUL is kept";
+  }
+  // A logic file: nothing is programmed from the file the name before the NUL names.
+  const auto image = PatternImage(testing_support::kIscImage, 3);
+  const std::string logic = files.Write("logic", IscFile(image).Text());
+  auto logicName = MakeBstr(Wide(logic) + u'\0' + u".isc");
+  const auto before = standard.programmer().Contents(sim::LogicProgrammer::Memory::kProm);
+  EXPECT_EQ(object_->HandleISCFile(logicName.get(), 0, 0, &stat), 31);
+  EXPECT_EQ(stat, 31);
+  EXPECT_EQ(object_->HandleI00File(logicName.get(), 0, 0, &stat), 31);
+  EXPECT_EQ(stat, 31);
+  EXPECT_EQ(standard.programmer().Contents(sim::LogicProgrammer::Memory::kProm), before);
 }
 
 TEST_F(TamrixObjectTest, NetworkOpenMethodsUseTheSerialLinkForTypeOne) {

@@ -64,4 +64,14 @@ else
   fail "params save wrote no $file: $output"
 fi
 
+# A bare file name is the current directory's, as a user types it; a second save replaces the
+# file the first one made.
+pushd "$work" >/dev/null || fail "cannot enter $work"
+for round in first second; do
+  tamrix params save bare.txt
+  expect_equal "params save bare.txt, $round: status" "$status" 0
+done
+popd >/dev/null || true
+grep -Eq '^KVP +=' "$work/bare.txt" || fail "params save bare.txt: no KVP line: $output"
+
 end_checks tamrix.exe

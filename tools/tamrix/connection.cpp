@@ -1,9 +1,9 @@
 #include "connection.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <toml.hpp>
+#include <optional>
+
+#include "config_file.h"
 
 namespace tamrix_cli {
 namespace {
@@ -34,37 +34,16 @@ bool NamesADrive(const ConnectionOptions& options) {
 
 // The file's settings into options; false when there is no file.
 bool ReadConfigFile(const std::string& path, ConnectionOptions& options) {
-  std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) return false;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw UsageError(path + " is not a regular file");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot read " + path);
-  toml::value settings;
+  std::optional<ConfigSettings> settings;
   try {
-    settings = toml::parse(in, path);
-  } catch (const std::exception& problem) {
-    throw UsageError("cannot read " + path + ": " + problem.what());
+    settings = tamrix_cli::ReadConfigFile(path);
+  } catch (const ConfigFileError& problem) {
+    throw UsageError(problem.what());
   }
-  bool named = false;
-  for (const auto& [key, value] : settings.as_table()) {
-    if (key == "port" && value.is_integer() && value.as_integer() >= 0 &&
-        value.as_integer() <= 0x7FFFFFFF) {
-      named = true;
-      options.port = static_cast<uint32_t>(value.as_integer());
-    } else if (key == "port" && value.is_string() && !value.as_string().str.empty()) {
-      named = true;
-      options.device = value.as_string().str;
-    } else if (key == "baud" && value.is_integer()) {
-      if (!options.baud) options.baud = static_cast<int32_t>(value.as_integer());
-    } else {
-      throw UsageError(path + ": \"" + key +
-                       "\" is not a setting the tool knows, or not of its kind (port = a COM "
-                       "number or a device path, baud = 19200 or 115200)");
-    }
-  }
-  if (!named) throw UsageError(path + " names no port (port = 3, or port = \"/dev/ttyUSB0\")");
+  if (!settings) return false;
+  if (settings->port) options.port = settings->port;
+  if (settings->device) options.device = settings->device;
+  if (settings->baud && !options.baud) options.baud = settings->baud;
   return true;
 }
 

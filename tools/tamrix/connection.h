@@ -10,10 +10,7 @@
 namespace tamrix_cli {
 
 // $XDG_CONFIG_HOME/tamrix/config.toml, else ~/.config/tamrix/config.toml; empty when neither
-// variable is set. The file holds
-//     port = 3                # a COM port number, or
-//     port = "/dev/ttyUSB0"   # a serial device
-//     baud = 115200           # optional; --baud wins
+// variable is set. What the file holds: config_file.h.
 std::string ConfigFilePath();
 
 // Fills in the drive from TAMRIX_PORT or the configuration file when the options name no drive.

@@ -147,8 +147,7 @@ void DriveSession::OpenNetwork() {
   }
   port_.open = result == TAMRIX_OK;
   if (result == TAMRIX_ERR_NO_TRANSPORT) {
-    throw LinkError("opening the network link",
-                    "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR", result);
+    throw LinkError("opening the network link", MissingNetworkLibrary(), result);
   }
   Check(result, "opening the network link");
 }

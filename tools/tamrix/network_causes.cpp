@@ -14,8 +14,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 #include <commtamrix.h>
+
+#include "commtamrix/ringlink.h"
+#include "platform/environment.h"
 
 namespace tamrix_cli {
 namespace {
@@ -114,7 +120,45 @@ std::string EndpointCause(const std::string& who, const std::string& endpoint, i
   return "server unknown: " + who + " \"" + endpoint + "\" is not HOST:PORT with an IPv4 host";
 }
 
+// What stands at a library path the link tried and did not take.
+std::string WhatIsThere(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return "no such file";
+  return "there, but it does not load or lacks one of its generation's functions";
+}
+
 }  // namespace
+
+std::string MissingNetworkLibrary() {
+  using commtamrix::RinglinkGeneration;
+  // The tool asks for no generation: with both variables set the link takes generation 4.
+  const RinglinkGeneration generation = commtamrix::ChooseGenerationFromEnvironment(nullptr);
+  if (generation == RinglinkGeneration::kNone) {
+    return "no network library: set VRN_ZPK_DIR or VRN_INSTALL_DIR";
+  }
+  const std::string variable(commtamrix::DirectoryVariable(generation));
+  const std::string directory = platform::EnvironmentValue(variable.c_str()).value_or("");
+  std::string text = "no network library: " + variable + " is " + directory;
+  if (generation == RinglinkGeneration::kV4 &&
+      platform::EnvironmentValue("VRN_INSTALL_DIR").value_or("") != "") {
+    text += " (VRN_INSTALL_DIR is set too; generation 4 goes first)";
+  }
+  const std::vector<std::string> paths = commtamrix::LibraryPaths(generation, directory);
+  if (!std::filesystem::path(directory).is_absolute()) {
+    return text + ", not a full path: no library is looked for relative to the current directory";
+  }
+  if (paths.empty()) {
+    return text + ": its library's path would be " +
+           std::to_string(commtamrix::kLibraryPathBuffer) +
+           " characters or more, so none was tried";
+  }
+  text += "; tried ";
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) text += ", then ";
+    text += paths[i] + " (" + WhatIsThere(paths[i]) + ")";
+  }
+  return text;
+}
 
 std::string NetworkFailureCause(const ConnectionOptions& options) {
   const int32_t node = options.networkNode.value_or(0);

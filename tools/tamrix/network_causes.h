@@ -15,4 +15,8 @@ namespace tamrix_cli {
 // The cause, in words, for a session on options.networkNode whose first exchange failed.
 std::string NetworkFailureCause(const ConnectionOptions& options);
 
+// Why the link found no network library (status 29), from the environment as the link reads it:
+// which variable chose the generation, and every file the link tried for it.
+std::string MissingNetworkLibrary();
+
 }  // namespace tamrix_cli
