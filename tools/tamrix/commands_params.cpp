@@ -67,9 +67,7 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
 
 void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out) {
   const std::string set = SetName(manufacturer);
-  if (manufacturer) {
-    ConfirmDestructive(out, "put the factory defaults over the manufacturer set in the drive's NV");
-  }
+  ConfirmDestructive(out, "put the factory defaults over the " + set + " set in the drive's NV");
   DriveSession session(connection);
   const std::string task = "loading the " + set + " defaults";
   Progress progress(Progress::DisplayFor(out), task);
