@@ -21,15 +21,17 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
                     bool manufacturer, bool nv, const Output& out) {
   DriveSession session(connection);
   const std::string set = SetName(manufacturer);
+  // The user set's transfer is read for either file: it holds the manufacturer set too, and a
+  // manufacturer file lists the user set before its own, which the manufacturer transfer alone
+  // would leave at whatever the offline copy held (a file the reader then refuses).
   if (nv) {
     // Each cell of the drive's NV is read through the EEPROM: over a second in all.
     const std::string task = "reading the " + set + " set from the drive's non-volatile memory";
     Progress progress(Progress::DisplayFor(out), task);
-    Check(manufacturer ? RDFromNVMfg_Tamrix() : RDFromNVUser_Tamrix(), task);
+    Check(RDFromNVUser_Tamrix(), task);
     progress.Done();
   } else {
-    Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
-          "reading the " + set + " set from the drive's registers");
+    Check(RDFromDriveUser_Tamrix(), "reading the " + set + " set from the drive's registers");
   }
   Check(manufacturer ? WRToFileMfg_Tamrix(file.c_str()) : WRToFileUser_Tamrix(file.c_str()),
         "writing " + file);
