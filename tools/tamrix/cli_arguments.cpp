@@ -6,6 +6,7 @@
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "output.h"
 #include "suggestions.h"
 
@@ -107,7 +108,8 @@ void ReportError(const CommandError& error, const Output& out) {
   std::fprintf(stderr, "tamrix: %s\n", error.Message().c_str());
   if (!out.json) return;
   const nlohmann::json status = error.status ? nlohmann::json(*error.status) : nlohmann::json();
-  PrintJson({{"error", {{"status", status}, {"text", error.text}, {"stage", error.stage}}}});
+  PrintJson({{"error", {{"status", status}, {"text", error.text}, {"stage", error.stage}}},
+             {"backups", BackupsMadeJson()}});
 }
 
 int ReportParseError(CLI::App& app, const CLI::ParseError& error, int argc,

@@ -1,8 +1,9 @@
-// Parameter sets between the drive and files: save, load, and the factory defaults.
+// Parameter sets between the drive and files: save, load, restore, and the factory defaults.
 #include <cstdio>
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "commands.h"
 #include "output.h"
 #include "progress.h"
@@ -14,6 +15,18 @@ using nlohmann::json;
 
 const char* SetName(bool manufacturer) { return manufacturer ? "manufacturer" : "user"; }
 const char* Source(bool nv) { return nv ? "non-volatile memory" : "working registers"; }
+BackupKind SetKind(bool manufacturer) {
+  return manufacturer ? BackupKind::kManufacturerSet : BackupKind::kUserSet;
+}
+
+// Node 0's copy of the set into the drive's non-volatile memory.
+void WriteSetToNV(bool manufacturer, const Output& out) {
+  const std::string task =
+      std::string("writing the ") + SetName(manufacturer) + " set to the drive's non-volatile memory";
+  Progress progress(Progress::DisplayFor(out), task);
+  Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(), task);
+  progress.Done();
+}
 
 }  // namespace
 
@@ -48,19 +61,19 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
   const std::string set = SetName(manufacturer);
   if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
   DriveSession session(connection);
+  // Before the file is read: the backup passes through the same offline copy.
+  if (nv) BackUpBeforeOverwrite({SetKind(manufacturer)}, out);
   Check(manufacturer ? RDFromFileMfg_Tamrix(file.c_str()) : RDFromFileUser_Tamrix(file.c_str()),
         "reading " + file);
   if (nv) {
-    const std::string task = "writing the " + set + " set to the drive's non-volatile memory";
-    Progress progress(Progress::DisplayFor(out), task);
-    Check(manufacturer ? WRToNVMfg_Tamrix() : WRToNVUser_Tamrix(), task);
-    progress.Done();
+    WriteSetToNV(manufacturer, out);
   } else {
     Check(manufacturer ? WRToDriveMfg_Tamrix() : WRToDriveUser_Tamrix(),
           "writing the " + set + " set to the drive's registers");
   }
   if (out.json) {
-    PrintJson(json{{"loaded", file}, {"set", set}, {"to", Source(nv)}});
+    PrintJson(json{
+        {"loaded", file}, {"set", set}, {"to", Source(nv)}, {"backups", BackupsMadeJson()}});
   } else {
     std::printf("loaded the %s set from %s into the drive's %s\n", set.c_str(), file.c_str(),
                 Source(nv));
@@ -71,15 +84,39 @@ void Defaults(const ConnectionOptions& connection, bool manufacturer, const Outp
   const std::string set = SetName(manufacturer);
   ConfirmDestructive(out, "put the factory defaults over the " + set + " set in the drive's NV");
   DriveSession session(connection);
+  BackUpBeforeOverwrite({SetKind(manufacturer)}, out);
   const std::string task = "loading the " + set + " defaults";
   Progress progress(Progress::DisplayFor(out), task);
   Check(manufacturer ? SetDefaultMfg_Tamrix() : SetDefaultUser_Tamrix(), task);
   progress.Done();
   if (out.json) {
-    PrintJson(json{{"defaults", set}});
+    PrintJson(json{{"defaults", set}, {"backups", BackupsMadeJson()}});
   } else {
     std::printf("the drive's %s set is back at its factory defaults (in non-volatile memory)\n",
                 set.c_str());
+  }
+}
+
+void RestoreParameters(const ConnectionOptions& connection,
+                       const std::optional<std::string>& backup, bool manufacturer,
+                       const Output& out) {
+  DriveSession session(connection);
+  const Backup chosen = ChooseBackup(backup, manufacturer, DriveSerial());
+  const bool mfg = chosen.kind == BackupKind::kManufacturerSet;
+  const std::string set = SetName(mfg);
+  ConfirmDestructive(out, "put the " + set + " set of " + ShownTime(chosen.time) + " (" +
+                              chosen.path + ") back into the drive's non-volatile memory");
+  // What the restore overwrites is kept too, so that it can be undone; never at the cost of the
+  // backup being restored.
+  BackUpBeforeOverwrite({chosen.kind}, out, chosen.path);
+  Check(mfg ? RDFromFileMfg_Tamrix(chosen.path.c_str()) : RDFromFileUser_Tamrix(chosen.path.c_str()),
+        "reading " + chosen.path);
+  WriteSetToNV(mfg, out);
+  if (out.json) {
+    PrintJson(json{{"restored", chosen.path}, {"set", set}, {"backups", BackupsMadeJson()}});
+  } else {
+    std::printf("restored the %s set of %s from %s into the drive's non-volatile memory\n",
+                set.c_str(), ShownTime(chosen.time).c_str(), chosen.path.c_str());
   }
 }
 

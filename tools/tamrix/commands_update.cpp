@@ -6,6 +6,7 @@
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "commands.h"
 #include "output.h"
 #include "progress.h"
@@ -48,6 +49,9 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   }
   if (!verify) ConfirmDestructive(out, "replace the drive's logic with " + file);
   DriveSession session(connection);
+  // The logic cannot be read back, and it is what gives the NV cells their meaning: both sets are
+  // kept as parameter files, in engineering units, to be loaded back under whatever logic follows.
+  if (!verify) BackUpBeforeOverwrite({BackupKind::kUserSet, BackupKind::kManufacturerSet}, out);
   Progress progress(Progress::DisplayFor(out),
                     std::string(verify ? "verifying" : "programming") + " the drive's logic");
   UpdateSteps steps{&progress};
@@ -59,7 +63,10 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   if (status == TAMRIX_OK) progress.Done();
   Check(status, std::string(verify ? "verifying" : "programming") + " the drive's logic");
   if (out.json) {
-    PrintJson(json{{"file", file}, {"verified", verify}, {"steps", steps.steps}});
+    PrintJson(json{{"file", file},
+                   {"verified", verify},
+                   {"steps", steps.steps},
+                   {"backups", BackupsMadeJson()}});
   } else {
     std::printf("%s the drive's logic %s %s\n", verify ? "verified" : "programmed",
                 verify ? "against" : "from", file.c_str());
