@@ -1,6 +1,7 @@
 // The backups the tamrix tool keeps of what it overwrites, end to end against the simulated
 // drive: every verb that overwrites the drive's NV, its motor database or its logic first saves
-// what is there, `params restore` and `motor write` put it back, and a backup that cannot be made stops the verb before the drive is touched. Each test
+// what is there, `params restore` and `motor write` put it back, `params store` keeps the working
+// values, and a backup that cannot be made stops the verb before the drive is touched. Each test
 // has a state folder of its own; a drive that keeps its EEPROM in a file comes up on it again as
 // after a power cycle.
 #include <gtest/gtest.h>
@@ -109,6 +110,8 @@ TEST_F(ToolBackups, EveryOverwritingVerbKeepsWhatItOverwrites) {
   } const cases[] = {
       {"params load --nv --yes " + user, {"user"}},
       {"params load --nv --mfg --yes " + mfg, {"mfg"}},
+      {"params store --yes", {"user"}},
+      {"params store --mfg --yes", {"mfg"}},
       {"defaults --yes", {"user"}},
       {"defaults --mfg --yes", {"mfg"}},
       {"params restore --yes", {"user"}},
@@ -174,6 +177,28 @@ TEST_F(ToolBackups, RestorePutsTheNvBackAsItWas) {
   Succeed(Drive() + "params restore --mfg --yes");
   EXPECT_EQ(Nv("--mfg"), factory);
   EXPECT_EQ(Nv(), original) << "the user set untouched";
+}
+
+// The values `params store` puts into NV are the ones the drive works with, whatever NV held.
+TEST_F(ToolBackups, StoreKeepsTheWorkingValuesAndTheOldOnesAsABackup) {
+  const std::string eeprom = Path("drive.eeprom");
+  const std::string original = Nv();
+  std::string working;
+  {
+    testing_support::SimProcess sim({"--eeprom-file", eeprom});
+    ASSERT_FALSE(sim.DevicePath().empty()) << "m7q-sim did not start";
+    const std::string device = "--device " + sim.DevicePath() + " ";
+    Succeed(device + "set KVP=0.064 KVI=9.8 GearIn=4000");
+    Succeed(device + "-q params save " + Path("working.txt"));
+    working = ReadFile(Path("working.txt"));
+    ASSERT_NE(working, original);
+    const Outcome store = Run(device + "params store --yes");
+    ASSERT_EQ(store.status, 0) << store.out;
+  }
+  EXPECT_EQ(Nv(), working) << "a drive powered up on the stored NV works with the stored values";
+  const std::vector<std::string> kept = Listed();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadFile(Folder() + "/" + kept[0]), original) << "the backup holds what NV held";
 }
 
 // `motor write` keeps the database it replaces; writing that backup puts the database back.
@@ -252,6 +277,7 @@ TEST_F(ToolBackups, NothingIsOverwrittenWithoutABackupUnlessAskedTo) {
       {"defaults --yes", blocked, 4, "making the backup folder " + blocked, false},
       {"defaults --mfg --yes", blocked, 4, "; nothing was overwritten (--no-backup goes ahead", true},
       {"params load --nv --yes " + file, blocked, 4, "; nothing was overwritten", false},
+      {"params store --yes", blocked, 4, "; nothing was overwritten", false},
       {"params restore --yes", "", 2, "no backup of the user set of the drive M7QB-000123", false},
   };
   for (const auto& c : cases) {

@@ -52,6 +52,8 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
                     bool manufacturer, bool nv, const Output& out);
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out);
+// The drive's working values of the set into its NV.
+void StoreParameters(const ConnectionOptions& connection, bool manufacturer, const Output& out);
 // A backup of the set (backups.h) back into the drive's NV: `backup`, else the newest.
 void RestoreParameters(const ConnectionOptions& connection,
                        const std::optional<std::string>& backup, bool manufacturer,

@@ -1,4 +1,5 @@
-// Parameter sets between the drive and files: save, load, restore, and the factory defaults.
+// Parameter sets between the drive and files: save, load, store, restore, and the factory
+// defaults.
 #include <cstdio>
 
 #include <tamrix.h>
@@ -94,6 +95,26 @@ void Defaults(const ConnectionOptions& connection, bool manufacturer, const Outp
   } else {
     std::printf("the drive's %s set is back at its factory defaults (in non-volatile memory)\n",
                 set.c_str());
+  }
+}
+
+// The set's transfer from the drive's registers puts every variable that its NV write takes into
+// node 0's copy (the user transfer holds the whole user write set), with no translation on node
+// 0, so each value stored is the one the drive works with. The backup is read first, as it
+// passes through the same copy.
+void StoreParameters(const ConnectionOptions& connection, bool manufacturer, const Output& out) {
+  const std::string set = SetName(manufacturer);
+  ConfirmDestructive(out, "store the drive's working values as the " + set +
+                              " set in its non-volatile memory");
+  DriveSession session(connection);
+  BackUpBeforeOverwrite({SetKind(manufacturer)}, out);
+  Check(manufacturer ? RDFromDriveMfg_Tamrix() : RDFromDriveUser_Tamrix(),
+        "reading the " + set + " set from the drive's registers");
+  WriteSetToNV(manufacturer, out);
+  if (out.json) {
+    PrintJson(json{{"stored", set}, {"backups", BackupsMadeJson()}});
+  } else {
+    std::printf("stored the drive's working %s set in its non-volatile memory\n", set.c_str());
   }
 }
 

@@ -57,7 +57,8 @@ void AddParameterVerbs(CLI::App& app, Globals& g) {
   static std::string file;
   static std::optional<std::string> backup;
   static bool manufacturer = false, nv = false;
-  auto* params = app.add_subcommand("params", "Save the drive's parameters to a file, or load them");
+  auto* params = app.add_subcommand(
+      "params", "The drive's parameter sets: files, NV, stored working values, backups");
   params->require_subcommand(1);
   auto* save = params->add_subcommand("save", "Drive (registers, or --nv) -> parameter file");
   save->callback([&g] { SaveParameters(g.connection, file, manufacturer, nv, g.out); });
@@ -68,6 +69,9 @@ void AddParameterVerbs(CLI::App& app, Globals& g) {
     sub->add_option("FILE", file, "Parameter file")->required();
     sub->add_flag("--nv", nv, "The drive's non-volatile memory instead of its registers");
   }
+  auto* store = Overwriting(
+      params->add_subcommand("store", "Drive's working registers -> its NV"), g);
+  store->callback([&g] { StoreParameters(g.connection, manufacturer, g.out); });
   auto* restore = Overwriting(
       params->add_subcommand("restore", "A backup (default: the newest) -> the drive's NV"), g);
   restore->add_option("BACKUP", backup, "Backup file (tamrix backups lists them)");
@@ -75,7 +79,7 @@ void AddParameterVerbs(CLI::App& app, Globals& g) {
   auto* defaults = Overwriting(
       app.add_subcommand("defaults", "Put the factory defaults into the drive's NV"), g);
   defaults->callback([&g] { Defaults(g.connection, manufacturer, g.out); });
-  for (auto* sub : {save, load, restore, defaults}) {
+  for (auto* sub : {save, load, store, restore, defaults}) {
     sub->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
   }
   app.add_subcommand("backups", "The backups kept of what the tool overwrote, per drive")
