@@ -27,6 +27,8 @@ constexpr const char* kFooter =
     "Environment:\n"
     "  TAMRIX_PORT       the drive when no option names one: a COM number or a device path\n"
     "  XDG_CONFIG_HOME   where tamrix/config.toml is (else ~/.config): port = ..., baud = ...\n"
+    "  XDG_STATE_HOME    where the backups are kept, in tamrix/backups/ (else ~/.local/state;\n"
+    "                    on Windows %LOCALAPPDATA%\\tamrix\\backups)\n"
     "  TAMRIX_COM<n>     the serial device of COM port n (else /dev/ttyS<n-1>)\n"
     "  TAMRIX_SIM        the simulator program --sim starts (else the m7q-sim beside tamrix)\n"
     "  VRN_INSTALL_DIR   where the Ringlink network library of generation 3 is installed\n"
