@@ -5,6 +5,7 @@
 // has a state folder of its own; a drive that keeps its EEPROM in a file comes up on it again as
 // after a power cycle.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -23,6 +25,26 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::Outcome;
+
+// The tool's runs in every test of this program keep their backups in a folder of the program's
+// own, not in the user's state folder, however the program is started; the tests here give each
+// run a folder of its own too. The folder goes when the program ends.
+class ScratchStateFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    folder_ = testing_support::MakeScratchDirectory("tool-state");
+    ASSERT_EQ(setenv("XDG_STATE_HOME", folder_.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+ private:
+  fs::path folder_;
+};
+[[maybe_unused]] const testing::Environment* const kStateFolder =
+    testing::AddGlobalTestEnvironment(new ScratchStateFolder);
 
 // Every simulated drive has this serial number unless it is given another.
 constexpr const char* kSerial = "M7QB-000123";
