@@ -394,16 +394,27 @@ TEST_F(TamrixFiles, DiffComparesAFileOnlyOnTheVariablesItHolds) {
   EXPECT_TRUE(arf0Missing) << table.out;
 }
 
-// After the factory defaults a drive's parameters saved to a file load back from it.
+// After the factory defaults a drive's parameters saved to a file load back from it. What the
+// defaults table does not hold (the feedback divisor) keeps the drive's own value, whether or not
+// a backup was kept on the way.
 TEST_F(TamrixFiles, TheSetAfterTheFactoryDefaultsLoadsBackFromItsFile) {
   const std::string eeprom = "--sim --sim-eeprom " + Path("drive.eeprom") + " ";
-  ASSERT_EQ(Run(eeprom + "--yes defaults").status, 0) << errors;
-  ASSERT_EQ(Run(eeprom + "params save " + Path("defaults.txt")).status, 0) << errors;
-  EXPECT_NE(ReadFile(Path("defaults.txt")).find("\nFBDivisor        = 0 "), std::string::npos)
-      << "the defaults leave no feedback divisor";
-  const Outcome load = Run(eeprom + "params load " + Path("defaults.txt"));
-  EXPECT_EQ(load.status, 0) << errors;
-  EXPECT_EQ(Run(eeprom + "params diff " + Path("defaults.txt") + " drive").status, 0) << errors;
+  const auto divisorLine = [&](const std::string& file) {
+    for (const std::string& line : Lines(ReadFile(Path(file)))) {
+      if (line.rfind("FBDivisor ", 0) == 0) return line;
+    }
+    return std::string("no FBDivisor line");
+  };
+  ASSERT_EQ(Run(eeprom + "params save " + Path("before.txt")).status, 0) << errors;
+  for (const std::string defaults : {"--yes defaults", "--yes defaults --no-backup"}) {
+    SCOPED_TRACE(defaults);
+    ASSERT_EQ(Run(eeprom + defaults).status, 0) << errors;
+    ASSERT_EQ(Run(eeprom + "params save " + Path("defaults.txt")).status, 0) << errors;
+    EXPECT_EQ(divisorLine("defaults.txt"), divisorLine("before.txt"));
+    const Outcome load = Run(eeprom + "params load " + Path("defaults.txt"));
+    EXPECT_EQ(load.status, 0) << errors;
+    EXPECT_EQ(Run(eeprom + "params diff " + Path("defaults.txt") + " drive").status, 0) << errors;
+  }
 }
 
 }  // namespace

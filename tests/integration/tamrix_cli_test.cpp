@@ -379,7 +379,7 @@ TEST(TamrixCli, ParametersGoToAFileAndThroughNonVolatileMemory) {
   const Outcome after = SimJson(eeprom + "get KVP");
   ASSERT_EQ(after.status, 0) << after.out;
   EXPECT_DOUBLE_EQ(nlohmann::json::parse(after.out)["KVP"]["value"].get<double>(), 0.064);
-  const Outcome defaults = Sim(eeprom + "defaults");
+  const Outcome defaults = Sim(eeprom + "defaults --yes");
   EXPECT_EQ(defaults.status, 0) << defaults.out;
   std::system(("rm -rf " + dir).c_str());
 }
@@ -477,7 +477,7 @@ TEST(TamrixCli, SlowOperationsShowProgressUnlessQuiet) {
        "writing the user set to the drive's non-volatile memory", false, true, 1},
       {"params save --nv " + dir + "/nv.txt",
        "reading the user set from the drive's non-volatile memory", false, true, 1},
-      {"defaults", "loading the user defaults", false, true, 1},
+      {"defaults --yes", "loading the user defaults", false, true, 1},
       {"update --yes " + isc, "programming the drive's logic", true, true, 0},
       {"motor save " + dir + "/motor.mdb", "reading the motor database", false, false, 3},
       {"motor write --yes " + dir + "/motor.mdb", "writing the motor database", false, false, 5},
@@ -694,6 +694,8 @@ TEST(TamrixCli, FailuresSayWhyWithTheirExitStatusAndLeaveNoSimulator) {
       {"--sim params load --nv user.txt", "replace the user set in the drive's non-volatile memory: "
                                           "give --yes", kUsage},
       {"--sim defaults --mfg", "put the factory defaults over the manufacturer set", kUsage},
+      {"--sim defaults", "put the factory defaults over the user set in the drive's NV: give --yes",
+       kUsage},
   };
   const LeftoverSimulators simulators;
   for (const auto& c : cases) {

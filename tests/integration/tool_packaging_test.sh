@@ -59,7 +59,7 @@ while IFS='|' read -r line expected; do
 done <<'CASES'
 tamrix mo|monitor motor
 tamrix params d|diff
-tamrix params |diff load save
+tamrix params |diff load restore save store
 tamrix monitor --co|--controller --count
 tamrix monitor VelFB IFB --pl|--plot
 tamrix --device /dev/ttyUSB0 par|params

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tamrix.exe under Wine against the simulated drive on a mapped COM port: it identifies the drive,
 # reads and writes KVP in the drive's units, saves the parameters to a file in the drive's format
-# (and to standard output),
-# and a value loaded into the drive's non-volatile memory is there when the next drive powers up.
+# (and to standard output), and a value loaded into the drive's non-volatile memory is there when
+# the next drive powers up, with a backup of the set it replaced in the user's local application
+# data.
 # Each command gets a simulator of its own; what carries over between them is the EEPROM file.
 #   tamrix_cli_test.sh PREFIX SIM TAMRIX_EXE COM_NUMBER
 set -uo pipefail
@@ -60,6 +61,13 @@ if [ -f "$file" ]; then
   # A new drive on the same EEPROM, as after a power cycle.
   tamrix --json get KVP
   expect_field "get after the power cycle: KVP" "$output" 0.064 KVP value
+  # The load kept the set it replaced, in the user's local application data.
+  tamrix backups
+  expect_equal "backups: status" "$status" 0
+  grep -Eq '\\AppData\\Local\\tamrix\\backups ' <<<"$output" ||
+    fail "backups: not in %LOCALAPPDATA%\\tamrix\\backups: $output"
+  grep -Eq "^$serial +.* the user set +${serial}_[0-9T.]+Z_user\.txt" <<<"$output" ||
+    fail "backups: no backup of the user set of $serial: $output"
 else
   fail "params save wrote no $file: $output"
 fi

@@ -6,6 +6,7 @@
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "output.h"
 #include "suggestions.h"
 
@@ -26,6 +27,8 @@ constexpr const char* kFooter =
     "Environment:\n"
     "  TAMRIX_PORT       the drive when no option names one: a COM number or a device path\n"
     "  XDG_CONFIG_HOME   where tamrix/config.toml is (else ~/.config): port = ..., baud = ...\n"
+    "  XDG_STATE_HOME    the backups are in tamrix/backups/ there (else ~/.local/state)\n"
+    "  LOCALAPPDATA      on Windows, the backups are in tamrix\\backups\\ there\n"
     "  TAMRIX_COM<n>     the serial device of COM port n (else /dev/ttyS<n-1>)\n"
     "  TAMRIX_SIM        the simulator program --sim starts (else the m7q-sim beside tamrix)\n"
     "  VRN_INSTALL_DIR   where the Ringlink network library of generation 3 is installed\n"
@@ -107,7 +110,8 @@ void ReportError(const CommandError& error, const Output& out) {
   std::fprintf(stderr, "tamrix: %s\n", error.Message().c_str());
   if (!out.json) return;
   const nlohmann::json status = error.status ? nlohmann::json(*error.status) : nlohmann::json();
-  PrintJson({{"error", {{"status", status}, {"text", error.text}, {"stage", error.stage}}}});
+  PrintJson({{"error", {{"status", status}, {"text", error.text}, {"stage", error.stage}}},
+             {"backups", BackupsMadeJson()}});
 }
 
 int ReportParseError(CLI::App& app, const CLI::ParseError& error, int argc,

@@ -16,6 +16,7 @@ struct Output {
   bool json = false;   // --json: one JSON document on standard output
   bool quiet = false;  // --quiet: no progress
   bool yes = false;    // --yes: destructive verbs go ahead without asking
+  bool noBackup = false;  // --no-backup: overwrite without first saving what was there
 };
 
 // What every verb takes: the drive to work with and how to print.
@@ -54,6 +55,12 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
                     bool manufacturer, bool nv, const Output& out);
 void LoadParameters(const ConnectionOptions& connection, const std::string& file,
                     bool manufacturer, bool nv, const Output& out);
+// The drive's working values of the set into its NV.
+void StoreParameters(const ConnectionOptions& connection, bool manufacturer, const Output& out);
+// A backup of the set (backups.h) back into the drive's NV: `backup`, else the newest.
+void RestoreParameters(const ConnectionOptions& connection,
+                       const std::optional<std::string>& backup, bool manufacturer,
+                       const Output& out);
 void Defaults(const ConnectionOptions& connection, bool manufacturer, const Output& out);
 void MotorShow(const ConnectionOptions& connection, const Output& out);
 void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out);

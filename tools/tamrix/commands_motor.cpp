@@ -7,6 +7,7 @@
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "commands.h"
 #include "file_checks.h"
 #include "held_write.h"
@@ -114,6 +115,7 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
   const std::vector<int32_t> values = ReadDatabaseFile(file);
   ConfirmDestructive(out, "replace the motor database in the motor's QRV device with " + file);
   DriveSession session(connection);
+  BackUpBeforeOverwrite({BackupKind::kMotorDatabase}, out);
   int32_t generation = 0, rate = 0, capable = 0;
   Check(Check_gen_of_QRV(&generation, &rate, &capable), "identifying the feedback device");
   if (!rdsin) {
@@ -132,7 +134,7 @@ void MotorWrite(const ConnectionOptions& connection, const std::string& file,
   Check(written, "writing the motor database");
   progress.Done();
   if (out.json) {
-    PrintJson(json{{"written", file}, {"generation", generation}});
+    PrintJson(json{{"written", file}, {"generation", generation}, {"backups", BackupsMadeJson()}});
   } else {
     std::printf("wrote and verified the motor database from %s (device generation %d)\n",
                 file.c_str(), generation);

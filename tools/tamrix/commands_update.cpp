@@ -8,6 +8,7 @@
 
 #include <tamrix.h>
 
+#include "backups.h"
 #include "commands.h"
 #include "file_checks.h"
 #include "logic_update_hold.h"
@@ -181,7 +182,21 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
   if (const std::string problem = ReadProblem(file); !problem.empty()) {
     throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "reading " + file, ": " + problem);
   }
-  DriveSession session(connection, [&] { return RecoverProgrammingMode(file, verify, out); });
+  bool recovered = false;
+  DriveSession session(connection, [&] {
+    recovered = RecoverProgrammingMode(file, verify, out);
+    return recovered;
+  });
+  // The logic cannot be read back, and it is what gives the NV cells their meaning: both sets are
+  // kept as parameter files, in engineering units, to be loaded back under whatever logic follows.
+  // A drive just taken out of an unfinished update holds only part of some logic: its sets were
+  // kept when that update began, and a backup read now could refuse the programming it needs.
+  if (recovered && !verify) {
+    std::fputs("tamrix: no backup is taken of a drive whose logic update did not finish; the one "
+               "kept when that update began is listed by tamrix backups\n", stderr);
+  } else if (!verify) {
+    BackUpBeforeOverwrite({BackupKind::kUserSet, BackupKind::kManufacturerSet}, out);
+  }
   const std::string task = std::string(verify ? "verifying" : "programming") + " the drive's logic";
   UpdateSteps steps;
   steps.progress.emplace(Progress::DisplayFor(out), task);
@@ -217,7 +232,10 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
     throw error;
   }
   if (out.json) {
-    PrintJson(json{{"file", file}, {"verified", verify}, {"steps", steps.steps}});
+    PrintJson(json{{"file", file},
+                   {"verified", verify},
+                   {"steps", steps.steps},
+                   {"backups", BackupsMadeJson()}});
   } else {
     std::printf("%s the drive's logic %s %s\n", verify ? "verified" : "programmed",
                 verify ? "against" : "from", file.c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "backups.h"
 #include "cli_arguments.h"
 #include "commands.h"
 #include "commands_diff.h"
@@ -46,23 +47,44 @@ void AddVariableVerbs(CLI::App& app, Globals& g) {
   faults->callback([&g] { Faults(g.connection, g.out); });
 }
 
+// What each verb that overwrites the drive's NV, motor database or logic takes.
+CLI::App* Overwriting(CLI::App* verb, Globals& g) {
+  verb->add_flag("--no-backup", g.out.noBackup,
+                 "Overwrite without first keeping a backup of what is there");
+  return verb;
+}
+
 void AddParameterVerbs(CLI::App& app, Globals& g) {
   static std::string file;
+  static std::optional<std::string> backup;
   static bool manufacturer = false, nv = false;
-  auto* params = app.add_subcommand("params", "Save the drive's parameters to a file, or load them");
+  auto* params = app.add_subcommand(
+      "params", "The drive's parameter sets: files, NV, stored working values, backups");
   params->require_subcommand(1);
   auto* save = params->add_subcommand("save", "Drive (registers, or --nv) -> parameter file");
   save->callback([&g] { SaveParameters(g.connection, file, manufacturer, nv, g.out); });
-  auto* load = params->add_subcommand("load", "Parameter file -> drive (registers, or --nv)");
+  auto* load = Overwriting(
+      params->add_subcommand("load", "Parameter file -> drive (registers, or --nv)"), g);
   load->callback([&g] { LoadParameters(g.connection, file, manufacturer, nv, g.out); });
   for (auto* sub : {save, load}) {
     sub->add_option("FILE", file, "Parameter file")->required();
-    sub->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
     sub->add_flag("--nv", nv, "The drive's non-volatile memory instead of its registers");
   }
-  auto* defaults = app.add_subcommand("defaults", "Put the factory defaults into the drive's NV");
-  defaults->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
+  auto* store = Overwriting(
+      params->add_subcommand("store", "Drive's working registers -> its NV"), g);
+  store->callback([&g] { StoreParameters(g.connection, manufacturer, g.out); });
+  auto* restore = Overwriting(
+      params->add_subcommand("restore", "A backup (default: the newest) -> the drive's NV"), g);
+  restore->add_option("BACKUP", backup, "Backup file (tamrix backups lists them)");
+  restore->callback([&g] { RestoreParameters(g.connection, backup, manufacturer, g.out); });
+  auto* defaults = Overwriting(
+      app.add_subcommand("defaults", "Put the factory defaults into the drive's NV"), g);
   defaults->callback([&g] { Defaults(g.connection, manufacturer, g.out); });
+  for (auto* sub : {save, load, store, restore, defaults}) {
+    sub->add_flag("--mfg", manufacturer, "The manufacturer set instead of the user set");
+  }
+  app.add_subcommand("backups", "The backups kept of what the tool overwrote, per drive")
+      ->callback([&g] { ListBackupsVerb(g.out); });
 }
 
 void AddMotorVerbs(CLI::App& app, Globals& g) {
@@ -77,7 +99,8 @@ void AddMotorVerbs(CLI::App& app, Globals& g) {
   save->callback([&g] { MotorSave(g.connection, file, g.out); });
   auto* check = motor->add_subcommand("check", "Compare with the 384 bytes of FILE");
   check->callback([&g] { MotorCheck(g.connection, file, g.out); });
-  auto* write = motor->add_subcommand("write", "Write and verify the 384 bytes of FILE");
+  auto* write =
+      Overwriting(motor->add_subcommand("write", "Write and verify the 384 bytes of FILE"), g);
   write->callback([&g] { MotorWrite(g.connection, file, rdsin, aux, g.out); });
   for (auto* sub : {save, check, write}) {
     sub->add_option("FILE", file, "Motor database file")->required();
@@ -91,7 +114,8 @@ void AddMotorVerbs(CLI::App& app, Globals& g) {
 void AddUpdateVerb(CLI::App& app, Globals& g) {
   static std::string file;
   static bool verify = false;
-  auto* update = app.add_subcommand("update", "Program the drive's logic from an .isc or .i00 file");
+  auto* update = Overwriting(
+      app.add_subcommand("update", "Program the drive's logic from an .isc or .i00 file"), g);
   update->add_option("FILE", file, "Logic file")->required();
   update->add_flag("--verify", verify, "Check the drive's logic against the file instead");
   update->callback([&g] { Update(g.connection, file, verify, g.out); });
