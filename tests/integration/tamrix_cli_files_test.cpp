@@ -19,26 +19,19 @@
 #include "support/logic_files.h"
 #include "support/other_user.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Outcome;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testing_support::Lines;
+
+std::string ReadFile(const fs::path& path) { return testing_support::ReadText(path.string()); }
 
 void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  testing_support::WriteText(path.string(), text);
 }
 
 std::vector<std::string> Words(const std::string& line) {
