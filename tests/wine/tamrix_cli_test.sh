@@ -15,12 +15,14 @@ trap 'rm -rf "$work"' EXIT
 eeprom=$work/drive.eeprom
 serial="WINE-CLI-$$"
 
-# tamrix ARG...: the tool's output (stdout and stderr) against a fresh simulated drive that keeps
-# its EEPROM in $eeprom; the tool's exit status in $status.
+# tamrix ARG...: the tool's standard output in $output, and its standard error (warnings, where
+# the backups went) in $errors, against a fresh simulated drive that keeps its EEPROM in $eeprom;
+# the tool's exit status in $status.
 tamrix() {
   output=$("$here/with_drive.sh" "$prefix" "$number" "$sim" --serial "$serial" \
-    --eeprom-file "$eeprom" -- "$tamrix" --port "$number" "$@" 2>&1)
+    --eeprom-file "$eeprom" -- "$tamrix" --port "$number" "$@" 2>"$work/errors")
   status=$?
+  errors=$(<"$work/errors")
 }
 
 tamrix --json info
@@ -38,6 +40,8 @@ expect_field "get: KVP" "$output" 0.032 KVP value
 # The drive holds the gain in steps: what the tool reads back is the nearest one it took.
 tamrix --json set KVP=0.0515
 expect_equal "set: status" "$status" 0
+# The drive's present state does not use KVP; the tool says so and writes it all the same.
+grep -q "KVP is not enabled" <<<"$errors" || fail "set: no warning that KVP is not enabled: $errors"
 expect_field "set: KVP read back" "$output" 0.052 KVP value
 expect_field "set: KVP rounded" "$output" true KVP rounded
 
@@ -69,7 +73,7 @@ if [ -f "$file" ]; then
   grep -Eq "^$serial +.* the user set +${serial}_[0-9T.]+Z_user\.txt" <<<"$output" ||
     fail "backups: no backup of the user set of $serial: $output"
 else
-  fail "params save wrote no $file: $output"
+  fail "params save wrote no $file: $output $errors"
 fi
 
 # A bare file name is the current directory's, as a user types it; a second save replaces the
@@ -80,6 +84,6 @@ for round in first second; do
   expect_equal "params save bare.txt, $round: status" "$status" 0
 done
 popd >/dev/null || true
-grep -Eq '^KVP +=' "$work/bare.txt" || fail "params save bare.txt: no KVP line: $output"
+grep -Eq '^KVP +=' "$work/bare.txt" || fail "params save bare.txt: no KVP line: $output $errors"
 
 end_checks tamrix.exe
