@@ -28,6 +28,8 @@ start_drive() {
   device=$(head -n 1 "$work/sim.out")
   [ -n "$device" ] || { echo "the simulated drive did not start" >&2; exit 1; }
 }
+# The backups of this walk-through stay with it, not among the user's own.
+export XDG_STATE_HOME="$work/state"
 tamrix() { build/bin/tamrix --device "$device" "$@"; }
 step() { printf '\n== %s\n' "$*"; }
 
@@ -42,9 +44,9 @@ step "Change the velocity loop gain and the positive current limit"
 tamrix get KVP ILmtPlus
 tamrix set KVP=0.064 ILmtPlus=80
 
-step "Store the user set in the drive's non-volatile memory"
-tamrix params save "$work/edited.txt"
-tamrix params load --nv --yes "$work/edited.txt"
+step "Store the working values in the drive's non-volatile memory (a backup of the old set first)"
+tamrix params store --yes
+tamrix backups
 
 step "Power-cycle the drive (its registers come back from non-volatile memory)"
 stop_drive
