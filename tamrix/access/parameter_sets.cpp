@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/status.h"
@@ -23,21 +24,6 @@ constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
 
-
-// The two-bit code old logic uses for a current limit kept as a new-layout raw value. ILmtMinus
-// counts down from 256 (0 %), which the byte register holds as 0; both stand for the 0 % step.
-int32_t OldCurrentLimitCode(bool minus, int32_t raw) {
-  if (minus) {
-    if (raw == 0 || (raw >= 218 && raw <= 256)) return 0;
-    if (raw >= 180 && raw <= 217) return 1;
-    if (raw >= 142 && raw <= 179) return 2;
-    return 3;
-  }
-  if (raw >= 0 && raw <= 38) return 0;
-  if (raw >= 39 && raw <= 77) return 1;
-  if (raw >= 78 && raw <= 114) return 2;
-  return 3;
-}
 
 
 // One EEPROM cell that a variable's NV write sets: the register its word names and the data bits

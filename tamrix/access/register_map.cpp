@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/register_codec.h"
 #include "tamrix/access/status.h"
 
@@ -43,20 +44,6 @@ void ApplyRow(RegisterEntry& entry, const CurrentLimitRow& row) {
   entry.formatCode = row.formatCode;
   entry.minA = entry.minB = row.min;
   entry.maxA = entry.maxB = row.max;
-}
-
-// Old logic codes a current limit in two bits: the new-layout value falls into one of four bands.
-int32_t OldCurrentLimitCode(bool minus, int32_t v) {
-  if (minus) {
-    if (v >= 218 && v <= 255) return 0;
-    if (v >= 180 && v <= 217) return 1;
-    if (v >= 142 && v <= 179) return 2;
-    return 3;
-  }
-  if (v >= 0 && v <= 38) return 0;
-  if (v >= 39 && v <= 77) return 1;
-  if (v >= 78 && v <= 114) return 2;
-  return 3;
 }
 
 bool SameFolded(std::string_view a, std::string_view b) {

@@ -413,6 +413,38 @@ TEST_F(ParameterSetTest, CurrentLimitsAreTranslatedBetweenLogicGenerations) {
   }
 }
 
+// Old logic keeps a current limit as one of four steps. Node 0's own write into an old-logic
+// drive's NV and the transfer from a node prepared for newer logic make the same step of every
+// raw value 0-256 of either limit, ILmtMinus's two forms of 0 % (0 and 256) included; 0 % is the
+// step of 0 %.
+TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
+  SetLogic(2);
+  tamrix::ParameterSets sets(library());
+  for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
+    const tamrix::VariableDefinition* variable = catalogue().find(name);
+    ASSERT_NE(variable, nullptr);
+    for (int32_t raw = 0; raw <= 256; ++raw) {
+      SCOPED_TRACE(testing::Message() << name << " raw " << raw);
+      registers().SetILmtPlusLayout(3);
+      registers().SetILmtMinusLayout(3);
+      SetCached(name, 0, raw);
+      ASSERT_EQ(registers().StoreNodeToNV(name, 0), 1);
+      const Reading own = Nv(name);
+      SetCached(name, 3, raw);
+      ASSERT_EQ(sets.TranslateForLogic(*variable, 3, 3, 2), 1);
+      const int32_t transferred = Cached(name, 3);
+      ASSERT_EQ(sets.RestoreFromLogic(*variable, 3, 3, 2), 1);
+      EXPECT_EQ(Cached(name, 3), raw) << "the node keeps its own value";
+      EXPECT_EQ(own, Reading(1, transferred));
+      const bool zeroPercent = raw == 0 || (raw == 256 && std::string(name) == "ILmtMinus");
+      if (zeroPercent) {
+        EXPECT_EQ(transferred, 0) << "0 % is the lowest step";
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // The drive's logic version is read twice before a write, as the raw register and as a value.
 // When only the first read fails, the second one's version is the drive's.
 TEST_F(ParameterSetTest, TheDrivesLogicVersionSurvivesOneFailedRead) {
