@@ -19,6 +19,7 @@
 #include "support/logic_files.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ class ScratchStateFolder : public testing::Environment {
 // Every simulated drive has this serial number unless it is given another.
 constexpr const char* kSerial = "M7QB-000123";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const std::string& path) { return testing_support::ReadText(path); }
 
 // The parameter file's text with the value of `name` replaced.
 std::string WithValue(const std::string& text, const std::string& name, const std::string& value) {

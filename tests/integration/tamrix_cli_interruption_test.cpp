@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/scratch_directory.h"
+#include "support/text_files.h"
 
 extern char** environ;
 
@@ -93,12 +94,7 @@ int Wait(pid_t pid) {
   }
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Slurp(const fs::path& path) { return testing_support::ReadText(path.string()); }
 
 // m7q-sim on its pseudo-terminal, its EEPROM in `eeprom`; stopped with SIGTERM when it goes.
 class Simulator {

@@ -8,15 +8,13 @@
 
 #include "integration/program_run.h"
 #include "support/logic_files.h"
+#include "support/text_files.h"
 
 namespace {
 
 using testing_support::Outcome;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const std::string& path) { return testing_support::ReadText(path); }
 
 // The line of `name` in a parameter file's text; empty when there is none.
 std::string Line(const std::string& text, const std::string& name) {
