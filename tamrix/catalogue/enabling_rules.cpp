@@ -256,6 +256,20 @@ constexpr EnablingRule kRules[] = {
      [](EnablingQuery& q) { return q.Answer(kParamDisabled); }},
 };
 
+// The longest list of settings as text, with its terminator: what a caller's buffer must hold.
+constexpr size_t LongestSettingsText() {
+  size_t longest = 0;
+  for (const EnablingRule& rule : kRules) {
+    size_t size = 1;
+    for (const EnablingSetting setting : rule.settings) {
+      size += kSettingNames[static_cast<size_t>(setting)].size() + (size > 1 ? 1 : 0);
+    }
+    longest = size > longest ? size : longest;
+  }
+  return longest;
+}
+static_assert(LongestSettingsText() <= TAMRIX_ENABLING_SETTINGS_SIZE);
+
 const std::unordered_map<std::string_view, const EnablingRule*>& RuleIndex() {
   static const auto* const index = [] {
     auto* built = new std::unordered_map<std::string_view, const EnablingRule*>();
@@ -301,6 +315,19 @@ const EnablingRule* FindEnablingRule(std::string_view variable) {
   const auto& index = RuleIndex();
   const auto found = index.find(variable);
   return found == index.end() ? nullptr : found->second;
+}
+
+std::optional<DecidingSettings> DecidingSettingsOf(std::string_view variable) {
+  // Every catalogue variable has a row of the version support table, under its exact spelling.
+  if (FindVersionSupportRow(variable) == nullptr) return std::nullopt;
+  DecidingSettings deciding;
+  if (const EnablingRule* rule = FindEnablingRule(variable); rule != nullptr) {
+    for (const EnablingSetting setting : rule->settings) {
+      if (deciding.count++ > 0) deciding.text += ';';
+      deciding.text += EnablingSettingName(setting);
+    }
+  }
+  return deciding;
 }
 
 }  // namespace tamrix

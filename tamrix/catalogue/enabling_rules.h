@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,5 +125,14 @@ std::span<const EnablingRule> EnablingRules();
 
 // The row naming `variable` (compared exactly), or null: no rule, the variable is always enabled.
 const EnablingRule* FindEnablingRule(std::string_view variable);
+
+// The settings of `variable`'s rule (compared exactly) by name, joined by ";" in the order of its
+// row, with their number: none for a variable no rule covers. Nothing for a name that is not a
+// catalogue variable spelt exactly.
+struct DecidingSettings {
+  std::string text;
+  int32_t count = 0;
+};
+std::optional<DecidingSettings> DecidingSettingsOf(std::string_view variable);
 
 }  // namespace tamrix

@@ -1,7 +1,9 @@
 // The enabling rules' table: each row's declared settings and facts are exactly what its rule
-// looks at, over every combination of the values that matter to the rules.
+// looks at, over every combination of the values that matter to the rules, and the export hands
+// out those declared settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tamrix.h"
 #include "tamrix/catalogue/enabling_rules.h"
 #include "tamrix/catalogue/parameter_availability.h"
 
@@ -234,6 +237,91 @@ TEST(EnablingRulesTest, RowsNameCatalogueVariablesOnce) {
   }
   EXPECT_EQ(tamrix::FindEnablingRule("kvp"), nullptr);  // exact spelling only
   EXPECT_EQ(tamrix::FindEnablingRule("KP"), nullptr);
+}
+
+// ---- The export ---------------------------------------------------------------------------------
+
+struct SettingsAnswer {
+  int32_t status;
+  std::string text;
+  int32_t count;
+};
+
+SettingsAnswer AskSettings(const char* name, size_t size = TAMRIX_ENABLING_SETTINGS_SIZE) {
+  std::vector<char> buffer(size + 1, '#');  // one byte past the size, to see nothing lands there
+  int32_t count = -5;
+  const int32_t status =
+      GetEnablingSettings_Tamrix(name, buffer.data(), static_cast<int32_t>(size), &count);
+  EXPECT_EQ(buffer[size], '#') << "written past the size";
+  const bool untouched = std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == '#'; });
+  if (status != 1) {
+    EXPECT_TRUE(untouched) << name;
+    EXPECT_EQ(count, -5) << name;
+    return {status, "", count};
+  }
+  return {status, std::string(buffer.data()), count};
+}
+
+TEST(EnablingSettingsExportTest, GivesTheRowsSettingsInTheirOrder) {
+  struct {
+    const char* name;
+    const char* text;
+    int32_t count;
+  } const cases[] = {
+      {"KVP", "OpMode;SelQRVParam;SetupS2-1;FBSrc", 4},
+      {"SelQRVParam", "FbType;CommMode;SetupS2-2;FBSrc", 4},
+      {"ILmtMinus", "SelQRVParam;FBSrc", 2},
+      {"Command", "CmdSrc", 1},
+      {"GearOut", "OpMode", 1},
+      {"CmdInNullEnb", "", 0},  // decided by the drive variant alone
+      {"VerLW", "", 0},         // never enabled
+      {"CmdGain", "", 0},       // no rule: always enabled
+  };
+  for (const auto& c : cases) {
+    const SettingsAnswer answer = AskSettings(c.name);
+    EXPECT_EQ(answer.status, 1) << c.name;
+    EXPECT_EQ(answer.text, c.text) << c.name;
+    EXPECT_EQ(answer.count, c.count) << c.name;
+  }
+}
+
+TEST(EnablingSettingsExportTest, EveryVariableAnswersItsRowAndFitsTheStatedSize) {
+  for (const tamrix::VersionSupportRow& row : tamrix::VersionSupportTable()) {
+    if (row.name == nullptr) continue;
+    const SettingsAnswer answer = AskSettings(row.name);
+    ASSERT_EQ(answer.status, 1) << row.name;
+    std::string expected;
+    int32_t count = 0;
+    if (const EnablingRule* rule = tamrix::FindEnablingRule(row.name)) {
+      for (const EnablingSetting setting : rule->settings) {
+        expected += (count++ > 0 ? ";" : "") + Name(setting);
+      }
+    }
+    EXPECT_EQ(answer.text, expected) << row.name;
+    EXPECT_EQ(answer.count, count) << row.name;
+  }
+}
+
+TEST(EnablingSettingsExportTest, BadArgumentsAreRefusedAndWriteNothing) {
+  const std::string overlong(100000, 'K');
+  EXPECT_EQ(AskSettings(nullptr).status, 8);
+  EXPECT_EQ(AskSettings("").status, 8);
+  EXPECT_EQ(AskSettings("kvp").status, 8);  // names are spelt exactly
+  EXPECT_EQ(AskSettings("NoSuchVariable").status, 8);
+  EXPECT_EQ(AskSettings(overlong.c_str()).status, 8);
+  // "Command" answers "CmdSrc": 7 bytes with the terminator.
+  EXPECT_EQ(AskSettings("Command", 6).status, 8);
+  EXPECT_EQ(AskSettings("Command", 7).text, "CmdSrc");
+  EXPECT_EQ(AskSettings("Command", 0).status, 8);
+  EXPECT_EQ(AskSettings("CmdGain", 1).status, 1);  // an empty answer needs only the terminator
+
+  char buffer[TAMRIX_ENABLING_SETTINGS_SIZE];
+  EXPECT_EQ(GetEnablingSettings_Tamrix("KVP", nullptr, sizeof buffer, nullptr), 8);
+  EXPECT_EQ(GetEnablingSettings_Tamrix("KVP", buffer, -1, nullptr), 8);
+  EXPECT_EQ(GetEnablingSettings_Tamrix("KVP", buffer, INT32_MIN, nullptr), 8);
+  // The count is optional.
+  EXPECT_EQ(GetEnablingSettings_Tamrix("KVI", buffer, sizeof buffer, nullptr), 1);
+  EXPECT_STREQ(buffer, "OpMode;SetupS2-1");
 }
 
 }  // namespace
