@@ -25,7 +25,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +33,7 @@
 #include "platform/linux_tty.h"
 #include "sim/pty_server.h"
 #include "bench/served_drive.h"
+#include "bench/timed_samples.h"
 #include "sim/standard_drive.h"
 
 namespace {
@@ -95,19 +95,7 @@ int64_t NowNs(clockid_t clock) {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Per-exchange times in microseconds, and the exchanges that did not bring the expected byte.
-struct Samples {
-  std::vector<double> us;
-  size_t failures = 0;
-
-  double Mean() const { return std::accumulate(us.begin(), us.end(), 0.0) / double(us.size()); }
-  double Median() const {
-    std::vector<double> sorted = us;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t mid = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  }
-};
+using bench::Samples;
 
 void RunBatch(const std::function<int(uint8_t)>& exchange, size_t count, Samples* samples) {
   for (size_t i = 0; i < count; ++i) {
