@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.registers.SetILmtPlusLayout(logic);
     library.registers.SetILmtMinusLayout(logic);
   }
-  tamrix::ParameterFiles files(library);
+  tamrix::ParameterFiles& files = library.files;
 
   while (!input.Empty()) {
     const std::string line = input.Line();

@@ -15,7 +15,13 @@
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class DriveLink;
+class OnlineAccess;
+class RegisterMap;
+class UnitScaling;
+class VariableAccess;
+class VariableCatalogue;
+class DriveConfiguration;
 
 struct VariableProperties {
   int32_t datatype = 0;  // the conversion code the value follows
@@ -26,7 +32,11 @@ struct VariableProperties {
 
 class OfflineValues {
  public:
-  explicit OfflineValues(TamrixLibrary& library) : library_(library) {}
+  OfflineValues(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
+                VariableLayouts& layouts, UnitScaling& scaling, VariableAccess& variables,
+                OnlineAccess& online)
+      : link_(link), registers_(registers), catalogue_(catalogue), layouts_(layouts),
+        scaling_(scaling), variables_(variables), online_(online) {}
 
   // The offline value of a variable on node 0-6. Status 8 unknown, 21 no offline meaning, or the
   // conversion's status.
@@ -69,7 +79,15 @@ class OfflineValues {
                          VariableProperties& p);
   int32_t ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
                       const PropertyScale& scale, VariableProperties& p);
-  TamrixLibrary& library_;
+  DriveConfiguration& Configuration();
+
+  DriveLink& link_;
+  RegisterMap& registers_;
+  VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
+  UnitScaling& scaling_;
+  VariableAccess& variables_;
+  OnlineAccess& online_;
 };
 
 }  // namespace tamrix

@@ -17,7 +17,15 @@
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class DriveConfiguration;
+class DriveLink;
+class OfflineValues;
+class OnlineAccess;
+class ParameterFiles;
+class RegisterMap;
+class UnitScaling;
+class VariableCatalogue;
+class VariableLayouts;
 struct VariableDefinition;
 
 using VariableList = std::vector<const VariableDefinition*>;
@@ -36,7 +44,13 @@ struct NvWriteHook {
 
 class ParameterSets {
  public:
-  explicit ParameterSets(TamrixLibrary& library) : library_(library) {}
+  // `nvWriteHook` is asked before each variable of a write into NV, as it is at that moment.
+  ParameterSets(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
+                VariableLayouts& layouts, UnitScaling& scaling, OnlineAccess& online,
+                OfflineValues& offline, ParameterFiles& files, const NvWriteHook& nvWriteHook)
+      : link_(link), registers_(registers), catalogue_(catalogue), layouts_(layouts),
+        scaling_(scaling), online_(online), offline_(offline), files_(files),
+        nvWriteHook_(nvWriteHook) {}
 
   // Drive registers or NV into node n's offline copy, in list order, skipping the variables the
   // drive's logic does not have. First the drive's model and command units (and, from the
@@ -106,7 +120,17 @@ class ParameterSets {
                                 int32_t driveVersion);
   void StoreCached(const char* name, int node, int32_t value);
 
-  TamrixLibrary& library_;
+  DriveConfiguration& Configuration();
+
+  DriveLink& link_;
+  RegisterMap& registers_;
+  VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
+  UnitScaling& scaling_;
+  OnlineAccess& online_;
+  OfflineValues& offline_;
+  ParameterFiles& files_;
+  const NvWriteHook& nvWriteHook_;
   Translation translation_;
   // The exact current-limit values of the node while they are in the drive's format.
   int32_t savedILmtPlus_ = 0;

@@ -419,7 +419,7 @@ TEST_F(ParameterSetTest, CurrentLimitsAreTranslatedBetweenLogicGenerations) {
 // step of 0 %.
 TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
   SetLogic(2);
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
     const tamrix::VariableDefinition* variable = catalogue().find(name);
     ASSERT_NE(variable, nullptr);
@@ -588,7 +588,7 @@ TEST_F(ParameterSetTest, ALoadThatFailsPartWayStopsAtTheVariable) {
   };
   for (const auto& t : transfers) {
     const VariableList list = Set(t.selection);
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     // The transfer's steps, each variable's read into node 5.
     const Rehearsal rehearsal = Rehearse(
         [&] {
@@ -647,7 +647,7 @@ TEST_F(ParameterSetTest, AStoreThatFailsPartWayStopsAtTheVariable) {
        {{"DeadBand", kNoResponse}, {"HstSet", kNoResponse}, {"VBusUV", kNoResponse}}},
   };
   for (const auto& t : transfers) {
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     // What the write takes of the list, in its order: into NV not a variable that later ones of
     // the list overwrite whole.
     const VariableList list = t.nv ? sets.NvWrites(t.list, 4) : t.list;
@@ -707,7 +707,7 @@ TEST_F(ParameterSetTest, AFailedWriteLeavesATranslatedNodeAsItWas) {
   const auto before = CachedValues(Set(Selection::kTransferSet), 3);
   for (const char* target : {"ILmtPlus", "KVP"}) {
     SCOPED_TRACE(target);
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     const VariableList list = Having(sets.UserWriteSet(), 4);
     const size_t j = IndexOf(list, target);
     // The write's steps up to the target, as node 0's writes of the same cells (the translation
@@ -734,7 +734,7 @@ TEST_F(ParameterSetTest, AFailedWriteLeavesATranslatedNodeAsItWas) {
 TEST_F(ParameterSetTest, WriteVerificationOfQrvMotorParametersDoesNotStopTheSet) {
   catalogue().firmwareVersion = "4.2A";
   ASSERT_EQ(RDFromDriveUser_Tamrix(), 1);
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   const VariableList list = sets.UserWriteSet();
   // Node 0 holds what the drive holds: the rehearsal changes nothing.
   const Rehearsal rehearsal =
@@ -855,7 +855,7 @@ TEST_F(ParameterSetTest, TheNetworkWriteSetLeavesOutWhatTheControllerOwns) {
     std::map<std::string, Reading> before;
     for (const char* name : owned) before[name] = c.nv ? Nv(name) : Live(name);
     if (c.network) UseNetwork();
-    const size_t setSize = tamrix::ParameterSets(library()).UserWriteSet().size();
+    const size_t setSize = library().sets.UserWriteSet().size();
     EXPECT_EQ(setSize, c.network ? 65u : 69u);
 
     ASSERT_EQ(c.nv ? WRToNVUser_Tamrix() : WRToDriveUser_Tamrix(), 1);
@@ -945,7 +945,7 @@ TableOutcome LoadOnTwin(tamrix::TamrixLibrary& library, const tamrix::DefaultTab
   library.registers.SetILmtMinusLayout(version);
   const int32_t model = library.configuration().Node(twin).model;
   const int column = tamrix::DefaultColumnOf(model);
-  tamrix::ParameterFiles files(library);
+  tamrix::ParameterFiles& files = library.files;
   for (size_t i = 0; i < table.entries.size(); ++i) {
     const auto& entry = table.entries[i];
     const int32_t r =
@@ -1058,7 +1058,7 @@ TEST_F(ParameterSetDefaultsTest, DefaultsOfNodeZeroGoToTheDrivesNV) {
 
   ASSERT_EQ(SetDefaultUser_Tamrix(), 1);
   ExpectTableLoaded(tamrix::UserSerialDefaults4(), 0);
-  const VariableList user = tamrix::ParameterSets(library()).UserWriteSet();
+  const VariableList user = library().sets.UserWriteSet();
   for (size_t i = 0; i < user.size(); ++i) {
     // AuxFBDivisor's four cells are GearIn's and GearOut's, which are written after it.
     if (SharesBits(user, i + 1, user.size(), user[i]->name, true)) continue;
@@ -1139,7 +1139,7 @@ TEST_F(ParameterSetDefaultsTest, LoadingBothSetsOnlyAsksTheDrive) {
 TEST_F(ParameterSetDefaultsTest, UnusedCellsAreErasedUpToTheSerialNumber) {
   for (int cell = 0; cell < 256; ++cell) eeprom().SetWord(uint8_t(cell), sim::Eeprom::Cell(9, 9));
   const auto before = eeprom().Words();
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   ASSERT_EQ(sets.EraseUnusedNV(), 1);
   for (int cell = 0; cell < 256; ++cell) {
     const bool erased = cell >= 137 && cell <= 230;
@@ -1317,7 +1317,7 @@ TEST_F(ParameterSetFileTest, UserSetGoesFromNVThroughAnEditedFileBackIntoNV) {
     ASSERT_EQ(SetNode_Tamrix(5), 1);
     ASSERT_EQ(RDFromNVUser_Tamrix(), 1);
     ASSERT_EQ(SetNode_Tamrix(0), 1);
-    const VariableList user = Having(tamrix::ParameterSets(library()).UserWriteSet(), logic);
+    const VariableList user = Having(library().sets.UserWriteSet(), logic);
     std::map<std::string, double> original;
     for (const auto* record : user) original[record->name] = Offline(record->name, 5);
     original["CmdGain"] = Offline("CmdGain", 5);
