@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -413,18 +414,50 @@ TEST_F(ParameterSetTest, CurrentLimitsAreTranslatedBetweenLogicGenerations) {
   }
 }
 
+// The steps old logic makes of the new-layout raw values: the bands of raw values each step
+// takes, ILmtMinus's counting down from 256. Both of ILmtMinus's forms of 0 % (0, which its byte
+// register holds, and 256) are the 0 % step; every raw value outside the bands is 100 %.
+struct StepBand {
+  int32_t first, last, step;
+};
+constexpr StepBand kPlusSteps[] = {{0, 38, 0}, {39, 77, 1}, {78, 114, 2}};
+constexpr StepBand kMinusSteps[] = {{0, 0, 0}, {218, 256, 0}, {180, 217, 1}, {142, 179, 2}};
+
+// The conversion of a limit's percentage in the new layout.
+int32_t PercentConversionOf(bool minus) {
+  return static_cast<int32_t>(minus ? tamrix::Conversion::kCurrentLimitMinus
+                                    : tamrix::Conversion::kCurrentLimitPlus);
+}
+
+int32_t StepOfBands(bool minus, int32_t raw) {
+  for (const StepBand& band : minus ? std::span<const StepBand>(kMinusSteps)
+                                    : std::span<const StepBand>(kPlusSteps)) {
+    if (raw >= band.first && raw <= band.last) return band.step;
+  }
+  return 3;
+}
+
 // Old logic keeps a current limit as one of four steps. Node 0's own write into an old-logic
 // drive's NV and the transfer from a node prepared for newer logic make the same step of every
-// raw value 0-256 of either limit, ILmtMinus's two forms of 0 % (0 and 256) included; 0 % is the
-// step of 0 %.
+// raw value 0-256 of either limit, the step the band table gives, ILmtMinus's two forms of 0 %
+// (0 and 256) included; 0 % is the step of 0 %, and a larger percentage never makes a smaller
+// step.
 TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
   SetLogic(2);
   tamrix::ParameterSets& sets = library().sets;
   for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
     const tamrix::VariableDefinition* variable = catalogue().find(name);
     ASSERT_NE(variable, nullptr);
+    const bool minus = std::string(name) == "ILmtMinus";
+    const int32_t percent = PercentConversionOf(minus);
+    std::map<double, int32_t> stepOfPercent;
     for (int32_t raw = 0; raw <= 256; ++raw) {
       SCOPED_TRACE(testing::Message() << name << " raw " << raw);
+      double value = 0.0;
+      ASSERT_EQ(library().scaling.RawToEng(percent, 0, tamrix::kModelM7QB,
+                                           raw, 3, value),
+                1);
+      stepOfPercent[value] = StepOfBands(minus, raw);
       registers().SetILmtPlusLayout(3);
       registers().SetILmtMinusLayout(3);
       SetCached(name, 0, raw);
@@ -436,10 +469,56 @@ TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
       ASSERT_EQ(sets.RestoreFromLogic(*variable, 3, 3, 2), 1);
       EXPECT_EQ(Cached(name, 3), raw) << "the node keeps its own value";
       EXPECT_EQ(own, Reading(1, transferred));
-      const bool zeroPercent = raw == 0 || (raw == 256 && std::string(name) == "ILmtMinus");
-      if (zeroPercent) {
+      EXPECT_EQ(transferred, StepOfBands(minus, raw));
+      if (value == 0.0) {
         EXPECT_EQ(transferred, 0) << "0 % is the lowest step";
       }
+      if (HasFatalFailure()) return;
+    }
+    int32_t lastStep = 0;
+    for (const auto& [value, step] : stepOfPercent) {
+      EXPECT_GE(step, lastStep) << name << " " << value << " %";
+      lastStep = step;
+    }
+  }
+}
+
+// The other way, from a node prepared for old logic to a newer drive: each of the four step codes
+// becomes its step's percentage (0, 33, 67, 100 %) on the limit's raw scale, which the conversion
+// reads back as that percentage to the scale's resolution and old logic takes again as the same
+// step; every other raw value 4-256 is already a percentage and goes as it is. The node keeps its
+// own value.
+TEST_F(ParameterSetTest, EveryCurrentLimitStepBecomesItsPercentageForNewerLogic) {
+  SetLogic(3);
+  tamrix::ParameterSets& sets = library().sets;
+  constexpr double kStepPercent[] = {0.0, 33.0, 67.0, 100.0};
+  for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
+    const tamrix::VariableDefinition* variable = catalogue().find(name);
+    ASSERT_NE(variable, nullptr);
+    const bool minus = std::string(name) == "ILmtMinus";
+    const int32_t percent = PercentConversionOf(minus);
+    const auto newRaw = [&](double value) {
+      return minus ? tamrix::RoundToInt(-1.51 * value) & 255 : tamrix::RoundToInt(value * 1.51);
+    };
+    for (int32_t raw = 0; raw <= 256; ++raw) {
+      SCOPED_TRACE(testing::Message() << name << " raw " << raw);
+      SetCached(name, 3, raw);
+      ASSERT_EQ(sets.TranslateForLogic(*variable, 3, 2, 3), 1);
+      const int32_t transferred = Cached(name, 3);
+      ASSERT_EQ(sets.RestoreFromLogic(*variable, 3, 2, 3), 1);
+      EXPECT_EQ(Cached(name, 3), raw) << "the node keeps its own value";
+      if (raw > 3) {
+        EXPECT_EQ(transferred, raw) << "already a percentage";
+        continue;
+      }
+      const double stepPercent = kStepPercent[raw];
+      EXPECT_EQ(transferred, newRaw(stepPercent));
+      double value = 0.0;
+      ASSERT_EQ(library().scaling.RawToEng(percent, 0, tamrix::kModelM7QB,
+                                           transferred, 3, value),
+                1);
+      EXPECT_NEAR(value, stepPercent, 0.5 * 100.0 / 151.0);
+      EXPECT_EQ(StepOfBands(minus, transferred), raw) << "and back to the same step";
       if (HasFatalFailure()) return;
     }
   }
