@@ -15,8 +15,8 @@
 namespace tamrix {
 namespace {
 
-int32_t CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
-  return static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout));
+Conversion CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
+  return VariableLayouts::ConversionFor(limit, layout);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     if (const int32_t r = ReadCommandScaling(node, command); r != status::kOk) return r;
   }
 
-  const int32_t code = definition->conversionCode;
+  const Conversion code = definition->conversion;
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   switch (rule->shape) {
@@ -91,10 +91,10 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     case Shape::kCommandPair:
       return CommandPairProperties(rule->code, command, scale, p);
     case Shape::kExtFaults:
-      p = {1, 0.0, 31.0, 0.0};
+      p = {Conversion::kChoice, 0.0, 31.0, 0.0};
       return status::kOk;
     case Shape::kHeatSinkTrip:
-      return ConvertedRange(static_cast<int32_t>(Conversion::kHeatSinkTrip), "HstSet", scale, p);
+      return ConvertedRange(Conversion::kHeatSinkTrip, "HstSet", scale, p);
     case Shape::kScaled:
     case Shape::kPwmRegister:
       return ConvertedRange(code, name, scale, p);
@@ -107,8 +107,8 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
 int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_view name,
                                               const PropertyScale& scale, VariableProperties& p) {
   RegisterMap& registers = registers_;
-  const int32_t newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
-  const int32_t oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
+  const Conversion newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
+  const Conversion oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
   int32_t version = 0;
   if (scale.node == 0) {
     if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
@@ -174,7 +174,7 @@ int32_t OfflineValues::CommandPairProperties(Conversion code, const CommandScali
       !registers.GetRegisterRange("PWMPlus", scale.units, plusMin, plusMax, plusCached)) {
     return status::kInvalidParameter;
   }
-  p.datatype = static_cast<int32_t>(code);
+  p.datatype = code;
   if (code == Conversion::kCommandGain) {
     double limit = 0.0;
     if (const int32_t r = CmdGainLimit(command.offset, plusMax, command.source, scale.units,
@@ -196,7 +196,7 @@ int32_t OfflineValues::CommandPairProperties(Conversion code, const CommandScali
 }
 
 // The register's range and its node-0 value through the conversion.
-int32_t OfflineValues::ConvertedRange(int32_t code, std::string_view entry,
+int32_t OfflineValues::ConvertedRange(Conversion code, std::string_view entry,
                                       const PropertyScale& scale, VariableProperties& p) {
   int32_t min = 0, max = 0, cached = 0;
   if (!registers_.GetRegisterRange(entry, scale.units, min, max, cached)) {
@@ -207,7 +207,7 @@ int32_t OfflineValues::ConvertedRange(int32_t code, std::string_view entry,
   return status::kOk;
 }
 
-int32_t OfflineValues::ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+int32_t OfflineValues::ConvertRaws(Conversion code, const std::array<int32_t, 3>& minMaxDefault,
                                    const PropertyScale& scale, VariableProperties& p) {
   const std::array<double*, 3> outputs = {&p.min, &p.max, &p.def};
   for (size_t i = 0; i < outputs.size(); ++i) {

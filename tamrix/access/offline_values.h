@@ -24,7 +24,7 @@ class VariableCatalogue;
 class DriveConfiguration;
 
 struct VariableProperties {
-  int32_t datatype = 0;  // the conversion code the value follows
+  Conversion datatype = Conversion::kRaw;  // the conversion the value follows
   double min = 0.0;
   double max = 0.0;
   double def = 0.0;
@@ -75,9 +75,9 @@ class OfflineValues {
   int32_t ReadCommandScaling(int node, CommandScaling& command);
   int32_t CommandPairProperties(Conversion code, const CommandScaling& command,
                                 const PropertyScale& scale, VariableProperties& p);
-  int32_t ConvertedRange(int32_t code, std::string_view entry, const PropertyScale& scale,
+  int32_t ConvertedRange(Conversion code, std::string_view entry, const PropertyScale& scale,
                          VariableProperties& p);
-  int32_t ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+  int32_t ConvertRaws(Conversion code, const std::array<int32_t, 3>& minMaxDefault,
                       const PropertyScale& scale, VariableProperties& p);
   DriveConfiguration& Configuration();
 

@@ -131,7 +131,7 @@ std::optional<int> CommandUnitIndex(int32_t commandSource, int32_t units) {
 
 // How a record is written, by its conversion code; none for the codes that have no file form (the
 // writer then stops with "Wrong data type").
-std::optional<LineRule> RuleOf(const VariableDefinition& record, int32_t code, int32_t driveType,
+std::optional<LineRule> RuleOf(const VariableDefinition& record, Conversion code, int32_t driveType,
                                int32_t commandSource, int32_t units) {
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return std::nullopt;
@@ -317,7 +317,7 @@ int32_t ParameterFiles::ComposeFile(std::span<const VariableDefinition* const> r
       }
       value = v;
     }
-    const int32_t code = layouts_.ConversionCodeOf(*record);
+    const Conversion code = layouts_.ConversionOf(*record);
     const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
     if (!rule) return status::kWrongDataType;
     if (!rule->written) continue;
@@ -474,7 +474,7 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   if (const auto limit = CurrentLimitNamed(name)) return PutCurrentLimit(put, *limit);
   const VariableDefinition* definition = catalogue_.find(put.name);
   if (definition == nullptr) return status::kInvalidParameter;
-  const int32_t code = layouts_.ConversionCodeOf(*definition);
+  const Conversion code = layouts_.ConversionOf(*definition);
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kInvalidParameter;
   switch (rule->shape) {
@@ -535,7 +535,7 @@ int32_t ParameterFiles::PutChoice(const TextPut& put, std::string_view choice) {
   return status::kOk;
 }
 
-int32_t ParameterFiles::PutScaled(const TextPut& put, int32_t code) {
+int32_t ParameterFiles::PutScaled(const TextPut& put, Conversion code) {
   int32_t raw = 0;
   if (const int32_t r = scaling_.EngToRaw(code, put.units, put.model,
                                                   LeadingNumber(put.text), put.node, raw);
@@ -564,7 +564,7 @@ int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) 
   const CurrentLimitLayout layout = CurrentLimitLayoutFor(version);
   layouts_.SetRegisterLayout(limit, layout);
   if (layout == CurrentLimitLayout::kNew) {
-    return PutScaled(put, static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout)));
+    return PutScaled(put, VariableLayouts::ConversionFor(limit, layout));
   }
   // A percentage such as 100.000000 names the step "100".
   return PutChoice(put, std::to_string(TruncToInt(LeadingNumber(put.text))));
@@ -593,10 +593,10 @@ std::vector<const VariableDefinition*> ParameterFiles::RecordsOfLoadedSet(
   std::vector<const VariableDefinition*> carried;
   for (const VariableDefinition* record : list) {
     if (record->minLogicVersion > version) continue;
-    const int32_t code = layouts_.ConversionCodeOf(*record);
-    if (code == static_cast<int32_t>(Conversion::kPwmMinus)) {
+    const Conversion code = layouts_.ConversionOf(*record);
+    if (code == Conversion::kPwmMinus) {
       carried.push_back(gain);
-    } else if (code == static_cast<int32_t>(Conversion::kPwmPlus)) {
+    } else if (code == Conversion::kPwmPlus) {
       carried.push_back(offset);
     } else {
       carried.push_back(record);

@@ -91,7 +91,7 @@ class ParameterFiles {
   };
   int32_t PutEndStep(const TextPut& put);
   int32_t PutChoice(const TextPut& put, std::string_view choice);
-  int32_t PutScaled(const TextPut& put, int32_t code);
+  int32_t PutScaled(const TextPut& put, Conversion code);
   int32_t PutCurrentLimit(const TextPut& put, CurrentLimit limit);
 
   // The whole text of a file, or the error number that stops the writer.

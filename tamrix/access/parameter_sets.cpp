@@ -271,7 +271,7 @@ int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int
   }
   // Node 0 is the drive on the link: its values are in the drive's formats already.
   if (node == 0) return status::kOk;
-  const int32_t code = variable.conversionCode;
+  const Conversion code = variable.conversion;
   const auto nodeFormat = OldFormat(code, nodeVersion);
   const auto driveFormat = OldFormat(code, driveVersion);
   // A round trip through the engineering value would only add rounding.
@@ -331,8 +331,8 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
     // The code becomes its step's percentage on the new raw scale.
     const NodeConfiguration& configuration = Configuration().Node(node);
     if (const int32_t r = scaling_.EngToRaw(
-            static_cast<int32_t>(minus ? Conversion::kCurrentLimitMinus : Conversion::kCurrentLimitPlus), configuration.activeUnits,
-            configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
+            minus ? Conversion::kCurrentLimitMinus : Conversion::kCurrentLimitPlus,
+            configuration.activeUnits, configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
             translated);
         r != status::kOk) {
       return r;

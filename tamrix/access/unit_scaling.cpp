@@ -142,11 +142,11 @@ int32_t PWMPairFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitM
   return PWMMinusFromCmd(gain, offset, cmdSrc, unitMode, model, minus);
 }
 
-int32_t PWMPairWithCommand(int32_t code, double value, int32_t cmdSrc, int32_t unitMode,
+int32_t PWMPairWithCommand(Conversion code, double value, int32_t cmdSrc, int32_t unitMode,
                            int32_t model, int32_t& plus, int32_t& minus) {
   double gain = value;
   double offset = value;
-  const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, cmdSrc, model, offset)
+  const int32_t r = code == Conversion::kCommandGain ? CmdOffsetFromPWM(plus, minus, cmdSrc, model, offset)
                                 : CmdGainFromPWM(plus, minus, cmdSrc, unitMode, model, gain);
   if (r != status::kOk) return r;
   return PWMPairFromCmd(gain, offset, cmdSrc, unitMode, model, plus, minus);
@@ -235,7 +235,7 @@ int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& sca
   return status::kOk;
 }
 
-int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
+int32_t UnitScaling::RawToEng(Conversion code, int32_t unitMode, int32_t model, int32_t raw, int node,
                               double& value, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;
@@ -253,7 +253,7 @@ int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int
   return status::kOk;
 }
 
-int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value,
+int32_t UnitScaling::EngToRaw(Conversion code, int32_t unitMode, int32_t model, double value,
                               int node, int32_t& raw, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;

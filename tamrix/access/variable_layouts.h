@@ -57,9 +57,9 @@ class VariableLayouts {
     return limit == CurrentLimit::kMinus ? Conversion::kCurrentLimitMinus
                                          : Conversion::kCurrentLimitPlus;
   }
-  // The conversion code of a definition as it is in force now: the catalogue's, or for a
-  // current limit the one its conversion layout gives.
-  int32_t ConversionCodeOf(const VariableDefinition& definition) const;
+  // The conversion of a definition as it is in force now: the catalogue's, or for a current
+  // limit the one its conversion layout gives.
+  Conversion ConversionOf(const VariableDefinition& definition) const;
 
   // kDeadBandNarrow or kDeadBandWide.
   int DeadBandLayout() const { return deadBand_; }

@@ -384,7 +384,7 @@ TEST_F(ParameterFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   const std::string old = "the user's own file\r\n";
   // A record whose conversion has no file form, placed after a variable that was written fine.
   tamrix::VariableDefinition unwritable = *catalogue().find("KVP");
-  unwritable.conversionCode = 5;
+  unwritable.conversion = static_cast<tamrix::Conversion>(5);
   struct Case {
     const char* label;
     std::function<int32_t(const std::string&)> write;

@@ -424,9 +424,8 @@ constexpr StepBand kPlusSteps[] = {{0, 38, 0}, {39, 77, 1}, {78, 114, 2}};
 constexpr StepBand kMinusSteps[] = {{0, 0, 0}, {218, 256, 0}, {180, 217, 1}, {142, 179, 2}};
 
 // The conversion of a limit's percentage in the new layout.
-int32_t PercentConversionOf(bool minus) {
-  return static_cast<int32_t>(minus ? tamrix::Conversion::kCurrentLimitMinus
-                                    : tamrix::Conversion::kCurrentLimitPlus);
+tamrix::Conversion PercentConversionOf(bool minus) {
+  return minus ? tamrix::Conversion::kCurrentLimitMinus : tamrix::Conversion::kCurrentLimitPlus;
 }
 
 int32_t StepOfBands(bool minus, int32_t raw) {
@@ -449,7 +448,7 @@ TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
     const tamrix::VariableDefinition* variable = catalogue().find(name);
     ASSERT_NE(variable, nullptr);
     const bool minus = std::string(name) == "ILmtMinus";
-    const int32_t percent = PercentConversionOf(minus);
+    const tamrix::Conversion percent = PercentConversionOf(minus);
     std::map<double, int32_t> stepOfPercent;
     for (int32_t raw = 0; raw <= 256; ++raw) {
       SCOPED_TRACE(testing::Message() << name << " raw " << raw);
@@ -496,7 +495,7 @@ TEST_F(ParameterSetTest, EveryCurrentLimitStepBecomesItsPercentageForNewerLogic)
     const tamrix::VariableDefinition* variable = catalogue().find(name);
     ASSERT_NE(variable, nullptr);
     const bool minus = std::string(name) == "ILmtMinus";
-    const int32_t percent = PercentConversionOf(minus);
+    const tamrix::Conversion percent = PercentConversionOf(minus);
     const auto newRaw = [&](double value) {
       return minus ? tamrix::RoundToInt(-1.51 * value) & 255 : tamrix::RoundToInt(value * 1.51);
     };
@@ -971,7 +970,7 @@ class ParameterSetDefaultsTest : public ParameterSetTest {
   DefaultCheck Expected(const tamrix::DefaultEntry& entry, int column, int node) {
     const char* text = entry.texts[static_cast<size_t>(column)];
     const auto* record = catalogue().find(entry.name);
-    const int32_t code = record->conversionCode;
+    const auto code = static_cast<int32_t>(record->conversion);
     // Node 0 is the drive: its limits follow the drive's logic (old when it cannot be read).
     double logic = configuration().Node(node).logicVersion;
     if (node == 0 && library().online.ReadVariableOnline("LogicVer", logic) != 1) logic = 0;
@@ -994,7 +993,7 @@ class ParameterSetDefaultsTest : public ParameterSetTest {
     const bool ended = count >= table.entries.size();
     for (const auto& entry : table.entries.first(std::min(count, table.entries.size()))) {
       SCOPED_TRACE(entry.name);
-      const int32_t code = catalogue().find(entry.name)->conversionCode;
+      const auto code = static_cast<int32_t>(catalogue().find(entry.name)->conversion);
       if (!ended && (code == 601 || code == 602)) continue;
       const DefaultCheck expected = Expected(entry, column, node);
       double value = 0;
@@ -1357,7 +1356,7 @@ bool FileHoldsExactly(tamrix::TamrixLibrary& library, const char* name, int32_t 
   }
   double logic = 0;
   if (library.online.ReadVariableOnline("LogicVer", logic) != 1) return false;
-  int32_t code = library.catalogue.find(name)->conversionCode;
+  auto code = static_cast<int32_t>(library.catalogue.find(name)->conversion);
   if (n == "ILmtPlus" || n == "ILmtMinus") code = logic < 3 ? 1 : (n == "ILmtPlus" ? 44 : 43);
   if (code == 0 || code == 1) {
     return tamrix::ValueStrings(library.facts).FileTextOfValue(name, raw, 0).has_value();
@@ -1365,8 +1364,9 @@ bool FileHoldsExactly(tamrix::TamrixLibrary& library, const char* name, int32_t 
   if (n == "FBDivisor") return raw != 0;
   double value = 0;
   int32_t back = 0;
-  if (library.scaling.RawToEng(code, kUnits, model, raw, 0, value) != 1 ||
-      library.scaling.EngToRaw(code, kUnits, model, text(value), 0, back) != 1) {
+  const auto conversion = static_cast<tamrix::Conversion>(code);
+  if (library.scaling.RawToEng(conversion, kUnits, model, raw, 0, value) != 1 ||
+      library.scaling.EngToRaw(conversion, kUnits, model, text(value), 0, back) != 1) {
     return false;
   }
   if (code == 43 && (back < 105 || back > 256)) return false;  // the offline copy's range
