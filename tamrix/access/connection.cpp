@@ -45,8 +45,7 @@ int32_t Connection::SetNode(int32_t node) {
   } else {
     version = config.Node(node).logicVersion;
   }
-  registers_.SetILmtPlusLayout(version);
-  registers_.SetILmtMinusLayout(version);
+  registers_.SetCurrentLimitLayouts(version);
   return status::kOk;
 }
 

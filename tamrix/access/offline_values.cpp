@@ -25,12 +25,7 @@ DriveConfiguration& OfflineValues::Configuration() { return catalogue_.configura
 
 void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
   if (!CurrentLimitNamed(name)) return;
-  int32_t version = 0;
-  if (node == 0) {
-    if (registers_.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-  } else {
-    version = Configuration().Node(node).logicVersion;
-  }
+  const int32_t version = registers_.LogicVersionOf(node, Configuration());
   layouts_.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
 }
 
@@ -109,14 +104,8 @@ int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_vi
   RegisterMap& registers = registers_;
   const Conversion newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
   const Conversion oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
-  int32_t version = 0;
-  if (scale.node == 0) {
-    if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-  } else {
-    version = Configuration().Node(scale.node).logicVersion;
-  }
-  registers.SetILmtPlusLayout(version);
-  registers.SetILmtMinusLayout(version);
+  const int32_t version = registers.LogicVersionOf(scale.node, Configuration());
+  registers.SetCurrentLimitLayouts(version);
   layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
   const bool old = CurrentLimitLayoutFor(version) == CurrentLimitLayout::kOld;
   if (scale.node != 0) {

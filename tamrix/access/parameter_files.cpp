@@ -387,8 +387,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       // The version is the node's from now on, and the current limits take its layout.
       const int32_t version = TruncToInt(LeadingNumber(tokens[1]));
       config.logicVersion = version;
-      registers_.SetILmtPlusLayout(version);
-      registers_.SetILmtMinusLayout(version);
+      registers_.SetCurrentLimitLayouts(version);
       applied.version = version;
     } else {
       // A manufacturer file goes with whatever logic the node has.

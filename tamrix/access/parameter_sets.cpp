@@ -313,8 +313,7 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
   RegisterMap& registers = registers_;
   // The write goes by the entry's layout: it must be the one of the drive's logic, which the
   // value is in (or is put into below), so that the write does not code it a second time.
-  registers.SetILmtPlusLayout(driveVersion);
-  registers.SetILmtMinusLayout(driveVersion);
+  registers.SetCurrentLimitLayouts(driveVersion);
   const bool nodeHasPercent = nodeVersion >= kCurrentLimitPercentLogic;
   const bool driveHasPercent = driveVersion >= kCurrentLimitPercentLogic;
   const bool minus = variable.name == kILmtMinus;

@@ -504,7 +504,17 @@ void RegisterMap::SetILmtMinusLayout(int32_t logicVersion) {
   layouts_.SetRegisterLayout(CurrentLimit::kMinus, CurrentLimitLayoutFor(logicVersion));
 }
 
+void RegisterMap::SetCurrentLimitLayouts(int32_t logicVersion) {
+  SetILmtPlusLayout(logicVersion);
+  SetILmtMinusLayout(logicVersion);
+}
+
 bool RegisterMap::SetDeadBandLayout(int layout) { return layouts_.SetDeadBandLayout(layout); }
+
+int32_t RegisterMap::LogicVersionOf(int node, const DriveConfiguration& configuration) {
+  if (node >= 1 && node < kNodeCount) return configuration.Node(node).logicVersion;
+  return LiveLogicVersion().value_or(0);
+}
 
 // ---- Motor-data window ------------------------------------------------------------------------
 

@@ -194,17 +194,10 @@ int32_t ExtFaultNumber(int32_t extFaults1, int32_t extFaults2) {
   return 16 + lowest;
 }
 
-int32_t UnitScaling::LogicVersionOf(int node) {
-  if (node >= 1 && node < kNodeCount) return configuration_.Node(node).logicVersion;
-  int32_t version = 0;
-  // A drive that cannot tell its version is taken to run old logic, where the caller allows it.
-  if (registers_.ReadRegister("LogicVer", version) != status::kOk) return 0;
-  return version;
-}
-
 int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& version) {
+  // A drive that cannot tell its version is taken to run old logic, where the caller allows it.
   if (!refuseUnknown || (node >= 1 && node < kNodeCount)) {
-    version = LogicVersionOf(node);
+    version = registers_.LogicVersionOf(node, configuration_);
     return status::kOk;
   }
   return registers_.ReadRegister("LogicVer", version);
@@ -213,8 +206,7 @@ int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& versi
 int UnitScaling::DeadBandWidth() {
   uint8_t versionByte = 0;
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
-  const bool wide = versionByte >= 3 && versionByte <= 127;
-  registers_.SetDeadBandLayout(wide ? kDeadBandWide : kDeadBandNarrow);
+  registers_.SetDeadBandLayout(DeadBandLayoutFor(versionByte));
   return registers_.LayoutNow("DeadBand")->bitWidth;
 }
 

@@ -84,7 +84,6 @@ class UnitScaling {
   // rule follows them, the node's logic version and DeadBand's width.
   int32_t InputsFor(const ConversionRule& rule, const ModelScale& scale, int32_t unitMode,
                     int node, bool refuseUnknownLogic, ScaleInputs& in);
-  int32_t LogicVersionOf(int node);
   int32_t LogicVersionOf(int node, bool refuseUnknown, int32_t& version);
   int DeadBandWidth();
 
