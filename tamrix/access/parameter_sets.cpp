@@ -20,11 +20,6 @@
 namespace tamrix {
 namespace {
 
-constexpr std::string_view kILmtMinus = "ILmtMinus";
-// Logic versions from this one on keep the current limits as percentages in registers of their
-// own; older logic keeps a two-bit code of four steps.
-constexpr int32_t kCurrentLimitPercentLogic = 3;
-constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100.0};
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
 
@@ -266,8 +261,8 @@ void ParameterSets::StoreCached(const char* name, int node, int32_t value) {
 int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int node,
                                          int32_t nodeVersion, int32_t driveVersion) {
   translation_ = Translation{&variable, node, 0, false};
-  if (CurrentLimitNamed(variable.name)) {
-    return TranslateCurrentLimit(variable, node, nodeVersion, driveVersion);
+  if (const auto limit = CurrentLimitNamed(variable.name)) {
+    return TranslateCurrentLimit(variable, *limit, node, nodeVersion, driveVersion);
   }
   // Node 0 is the drive on the link: its values are in the drive's formats already.
   if (node == 0) return status::kOk;
@@ -306,17 +301,17 @@ int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int
   return status::kOk;
 }
 
-int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable, int node,
-                                             int32_t nodeVersion, int32_t driveVersion) {
+int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
+                                             CurrentLimit limit, int node, int32_t nodeVersion,
+                                             int32_t driveVersion) {
   // Node 0's limits are left to the register map, which codes them for the drive's logic.
   if (node == 0) return status::kOk;
   RegisterMap& registers = registers_;
   // The write goes by the entry's layout: it must be the one of the drive's logic, which the
   // value is in (or is put into below), so that the write does not code it a second time.
   registers.SetCurrentLimitLayouts(driveVersion);
-  const bool nodeHasPercent = nodeVersion >= kCurrentLimitPercentLogic;
-  const bool driveHasPercent = driveVersion >= kCurrentLimitPercentLogic;
-  const bool minus = variable.name == kILmtMinus;
+  const bool nodeHasPercent = CurrentLimitLayoutFor(nodeVersion) == CurrentLimitLayout::kNew;
+  const bool driveHasPercent = CurrentLimitLayoutFor(driveVersion) == CurrentLimitLayout::kNew;
   int32_t raw = 0;
   if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
   // A node prepared for old logic holds codes of four steps; any other value of its is on the
@@ -330,18 +325,18 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
     // The code becomes its step's percentage on the new raw scale.
     const NodeConfiguration& configuration = Configuration().Node(node);
     if (const int32_t r = scaling_.EngToRaw(
-            minus ? Conversion::kCurrentLimitMinus : Conversion::kCurrentLimitPlus,
-            configuration.activeUnits, configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
-            translated);
+            VariableLayouts::ConversionFor(limit, CurrentLimitLayout::kNew),
+            configuration.activeUnits, configuration.model,
+            kCurrentLimitStepPercent[static_cast<size_t>(raw)], node, translated);
         r != status::kOk) {
       return r;
     }
   } else {
     if (isStepCode) return status::kOk;
     // The percentage falls into one of the four steps.
-    translated = OldCurrentLimitCode(minus, raw);
+    translated = OldCurrentLimitCode(limit == CurrentLimit::kMinus, raw);
   }
-  (minus ? savedILmtMinus_ : savedILmtPlus_) = raw;
+  savedCurrentLimits_[static_cast<size_t>(limit)] = raw;
   // Stored as the register holds it: 0 % of ILmtMinus is 0, which no offline put accepts.
   StoreCached(variable.name, node, translated);
   translation_.savedRaw = raw;
@@ -355,13 +350,9 @@ int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int 
   translation_ = Translation{};
   const bool changed = done.variable == &variable && done.node == node && done.valueChanged;
   if (node == 0) return status::kOk;
-  if (CurrentLimitNamed(variable.name)) {
-    layouts_.SetRegisterLayout(*CurrentLimitNamed(variable.name),
-                                       CurrentLimitLayoutFor(nodeVersion));
-    if (changed) {
-      StoreCached(variable.name, node,
-                  variable.name == kILmtMinus ? savedILmtMinus_ : savedILmtPlus_);
-    }
+  if (const auto limit = CurrentLimitNamed(variable.name)) {
+    layouts_.SetRegisterLayout(*limit, CurrentLimitLayoutFor(nodeVersion));
+    if (changed) StoreCached(variable.name, node, savedCurrentLimits_[static_cast<size_t>(*limit)]);
     return status::kOk;
   }
   if (changed) {

@@ -9,10 +9,12 @@
 // is put into the drive's format, and afterwards the node gets back exactly the raw value it had.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/default_tables.h"
 
 namespace tamrix {
@@ -116,8 +118,8 @@ class ParameterSets {
   // transfer's.
   int32_t ReadDriveVersions(int32_t& raw, double& value);
   void TakeDriveLogicVersion(int node, double version);
-  int32_t TranslateCurrentLimit(const VariableDefinition& variable, int node, int32_t nodeVersion,
-                                int32_t driveVersion);
+  int32_t TranslateCurrentLimit(const VariableDefinition& variable, CurrentLimit limit, int node,
+                                int32_t nodeVersion, int32_t driveVersion);
   void StoreCached(const char* name, int node, int32_t value);
 
   DriveConfiguration& Configuration();
@@ -133,8 +135,7 @@ class ParameterSets {
   const NvWriteHook& nvWriteHook_;
   Translation translation_;
   // The exact current-limit values of the node while they are in the drive's format.
-  int32_t savedILmtPlus_ = 0;
-  int32_t savedILmtMinus_ = 0;
+  std::array<int32_t, 2> savedCurrentLimits_{};
 };
 
 }  // namespace tamrix

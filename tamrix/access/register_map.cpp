@@ -485,10 +485,11 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
   const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
   int32_t v = entry->nodeValue[NodeSlot(node)];
-  const bool minus = name == "ILmtMinus";
-  if ((minus || name == "ILmtPlus") && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
-    if (const auto version = LiveLogicVersion(); version && *version < 3) {
-      v = OldCurrentLimitCode(minus, v);
+  const auto limit = CurrentLimitNamed(name);
+  if (limit && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
+    if (const auto version = LiveLogicVersion();
+        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
+      v = OldCurrentLimitCode(*limit == CurrentLimit::kMinus, v);
     }
   }
   return WriteRegisterNV(name, v);
