@@ -162,7 +162,7 @@ std::vector<const tamrix::VariableDefinition*> FirstRecords(size_t n) {
 }
 
 int32_t WriteFirst(const std::string& path, const std::vector<const tamrix::VariableDefinition*>& records) {
-  return tamrix::ParameterFiles(tamrix::Library()).WriteFile(path, records, tamrix::FileKind::kUser, kModel, kTorque,
+  return tamrix::Library().files.WriteFile(path, records, tamrix::FileKind::kUser, kModel, kTorque,
                                            1, 0, kNode);
 }
 
@@ -204,7 +204,7 @@ std::vector<const tamrix::VariableDefinition*> ReadableRecords() {
     for (const auto* record : WritableRecords()) {
       tamrix::AppliedHeader applied;
       if (WriteFirst(path, {record}) >= tamrix::kWriteDone &&
-          tamrix::ParameterFiles(tamrix::Library()).ReadFile(path, tamrix::FileKind::kUser, true, kNode, applied) ==
+          tamrix::Library().files.ReadFile(path, tamrix::FileKind::kUser, true, kNode, applied) ==
               tamrix::kReadDone) {
         found.push_back(record);
       }
@@ -224,7 +224,7 @@ void ParameterFileRead(benchmark::State& state) {
   tamrix::AppliedHeader applied;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        tamrix::ParameterFiles(tamrix::Library()).ReadFile(path, tamrix::FileKind::kUser, true, kNode, applied));
+        tamrix::Library().files.ReadFile(path, tamrix::FileKind::kUser, true, kNode, applied));
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));

@@ -10,7 +10,7 @@
 
 #include "harness/memory_stream.h"
 #include "tamrix/update/i00_file.h"
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 
 namespace lu = tamrix::logic_update;
 

@@ -8,7 +8,7 @@
 
 #include "harness/memory_stream.h"
 #include "tamrix/update/isc_file.h"
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 
 namespace lu = tamrix::logic_update;
 

@@ -59,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (node >= 1 && node <= 6) {
     if (SetupOfflineNode_Tamrix(node) != 1) std::abort();
     library.configuration().Node(node).logicVersion = logic;
-    library.registers.SetILmtPlusLayout(logic);
-    library.registers.SetILmtMinusLayout(logic);
+    library.registers.SetCurrentLimitLayouts(logic);
   }
-  tamrix::ParameterFiles files(library);
+  tamrix::ParameterFiles& files = library.files;
 
   while (!input.Empty()) {
     const std::string line = input.Line();

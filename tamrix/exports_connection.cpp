@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tamrix.h"
-#include "tamrix/access/connection.h"
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
 
@@ -20,7 +19,7 @@ constexpr std::string_view kBuildStamp = __DATE__ " " __TIME__;
 int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const tamrix::NetworkAddress& network) {
   return Guarded(
       [&] {
-        return tamrix::Connection(Library()).Open(type, static_cast<uint32_t>(port), baud, network);
+        return Library().connection.Open(type, static_cast<uint32_t>(port), baud, network);
       },
       status::kTransferError);
 }
@@ -65,17 +64,17 @@ int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber, i
 }
 
 int32_t ClosePort(void) {
-  return Guarded([] { return tamrix::Connection(Library()).Close(); }, status::kTransferError);
+  return Guarded([] { return Library().connection.Close(); }, status::kTransferError);
 }
 
 int32_t SetNode_Tamrix(int32_t node) {
-  return Guarded([&] { return tamrix::Connection(Library()).SetNode(node); },
+  return Guarded([&] { return Library().connection.SetNode(node); },
                  status::kTransferError);
 }
 
 int32_t SetupOfflineNode_Tamrix(int32_t node) {
   const ExportLock lock;
-  return tamrix::Connection(Library()).SetupOfflineNode(node);
+  return Library().connection.SetupOfflineNode(node);
 }
 
 int32_t ChangeGetSleepTime_Tamrix(int32_t tm) {

@@ -54,7 +54,7 @@ int32_t GetProp_Tamrix(const char* varname, int32_t* datatype, double* min, doub
         tamrix::VariableProperties properties;
         const int32_t result = Library().offline.GetProperties(varname, CurrentNode(), properties);
         if (result != status::kOk) return result;
-        *datatype = properties.datatype;
+        *datatype = static_cast<int32_t>(properties.datatype);
         *min = properties.min;
         *max = properties.max;
         *def = properties.def;

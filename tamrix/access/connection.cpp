@@ -1,8 +1,9 @@
 #include "tamrix/access/connection.h"
 
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
-#include "tamrix/library.h"
 
 namespace tamrix {
 namespace {
@@ -14,45 +15,44 @@ constexpr int32_t kOfflineLogicVersion = 3;
 
 int32_t Connection::Open(int32_t type, uint32_t port, int32_t baud,
                          const NetworkAddress& network) {
-  DriveConfiguration& config = library_.configuration();
+  DriveConfiguration& config = configuration_;
   if (type == static_cast<int32_t>(LinkType::kSerial)) {
     config.Node(0).driveType = kDriveTypeSerial;
-    return library_.link.OpenSerial(port, baud);
+    return link_.OpenSerial(port, baud);
   }
   if (type == static_cast<int32_t>(LinkType::kNetwork)) {
     config.Node(0).driveType = kDriveTypeNetwork;
-    return library_.link.OpenNetwork(network);
+    return link_.OpenNetwork(network);
   }
   return status::kInvalidLinkType;
 }
 
 int32_t Connection::Close() {
-  if (library_.link.IsNetwork()) return library_.link.CloseNetwork();
-  return library_.link.OpenSerial(0, 19200);
+  if (link_.IsNetwork()) return link_.CloseNetwork();
+  return link_.OpenSerial(0, 19200);
 }
 
 int32_t Connection::SetNode(int32_t node) {
   if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kNodeCount)) return status::kOutOfRange;
-  DriveConfiguration& config = library_.configuration();
+  DriveConfiguration& config = configuration_;
   config.SetCurrentNode(node);
   int32_t version = 0;
   if (node == 0) {
     // A drive that does not answer counts as old logic.
     double value = 0.0;
-    (void)library_.online.ReadVariableOnline("LogicVer", value);
+    (void)online_.ReadVariableOnline("LogicVer", value);
     version = TruncToInt(value);
   } else {
     version = config.Node(node).logicVersion;
   }
-  library_.registers.SetILmtPlusLayout(version);
-  library_.registers.SetILmtMinusLayout(version);
+  registers_.SetCurrentLimitLayouts(version);
   return status::kOk;
 }
 
 int32_t Connection::SetupOfflineNode(int32_t node) {
   // The seven per-node slots are all there is; another node number is refused like SetNode's.
   if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kNodeCount)) return status::kOutOfRange;
-  library_.configuration().Node(node).logicVersion = kOfflineLogicVersion;
+  configuration_.Node(node).logicVersion = kOfflineLogicVersion;
   return status::kOk;
 }
 

@@ -4,16 +4,19 @@
 
 #include <cstdint>
 
+#include "tamrix/catalogue/drive_configuration.h"
 #include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 
-struct TamrixLibrary;
-
+class OnlineAccess;
+class RegisterMap;
 
 class Connection {
  public:
-  explicit Connection(TamrixLibrary& library) : library_(library) {}
+  Connection(DriveLink& link, DriveConfiguration& configuration, RegisterMap& registers,
+             OnlineAccess& online)
+      : link_(link), configuration_(configuration), registers_(registers), online_(online) {}
 
   // Node 0's drive type becomes `type` first, whatever the outcome. 3 for a type other than 1 or 2.
   int32_t Open(int32_t type, uint32_t port, int32_t baud, const NetworkAddress& network);
@@ -23,7 +26,10 @@ class Connection {
   int32_t SetupOfflineNode(int32_t node);
 
  private:
-  TamrixLibrary& library_;
+  DriveLink& link_;
+  DriveConfiguration& configuration_;
+  RegisterMap& registers_;
+  OnlineAccess& online_;
 };
 
 }  // namespace tamrix

@@ -274,17 +274,18 @@ static_assert(InCodeOrder(), "one rule per code, in code order");
 
 }  // namespace
 
-std::optional<bool> OldFormat(int32_t code, int32_t version) {
+std::optional<bool> OldFormat(Conversion code, int32_t version) {
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr || rule->oldFormatThrough == kNoOldFormat) return std::nullopt;
   return version <= rule->oldFormatThrough;
 }
 
-const ConversionRule* FindConversion(int32_t code) {
+const ConversionRule* FindConversion(Conversion code) {
   const auto* found = std::lower_bound(
-      std::begin(kRules), std::end(kRules), code,
-      [](const ConversionRule& rule, int32_t c) { return static_cast<int32_t>(rule.code) < c; });
-  if (found == std::end(kRules) || static_cast<int32_t>(found->code) != code) return nullptr;
+      std::begin(kRules), std::end(kRules), code, [](const ConversionRule& rule, Conversion c) {
+        return static_cast<int32_t>(rule.code) < static_cast<int32_t>(c);
+      });
+  if (found == std::end(kRules) || found->code != code) return nullptr;
   return found;
 }
 

@@ -1,31 +1,35 @@
 #include "tamrix/access/library_facts.h"
 
-#include "tamrix/library.h"
+#include "tamrix/access/offline_values.h"
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/register_map.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 
-int32_t LibraryFacts::LinkType() { return library_.link.Type(); }
+int32_t LibraryFacts::LinkType() { return link_.Type(); }
 
-DriveConfiguration& LibraryFacts::Configuration() { return library_.configuration(); }
+DriveConfiguration& LibraryFacts::Configuration() { return catalogue_.configuration(); }
 
-const std::string& LibraryFacts::FirmwareVersion() { return library_.catalogue.firmwareVersion; }
+const std::string& LibraryFacts::FirmwareVersion() { return catalogue_.firmwareVersion; }
 
 int32_t LibraryFacts::LiveRaw(std::string_view name, int32_t& raw) {
-  return library_.registers.ReadRegister(name, raw);
+  return registers_.ReadRegister(name, raw);
 }
 
 int32_t LibraryFacts::NodeRaw(std::string_view name, int node, int32_t& raw) {
-  return library_.registers.GetNodeRaw(name, node, raw);
+  return registers_.GetNodeRaw(name, node, raw);
 }
 
 int32_t LibraryFacts::LiveValue(std::string_view name, double& value) {
-  return library_.online.ReadVariableOnline(name, value);
+  return online_.ReadVariableOnline(name, value);
 }
 
 int32_t LibraryFacts::NodeValue(std::string_view name, int node, double& value) {
-  return library_.offline.GetOfflineValue(name, node, value);
+  return offline_.GetOfflineValue(name, node, value);
 }
 
-bool LibraryFacts::IsLogic4(int node) { return library_.offline.IsLogic4(node); }
+bool LibraryFacts::IsLogic4(int node) { return offline_.IsLogic4(node); }
 
 }  // namespace tamrix

@@ -6,11 +6,18 @@
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class DriveLink;
+class OfflineValues;
+class OnlineAccess;
+class RegisterMap;
+class VariableCatalogue;
 
 class LibraryFacts final : public NodeFacts {
  public:
-  explicit LibraryFacts(TamrixLibrary& library) : library_(library) {}
+  LibraryFacts(DriveLink& link, VariableCatalogue& catalogue, RegisterMap& registers,
+               OnlineAccess& online, OfflineValues& offline)
+      : link_(link), catalogue_(catalogue), registers_(registers), online_(online),
+        offline_(offline) {}
 
   int32_t LinkType() override;
   DriveConfiguration& Configuration() override;
@@ -22,7 +29,11 @@ class LibraryFacts final : public NodeFacts {
   bool IsLogic4(int node) override;
 
  private:
-  TamrixLibrary& library_;
+  DriveLink& link_;
+  VariableCatalogue& catalogue_;
+  RegisterMap& registers_;
+  OnlineAccess& online_;
+  OfflineValues& offline_;
 };
 
 }  // namespace tamrix

@@ -6,46 +6,47 @@
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/value_strings.h"
-#include "tamrix/library.h"
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/register_map.h"
+#include "tamrix/access/variable_access.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 namespace {
 
-int32_t CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
-  return static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout));
+Conversion CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
+  return VariableLayouts::ConversionFor(limit, layout);
 }
 
 }  // namespace
 
+DriveConfiguration& OfflineValues::Configuration() { return catalogue_.configuration(); }
+
 void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
   if (!CurrentLimitNamed(name)) return;
-  int32_t version = 0;
-  if (node == 0) {
-    if (library_.registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-  } else {
-    version = library_.configuration().Node(node).logicVersion;
-  }
-  library_.layouts.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
+  const int32_t version = registers_.LogicVersionOf(node, Configuration());
+  layouts_.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
 }
 
 int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& value) {
   ApplyCurrentLimitRule(name, node);
-  const VariableDefinition* definition = library_.catalogue.find(name);
+  const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  NodeCopy copy(library_.registers, library_.configuration().Node(node), node);
-  return library_.variables.Get(*definition, name, copy, value);
+  NodeCopy copy(registers_, Configuration().Node(node), node);
+  return variables_.Get(*definition, name, copy, value);
 }
 
 int32_t OfflineValues::PutOfflineValue(std::string_view name, double value, int node) {
-  const VariableDefinition* definition = library_.catalogue.find(name);
+  const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
-  NodeCopy copy(library_.registers, library_.configuration().Node(node), node);
-  return library_.variables.Put(*definition, name, copy, value);
+  NodeCopy copy(registers_, Configuration().Node(node), node);
+  return variables_.Put(*definition, name, copy, value);
 }
 
 // The unit mode and model a node's properties are converted in: the drive's for node 0.
 OfflineValues::PropertyScale OfflineValues::ScaleOf(int node) {
-  DriveConfiguration& configuration = library_.configuration();
+  DriveConfiguration& configuration = Configuration();
   if (node == 0) return {node, configuration.onlineUnits, configuration.onlineModel};
   return {node, configuration.Node(node).activeUnits, configuration.Node(node).model};
 }
@@ -55,7 +56,7 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
   if (const auto limit = CurrentLimitNamed(name)) {
     return CurrentLimitProperties(*limit, name, scale, p);
   }
-  const VariableDefinition* definition = library_.catalogue.find(name);
+  const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
   // A drive left on the command source 3 (no longer offered) is put on the command variable.
   if (node == 0 && name == "CmdSrc") {
@@ -66,14 +67,14 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     if (const int32_t r = ReadCommandScaling(node, command); r != status::kOk) return r;
   }
 
-  const int32_t code = definition->conversionCode;
+  const Conversion code = definition->conversion;
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   switch (rule->shape) {
     case Shape::kRegister:
     case Shape::kModel: {
       int32_t min = 0, max = 0, cached = 0;
-      if (!library_.registers.GetRegisterRange(name, scale.units, min, max, cached)) {
+      if (!registers_.GetRegisterRange(name, scale.units, min, max, cached)) {
         return status::kInvalidParameter;
       }
       p = {code, static_cast<double>(min), static_cast<double>(max), static_cast<double>(cached)};
@@ -85,10 +86,10 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
     case Shape::kCommandPair:
       return CommandPairProperties(rule->code, command, scale, p);
     case Shape::kExtFaults:
-      p = {1, 0.0, 31.0, 0.0};
+      p = {Conversion::kChoice, 0.0, 31.0, 0.0};
       return status::kOk;
     case Shape::kHeatSinkTrip:
-      return ConvertedRange(static_cast<int32_t>(Conversion::kHeatSinkTrip), "HstSet", scale, p);
+      return ConvertedRange(Conversion::kHeatSinkTrip, "HstSet", scale, p);
     case Shape::kScaled:
     case Shape::kPwmRegister:
       return ConvertedRange(code, name, scale, p);
@@ -100,18 +101,12 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
 // limits take the layout; the one asked for also its conversion.
 int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_view name,
                                               const PropertyScale& scale, VariableProperties& p) {
-  RegisterMap& registers = library_.registers;
-  const int32_t newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
-  const int32_t oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
-  int32_t version = 0;
-  if (scale.node == 0) {
-    if (registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-  } else {
-    version = library_.configuration().Node(scale.node).logicVersion;
-  }
-  registers.SetILmtPlusLayout(version);
-  registers.SetILmtMinusLayout(version);
-  library_.layouts.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+  RegisterMap& registers = registers_;
+  const Conversion newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
+  const Conversion oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
+  const int32_t version = registers.LogicVersionOf(scale.node, Configuration());
+  registers.SetCurrentLimitLayouts(version);
+  layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
   const bool old = CurrentLimitLayoutFor(version) == CurrentLimitLayout::kOld;
   if (scale.node != 0) {
     p = old ? VariableProperties{oldCode, 0.0, 3.0, 3.0}
@@ -131,7 +126,7 @@ int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_vi
 }
 
 int32_t OfflineValues::LeaveRetiredCommandSource() {
-  OnlineAccess& online = library_.online;
+  OnlineAccess& online = online_;
   double source = 0.0;
   if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
   if (source != 3.0) return status::kOk;
@@ -140,7 +135,7 @@ int32_t OfflineValues::LeaveRetiredCommandSource() {
 
 int32_t OfflineValues::ReadCommandScaling(int node, CommandScaling& command) {
   if (node == 0) {
-    OnlineAccess& online = library_.online;
+    OnlineAccess& online = online_;
     double source = 0.0;
     if (const int32_t r = online.ReadVariableOnline("CmdSrc", source); r != status::kOk) return r;
     command.source = TruncToInt(source);
@@ -149,7 +144,7 @@ int32_t OfflineValues::ReadCommandScaling(int node, CommandScaling& command) {
     }
     return online.ReadVariableOnline("CmdOffset", command.offset);
   }
-  if (const int32_t r = library_.registers.GetNodeRaw("CmdSrc", node, command.source);
+  if (const int32_t r = registers_.GetNodeRaw("CmdSrc", node, command.source);
       r != status::kOk) {
     return r;
   }
@@ -161,14 +156,14 @@ int32_t OfflineValues::ReadCommandScaling(int node, CommandScaling& command) {
 // magnitude of the pair; the default is the pair's cached value.
 int32_t OfflineValues::CommandPairProperties(Conversion code, const CommandScaling& command,
                                              const PropertyScale& scale, VariableProperties& p) {
-  RegisterMap& registers = library_.registers;
+  RegisterMap& registers = registers_;
   int32_t minusMin = 0, minusMax = 0, minusCached = 0;
   int32_t plusMin = 0, plusMax = 0, plusCached = 0;
   if (!registers.GetRegisterRange("PWMMinus", scale.units, minusMin, minusMax, minusCached) ||
       !registers.GetRegisterRange("PWMPlus", scale.units, plusMin, plusMax, plusCached)) {
     return status::kInvalidParameter;
   }
-  p.datatype = static_cast<int32_t>(code);
+  p.datatype = code;
   if (code == Conversion::kCommandGain) {
     double limit = 0.0;
     if (const int32_t r = CmdGainLimit(command.offset, plusMax, command.source, scale.units,
@@ -190,10 +185,10 @@ int32_t OfflineValues::CommandPairProperties(Conversion code, const CommandScali
 }
 
 // The register's range and its node-0 value through the conversion.
-int32_t OfflineValues::ConvertedRange(int32_t code, std::string_view entry,
+int32_t OfflineValues::ConvertedRange(Conversion code, std::string_view entry,
                                       const PropertyScale& scale, VariableProperties& p) {
   int32_t min = 0, max = 0, cached = 0;
-  if (!library_.registers.GetRegisterRange(entry, scale.units, min, max, cached)) {
+  if (!registers_.GetRegisterRange(entry, scale.units, min, max, cached)) {
     return status::kInvalidParameter;
   }
   if (const int32_t r = ConvertRaws(code, {min, max, cached}, scale, p); r != status::kOk) return r;
@@ -201,11 +196,11 @@ int32_t OfflineValues::ConvertedRange(int32_t code, std::string_view entry,
   return status::kOk;
 }
 
-int32_t OfflineValues::ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+int32_t OfflineValues::ConvertRaws(Conversion code, const std::array<int32_t, 3>& minMaxDefault,
                                    const PropertyScale& scale, VariableProperties& p) {
   const std::array<double*, 3> outputs = {&p.min, &p.max, &p.def};
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (const int32_t r = library_.scaling.RawToEng(code, scale.units, scale.model,
+    if (const int32_t r = scaling_.RawToEng(code, scale.units, scale.model,
                                                     minMaxDefault[i], scale.node, *outputs[i]);
         r != status::kOk) {
       return r;
@@ -215,32 +210,32 @@ int32_t OfflineValues::ConvertRaws(int32_t code, const std::array<int32_t, 3>& m
 }
 
 std::optional<std::string> OfflineValues::UnitTextFor(std::string_view name, int node) {
-  const VariableDefinition* definition = library_.catalogue.find(name);
+  const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return std::nullopt;
-  DriveConfiguration& configuration = library_.configuration();
+  DriveConfiguration& configuration = Configuration();
   int32_t source = 0;
   int32_t units = 0;
   if (node == 0) {
     units = configuration.onlineUnits;
-    if (library_.registers.ReadRegister("CmdSrc", source) != status::kOk) return std::nullopt;
+    if (registers_.ReadRegister("CmdSrc", source) != status::kOk) return std::nullopt;
   } else {
     units = configuration.Node(node).activeUnits;
-    if (library_.registers.GetNodeRaw("CmdSrc", node, source) != status::kOk) return std::nullopt;
+    if (registers_.GetNodeRaw("CmdSrc", node, source) != status::kOk) return std::nullopt;
   }
   return std::string(VariableCatalogue::unitText(*definition, source == 1, units == kUnitsTorque));
 }
 
 bool OfflineValues::IsLogic4(int node) {
   double version = 0.0;
-  const int32_t r = node == 0 ? library_.online.ReadVariableOnline("LogicVer", version)
+  const int32_t r = node == 0 ? online_.ReadVariableOnline("LogicVer", version)
                               : GetOfflineValue("LogicVer", node, version);
   return r == status::kOk && version >= 4.0;
 }
 
 int32_t OfflineValues::SelectDefaultTable(DefaultSet set, int node, const DefaultTable*& table,
                                           int& column) {
-  DriveConfiguration& configuration = library_.configuration();
-  const int32_t link = node == 0 ? library_.link.Type() : configuration.Node(node).driveType;
+  DriveConfiguration& configuration = Configuration();
+  const int32_t link = node == 0 ? link_.Type() : configuration.Node(node).driveType;
   if (link != kDriveTypeSerial && link != kDriveTypeNetwork) return link;
   const bool logic4 = IsLogic4(node);
   const bool network = link == kDriveTypeNetwork;
@@ -254,7 +249,7 @@ int32_t OfflineValues::SelectDefaultTable(DefaultSet set, int node, const Defaul
   int32_t model = configuration.Node(node).model;
   if (node == 0) {
     // A drive that does not answer leaves the last model known from it.
-    if (DriveConfigurationAccess(configuration, library_.registers).GetModelOnline(model) !=
+    if (DriveConfigurationAccess(configuration, registers_).GetModelOnline(model) !=
         status::kOk) {
       model = configuration.onlineModel;
     }

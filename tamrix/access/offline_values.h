@@ -15,10 +15,16 @@
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class DriveLink;
+class OnlineAccess;
+class RegisterMap;
+class UnitScaling;
+class VariableAccess;
+class VariableCatalogue;
+class DriveConfiguration;
 
 struct VariableProperties {
-  int32_t datatype = 0;  // the conversion code the value follows
+  Conversion datatype = Conversion::kRaw;  // the conversion the value follows
   double min = 0.0;
   double max = 0.0;
   double def = 0.0;
@@ -26,7 +32,11 @@ struct VariableProperties {
 
 class OfflineValues {
  public:
-  explicit OfflineValues(TamrixLibrary& library) : library_(library) {}
+  OfflineValues(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
+                VariableLayouts& layouts, UnitScaling& scaling, VariableAccess& variables,
+                OnlineAccess& online)
+      : link_(link), registers_(registers), catalogue_(catalogue), layouts_(layouts),
+        scaling_(scaling), variables_(variables), online_(online) {}
 
   // The offline value of a variable on node 0-6. Status 8 unknown, 21 no offline meaning, or the
   // conversion's status.
@@ -65,11 +75,19 @@ class OfflineValues {
   int32_t ReadCommandScaling(int node, CommandScaling& command);
   int32_t CommandPairProperties(Conversion code, const CommandScaling& command,
                                 const PropertyScale& scale, VariableProperties& p);
-  int32_t ConvertedRange(int32_t code, std::string_view entry, const PropertyScale& scale,
+  int32_t ConvertedRange(Conversion code, std::string_view entry, const PropertyScale& scale,
                          VariableProperties& p);
-  int32_t ConvertRaws(int32_t code, const std::array<int32_t, 3>& minMaxDefault,
+  int32_t ConvertRaws(Conversion code, const std::array<int32_t, 3>& minMaxDefault,
                       const PropertyScale& scale, VariableProperties& p);
-  TamrixLibrary& library_;
+  DriveConfiguration& Configuration();
+
+  DriveLink& link_;
+  RegisterMap& registers_;
+  VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
+  UnitScaling& scaling_;
+  VariableAccess& variables_;
+  OnlineAccess& online_;
 };
 
 }  // namespace tamrix

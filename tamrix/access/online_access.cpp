@@ -115,7 +115,7 @@ int32_t OnlineAccess::ReadLogicVersionText(std::string& text) {
   }
   text += '.';
   if (major != lastMajorVersionByte_) {
-    registers_.SetDeadBandLayout(major >= 3 && major <= 127 ? kDeadBandWide : kDeadBandNarrow);
+    registers_.SetDeadBandLayout(DeadBandLayoutFor(major));
     lastMajorVersionByte_ = major;
   }
   if (const int32_t r = registers_.ReadMtrByte(kMinorVersionByte, minor); r != status::kOk) return r;

@@ -18,8 +18,11 @@
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/value_strings.h"
-#include "tamrix/library.h"
-#include "tamrix/update/line_reader.h"
+#include "tamrix/access/offline_values.h"
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/register_map.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/text/line_reader.h"
 
 namespace tamrix {
 namespace {
@@ -128,7 +131,7 @@ std::optional<int> CommandUnitIndex(int32_t commandSource, int32_t units) {
 
 // How a record is written, by its conversion code; none for the codes that have no file form (the
 // writer then stops with "Wrong data type").
-std::optional<LineRule> RuleOf(const VariableDefinition& record, int32_t code, int32_t driveType,
+std::optional<LineRule> RuleOf(const VariableDefinition& record, Conversion code, int32_t driveType,
                                int32_t commandSource, int32_t units) {
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return std::nullopt;
@@ -158,85 +161,6 @@ void AppendVariableLine(std::string& out, std::string_view name, std::string_vie
   out += ' ';
   AppendPadded(out, unit != nullptr ? std::string_view(unit) : kNoChoiceText, kUnitColumn);
   out += kLineEnd;
-}
-
-// The whole text of a file, or the error number that stops the writer.
-int32_t ComposeFile(TamrixLibrary& library, std::span<const VariableDefinition* const> records,
-                    FileKind kind, int32_t model, int32_t units, int32_t driveType,
-                    int32_t commandSource, int node, std::string& out) {
-  ValueStrings strings(library.facts);
-
-  out += kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
-  out += ' ';
-  out += kLineEnd;
-
-  // Node 0 is the drive on the link; the version it is filed under is what its copy holds.
-  int32_t version = 0;
-  if (node == 0) {
-    double logicVersion = 0.0;
-    if (const int32_t r = library.offline.GetOfflineValue("LogicVer", 0, logicVersion);
-        r != status::kOk) {
-      return r;
-    }
-    version = TruncToInt(logicVersion);
-  } else {
-    version = library.configuration().Node(node).logicVersion;
-  }
-  out += kVersionKeyword;
-  out += ' ';
-  out += std::to_string(version);
-  out += ' ';
-  out += kLineEnd;
-
-  out += kModelKeyword;
-  out += ' ';
-  out += strings.FileTextOfValue("Model", model, node).value_or(kNoChoiceText);
-  out += ' ';
-  if (driveType == kDriveTypeSerial) out += kSerialVariantText;
-  if (driveType == kDriveTypeNetwork) out += kNetworkVariantText;
-  out += kLineEnd;
-
-  if (units != kUnitsTorque && units != kUnitsVelocity) return status::kWrongOpMode;
-  out += kUnitsKeyword;
-  out += ' ';
-  out += units == kUnitsTorque ? kTorqueUnitsText : kVelocityUnitsText;
-  out += kLineEnd;
-
-  for (const VariableDefinition* record : records) {
-    if (record == nullptr || record->name == nullptr) return status::kInvalidParameter;
-    const std::string_view name = record->name;
-    // The current limits' conversion follows the node's logic version, which reading the value
-    // brings up to date; the other values are read once it is known that they are written.
-    std::optional<double> value;
-    if (CurrentLimitNamed(name)) {
-      double v = 0.0;
-      if (const int32_t r = library.offline.GetOfflineValue(name, node, v); r != status::kOk) {
-        return r;
-      }
-      value = v;
-    }
-    const int32_t code = library.layouts.ConversionCodeOf(*record);
-    const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
-    if (!rule) return status::kWrongDataType;
-    if (!rule->written) continue;
-    if (!value) {
-      double v = 0.0;
-      if (const int32_t r = library.offline.GetOfflineValue(name, node, v); r != status::kOk) {
-        return r;
-      }
-      value = v;
-    }
-    std::string text;
-    switch (rule->form) {
-      case ValueForm::kChoiceText:
-        text = strings.FileTextOfValue(name, TruncToInt(*value), node).value_or(kNoChoiceText);
-        break;
-      case ValueForm::kWholeNumber: text = WholeNumber(*value); break;
-      case ValueForm::kFixedPoint: text = FixedPoint(*value); break;
-    }
-    AppendVariableLine(out, name, text, record->unitTexts[static_cast<size_t>(rule->unitIndex)]);
-  }
-  return kWriteDone + static_cast<int32_t>(records.size());
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -337,6 +261,86 @@ int32_t ErrorNumberOf(int32_t result) {
 
 // ---- The routines -------------------------------------------------------------------------------
 
+DriveConfiguration& ParameterFiles::Configuration() { return catalogue_.configuration(); }
+
+int32_t ParameterFiles::ComposeFile(std::span<const VariableDefinition* const> records,
+                                    FileKind kind, int32_t model, int32_t units, int32_t driveType,
+                                    int32_t commandSource, int node, std::string& out) {
+  ValueStrings strings(facts_);
+
+  out += kind == FileKind::kManufacturer ? kManufacturerHeader : kUserHeader;
+  out += ' ';
+  out += kLineEnd;
+
+  // Node 0 is the drive on the link; the version it is filed under is what its copy holds.
+  int32_t version = 0;
+  if (node == 0) {
+    double logicVersion = 0.0;
+    if (const int32_t r = offline_.GetOfflineValue("LogicVer", 0, logicVersion);
+        r != status::kOk) {
+      return r;
+    }
+    version = TruncToInt(logicVersion);
+  } else {
+    version = Configuration().Node(node).logicVersion;
+  }
+  out += kVersionKeyword;
+  out += ' ';
+  out += std::to_string(version);
+  out += ' ';
+  out += kLineEnd;
+
+  out += kModelKeyword;
+  out += ' ';
+  out += strings.FileTextOfValue("Model", model, node).value_or(kNoChoiceText);
+  out += ' ';
+  if (driveType == kDriveTypeSerial) out += kSerialVariantText;
+  if (driveType == kDriveTypeNetwork) out += kNetworkVariantText;
+  out += kLineEnd;
+
+  if (units != kUnitsTorque && units != kUnitsVelocity) return status::kWrongOpMode;
+  out += kUnitsKeyword;
+  out += ' ';
+  out += units == kUnitsTorque ? kTorqueUnitsText : kVelocityUnitsText;
+  out += kLineEnd;
+
+  for (const VariableDefinition* record : records) {
+    if (record == nullptr || record->name == nullptr) return status::kInvalidParameter;
+    const std::string_view name = record->name;
+    // The current limits' conversion follows the node's logic version, which reading the value
+    // brings up to date; the other values are read once it is known that they are written.
+    std::optional<double> value;
+    if (CurrentLimitNamed(name)) {
+      double v = 0.0;
+      if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
+        return r;
+      }
+      value = v;
+    }
+    const Conversion code = layouts_.ConversionOf(*record);
+    const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
+    if (!rule) return status::kWrongDataType;
+    if (!rule->written) continue;
+    if (!value) {
+      double v = 0.0;
+      if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
+        return r;
+      }
+      value = v;
+    }
+    std::string text;
+    switch (rule->form) {
+      case ValueForm::kChoiceText:
+        text = strings.FileTextOfValue(name, TruncToInt(*value), node).value_or(kNoChoiceText);
+        break;
+      case ValueForm::kWholeNumber: text = WholeNumber(*value); break;
+      case ValueForm::kFixedPoint: text = FixedPoint(*value); break;
+    }
+    AppendVariableLine(out, name, text, record->unitTexts[static_cast<size_t>(rule->unitIndex)]);
+  }
+  return kWriteDone + static_cast<int32_t>(records.size());
+}
+
 int32_t ParameterFiles::WriteFile(const std::string& path,
                                   std::span<const VariableDefinition* const> records, FileKind kind,
                                   int32_t model, int32_t units, int32_t driveType,
@@ -347,7 +351,7 @@ int32_t ParameterFiles::WriteFile(const std::string& path,
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
   std::string text;
   const int32_t result =
-      ComposeFile(library_, records, kind, model, units, driveType, commandSource, node, text);
+      ComposeFile(records, kind, model, units, driveType, commandSource, node, text);
   // A writer that stops leaves the file as it was: the new text never takes its place.
   if (result < kWriteDone) return result;
   if (!file.Commit(text)) return kCantOpenFile;
@@ -361,7 +365,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
   platform::InputFile file = platform::OpenInputFile(path);
   if (!file) return kCantOpenFile;
   if (node < 0 || node >= kNodeCount) return status::kOutOfRange;
-  DriveConfiguration& configuration = library_.configuration();
+  DriveConfiguration& configuration = Configuration();
   NodeConfiguration& config = configuration.Node(node);
   LineSource lines(file.get());
   std::string line;
@@ -383,8 +387,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       // The version is the node's from now on, and the current limits take its layout.
       const int32_t version = TruncToInt(LeadingNumber(tokens[1]));
       config.logicVersion = version;
-      library_.registers.SetILmtPlusLayout(version);
-      library_.registers.SetILmtMinusLayout(version);
+      registers_.SetCurrentLimitLayouts(version);
       applied.version = version;
     } else {
       // A manufacturer file goes with whatever logic the node has.
@@ -405,7 +408,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       config.driveType = kDriveTypeNetwork;
     }
     if (tokens[0] != kModelKeyword) return kWrongFileFormat;
-    const int32_t model = ValueStrings(library_.facts).ValueOfFileText("Model", tokens[1], node);
+    const int32_t model = ValueStrings(facts_).ValueOfFileText("Model", tokens[1], node);
     if (model < 0) return status::kWrongModel;
     config.model = model;
     applied.model = model;
@@ -444,7 +447,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
     // writer files it as 0, but setting a divisor refuses 0; so the line is taken as that state
     // of the copy itself, and the file reads back into the values it was written from.
     if (parsed->name == kFeedbackDivisor && IsNoDivisor(parsed->value)) {
-      if (RegisterEntry* entry = library_.registers.FindRegister(kFeedbackDivisor)) {
+      if (RegisterEntry* entry = registers_.FindRegister(kFeedbackDivisor)) {
         entry->nodeValue[static_cast<size_t>(node)] = 0;
       }
       continue;
@@ -468,9 +471,9 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   const TextPut put{name, units, model, text, node};
   if (name == kEndStep) return PutEndStep(put);
   if (const auto limit = CurrentLimitNamed(name)) return PutCurrentLimit(put, *limit);
-  const VariableDefinition* definition = library_.catalogue.find(put.name);
+  const VariableDefinition* definition = catalogue_.find(put.name);
   if (definition == nullptr) return status::kInvalidParameter;
-  const int32_t code = library_.layouts.ConversionCodeOf(*definition);
+  const Conversion code = layouts_.ConversionOf(*definition);
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kInvalidParameter;
   switch (rule->shape) {
@@ -480,16 +483,16 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
     case Shape::kScaled:
       return PutScaled(put, code);
     case Shape::kAuxFBType: {
-      const int32_t type = ValueStrings(library_.facts).ValueOfFileText(put.name, put.text, put.node);
+      const int32_t type = ValueStrings(facts_).ValueOfFileText(put.name, put.text, put.node);
       if (type == kNotEnumerated) return status::kInvalidParameter;
       if (type == kNoSuchEntry) return status::kOutOfRange;
-      NodeCopy copy(library_.registers, library_.configuration().Node(put.node), put.node);
-      return library_.variables.Put(*definition, put.name, copy, type);
+      NodeCopy copy(registers_, Configuration().Node(put.node), put.node);
+      return variables_.Put(*definition, put.name, copy, type);
     }
     case Shape::kCommandPair:
       // Gain and offset wait for the end step, which turns them into the PWM pair together.
-      (rule->code == Conversion::kCommandGain ? library_.pendingCommand.gain
-                                              : library_.pendingCommand.offset) =
+      (rule->code == Conversion::kCommandGain ? pending_.gain
+                                              : pending_.offset) =
           LeadingNumber(put.text);
       return status::kOk;
     case Shape::kPwmRegister:
@@ -502,7 +505,7 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
 
 // The pending command gain, offset and source become the PWM pair.
 int32_t ParameterFiles::PutEndStep(const TextPut& put) {
-  const PendingCommand& pending = library_.pendingCommand;
+  const PendingCommand& pending = pending_;
   int32_t plus = 0;
   int32_t minus = 0;
   if (const int32_t r = PWMPairFromCmd(pending.gain, pending.offset, TruncToInt(pending.source),
@@ -510,7 +513,7 @@ int32_t ParameterFiles::PutEndStep(const TextPut& put) {
       r != status::kOk) {
     return r;
   }
-  RegisterMap& registers = library_.registers;
+  RegisterMap& registers = registers_;
   if (registers.SetNodeRaw("PWMMinus", minus, put.units, put.node) != status::kOk) {
     return status::kInvalidParameter;
   }
@@ -521,24 +524,24 @@ int32_t ParameterFiles::PutEndStep(const TextPut& put) {
 }
 
 int32_t ParameterFiles::PutChoice(const TextPut& put, std::string_view choice) {
-  const int32_t raw = ValueStrings(library_.facts).ValueOfFileText(put.name, choice, put.node);
+  const int32_t raw = ValueStrings(facts_).ValueOfFileText(put.name, choice, put.node);
   if (raw == kNotEnumerated) return status::kInvalidParameter;
   if (raw == kNoSuchEntry) return status::kOutOfRange;
-  if (library_.registers.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
+  if (registers_.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
     return status::kInvalidParameter;
   }
-  if (put.name == kCommandSource) library_.pendingCommand.source = raw;
+  if (put.name == kCommandSource) pending_.source = raw;
   return status::kOk;
 }
 
-int32_t ParameterFiles::PutScaled(const TextPut& put, int32_t code) {
+int32_t ParameterFiles::PutScaled(const TextPut& put, Conversion code) {
   int32_t raw = 0;
-  if (const int32_t r = library_.scaling.EngToRaw(code, put.units, put.model,
+  if (const int32_t r = scaling_.EngToRaw(code, put.units, put.model,
                                                   LeadingNumber(put.text), put.node, raw);
       r != status::kOk) {
     return r;
   }
-  if (library_.registers.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
+  if (registers_.SetNodeRaw(put.name, raw, put.units, put.node) != status::kOk) {
     return status::kInvalidParameter;
   }
   return status::kOk;
@@ -549,18 +552,18 @@ int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) 
   int32_t version = 0;
   if (put.node == 0) {
     double value = 0.0;
-    if (library_.online.ReadVariableOnline("LogicVer", value) == status::kOk) {
+    if (online_.ReadVariableOnline("LogicVer", value) == status::kOk) {
       version = TruncToInt(value);
     }
   } else {
-    version = library_.configuration().Node(put.node).logicVersion;
+    version = Configuration().Node(put.node).logicVersion;
   }
   // The register is laid out for the same logic, so that its range is that of the form the
   // value is taken in (a step 0-3, or the percentage's raw byte).
   const CurrentLimitLayout layout = CurrentLimitLayoutFor(version);
-  library_.layouts.SetRegisterLayout(limit, layout);
+  layouts_.SetRegisterLayout(limit, layout);
   if (layout == CurrentLimitLayout::kNew) {
-    return PutScaled(put, static_cast<int32_t>(VariableLayouts::ConversionFor(limit, layout)));
+    return PutScaled(put, VariableLayouts::ConversionFor(limit, layout));
   }
   // A percentage such as 100.000000 names the step "100".
   return PutChoice(put, std::to_string(TruncToInt(LeadingNumber(put.text))));
@@ -568,24 +571,43 @@ int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) 
 
 std::vector<const VariableDefinition*> ParameterFiles::UserFileList(int node) {
   std::vector<const VariableDefinition*> list =
-      library_.catalogue.select(Selection::kUserFileCandidates);
+      catalogue_.select(Selection::kUserFileCandidates);
   if (node != 0) return list;
   // Node 0 is the drive on the link: only what its firmware knows, by the logic version its copy
   // holds (the version its file is written under).
   int32_t version = 0;
-  if (library_.registers.GetNodeRaw("LogicVer", 0, version) != status::kOk) version = 0;
+  if (registers_.GetNodeRaw("LogicVer", 0, version) != status::kOk) version = 0;
   const std::string firmware =
-      version >= kFirstFirmwareTextLogic ? library_.catalogue.firmwareVersion : std::string();
+      version >= kFirstFirmwareTextLogic ? catalogue_.firmwareVersion : std::string();
   std::erase_if(list, [&](const VariableDefinition* definition) {
     return !IsSupportedByFirmware(definition->name, firmware, version);
   });
   return list;
 }
 
+std::vector<const VariableDefinition*> ParameterFiles::RecordsOfLoadedSet(
+    std::span<const VariableDefinition* const> list, int32_t version) const {
+  const VariableDefinition* gain = catalogue_.find("CmdGain");
+  const VariableDefinition* offset = catalogue_.find("CmdOffset");
+  std::vector<const VariableDefinition*> carried;
+  for (const VariableDefinition* record : list) {
+    if (record->minLogicVersion > version) continue;
+    const Conversion code = layouts_.ConversionOf(*record);
+    if (code == Conversion::kPwmMinus) {
+      carried.push_back(gain);
+    } else if (code == Conversion::kPwmPlus) {
+      carried.push_back(offset);
+    } else {
+      carried.push_back(record);
+    }
+  }
+  return carried;
+}
+
 std::vector<const VariableDefinition*> ParameterFiles::MfgFileList(int node) {
   std::vector<const VariableDefinition*> list = UserFileList(node);
   const std::vector<const VariableDefinition*> factory =
-      library_.catalogue.select(Selection::kMfgFileSet);
+      catalogue_.select(Selection::kMfgFileSet);
   list.insert(list.end(), factory.begin(), factory.end());
   return list;
 }

@@ -13,7 +13,14 @@
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class NodeFacts;
+class OfflineValues;
+class OnlineAccess;
+class RegisterMap;
+class UnitScaling;
+class VariableAccess;
+class VariableCatalogue;
+class DriveConfiguration;
 struct VariableDefinition;
 
 enum class FileKind : int32_t { kUser = 0, kManufacturer = 1 };
@@ -43,7 +50,13 @@ struct PendingCommand {
 
 class ParameterFiles {
  public:
-  explicit ParameterFiles(TamrixLibrary& library) : library_(library) {}
+  // `pending` holds the command scaling a file or default table leaves for its end step.
+  ParameterFiles(RegisterMap& registers, VariableCatalogue& catalogue, VariableLayouts& layouts,
+                 UnitScaling& scaling, VariableAccess& variables, OnlineAccess& online,
+                 OfflineValues& offline, NodeFacts& facts, PendingCommand& pending)
+      : registers_(registers), catalogue_(catalogue), layouts_(layouts), scaling_(scaling),
+        variables_(variables), online_(online), offline_(offline), facts_(facts),
+        pending_(pending) {}
 
   // Sets one variable of node n's offline copy from its file text, with command units u and model
   // m. The name "END" turns the pending command gain, offset and source into the PWM pair.
@@ -60,6 +73,12 @@ class ParameterFiles {
   // firmware supports), and a manufacturer file: those followed by the factory-only ones.
   std::vector<const VariableDefinition*> UserFileList(int node);
   std::vector<const VariableDefinition*> MfgFileList(int node);
+  // The records a file carries of a set loaded from a drive of logic `version`: the variables
+  // that logic has (not the values the others hold in the offline copy, which the file's reader
+  // might refuse), and the PWM pair as the command gain and offset, which the reader turns back
+  // into the pair (the pair's own lines would be refused).
+  std::vector<const VariableDefinition*> RecordsOfLoadedSet(
+      std::span<const VariableDefinition* const> list, int32_t version) const;
 
  private:
   // One variable's file text, for the node it goes to, in its command units and model.
@@ -72,10 +91,24 @@ class ParameterFiles {
   };
   int32_t PutEndStep(const TextPut& put);
   int32_t PutChoice(const TextPut& put, std::string_view choice);
-  int32_t PutScaled(const TextPut& put, int32_t code);
+  int32_t PutScaled(const TextPut& put, Conversion code);
   int32_t PutCurrentLimit(const TextPut& put, CurrentLimit limit);
 
-  TamrixLibrary& library_;
+  // The whole text of a file, or the error number that stops the writer.
+  int32_t ComposeFile(std::span<const VariableDefinition* const> records, FileKind kind,
+                      int32_t model, int32_t units, int32_t driveType, int32_t commandSource,
+                      int node, std::string& out);
+  DriveConfiguration& Configuration();
+
+  RegisterMap& registers_;
+  VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
+  UnitScaling& scaling_;
+  VariableAccess& variables_;
+  OnlineAccess& online_;
+  OfflineValues& offline_;
+  NodeFacts& facts_;
+  PendingCommand& pending_;
 };
 
 }  // namespace tamrix

@@ -11,16 +11,15 @@
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/parameter_availability.h"
-#include "tamrix/library.h"
+#include "tamrix/access/offline_values.h"
+#include "tamrix/access/online_access.h"
+#include "tamrix/access/register_map.h"
+#include "tamrix/catalogue/variable_catalogue.h"
+#include "tamrix/link/drive_link.h"
 
 namespace tamrix {
 namespace {
 
-constexpr std::string_view kILmtMinus = "ILmtMinus";
-// Logic versions from this one on keep the current limits as percentages in registers of their
-// own; older logic keeps a two-bit code of four steps.
-constexpr int32_t kCurrentLimitPercentLogic = 3;
-constexpr std::array<double, 4> kCurrentLimitStepPercent = {0.0, 33.0, 67.0, 100.0};
 // The last EEPROM cell that may be erased: 231 is left alone, 232-255 hold the serial number.
 constexpr int32_t kLastErasableCell = 230;
 
@@ -76,6 +75,8 @@ std::vector<CellBits> NvBitsOf(const RegisterEntry& entry, bool own) {
 
 }  // namespace
 
+DriveConfiguration& ParameterSets::Configuration() { return catalogue_.configuration(); }
+
 // ---- Loads ------------------------------------------------------------------------------------
 
 int32_t ParameterSets::LoadSetFromFPGA(VariableSpan list, int node) {
@@ -87,9 +88,9 @@ int32_t ParameterSets::LoadSetFromNV(VariableSpan list, int node) {
 }
 
 int32_t ParameterSets::LoadSet(VariableSpan list, int node, bool fromRegisters) {
-  DriveConfiguration& configuration = library_.configuration();
-  DriveConfigurationAccess access = library_.configurationAccess();
-  RegisterMap& registers = library_.registers;
+  DriveConfiguration& configuration = Configuration();
+  DriveConfigurationAccess access(Configuration(), registers_);
+  RegisterMap& registers = registers_;
 
   // The values are the drive's, so they are read with its model and command units.
   int32_t model = 0;
@@ -107,7 +108,7 @@ int32_t ParameterSets::LoadSet(VariableSpan list, int node, bool fromRegisters) 
   }
 
   double version = 0.0;
-  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", version); r != status::kOk) {
+  if (const int32_t r = online_.ReadVariableOnline("LogicVer", version); r != status::kOk) {
     return r;
   }
   TakeDriveLogicVersion(node, version);
@@ -126,15 +127,15 @@ int32_t ParameterSets::LoadSet(VariableSpan list, int node, bool fromRegisters) 
 // by) and its offline "LogicVer" (which parameter files and the default tables go by).
 void ParameterSets::TakeDriveLogicVersion(int node, double version) {
   const int32_t whole = TruncToInt(version);
-  library_.configuration().Node(node).logicVersion = whole;
-  (void)library_.registers.SetNodeRaw("LogicVer", whole, kUnitsTorque, node);
+  Configuration().Node(node).logicVersion = whole;
+  (void)registers_.SetNodeRaw("LogicVer", whole, kUnitsTorque, node);
 }
 
 // ---- Stores -----------------------------------------------------------------------------------
 
 int32_t ParameterSets::ReadDriveVersions(int32_t& raw, double& value) {
-  const int32_t rawRead = library_.registers.ReadRegister("LogicVer", raw);
-  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", value); r != status::kOk) {
+  const int32_t rawRead = registers_.ReadRegister("LogicVer", raw);
+  if (const int32_t r = online_.ReadVariableOnline("LogicVer", value); r != status::kOk) {
     return r;
   }
   // The register is the value's only source; a first read that failed is made good by the second.
@@ -151,7 +152,7 @@ VariableList ParameterSets::NvWrites(VariableSpan list, double driveLogicVersion
   std::vector<CellBits> later;
   std::vector<bool> dropped(candidates.size(), false);
   for (size_t i = candidates.size(); i-- > 0;) {
-    const RegisterEntry* entry = library_.registers.FindRegister(candidates[i]->name);
+    const RegisterEntry* entry = registers_.FindRegister(candidates[i]->name);
     if (entry == nullptr) continue;
     const std::vector<CellBits> own = NvBitsOf(*entry, true);
     bool covered = !own.empty();
@@ -178,11 +179,11 @@ VariableList ParameterSets::NvWrites(VariableSpan list, double driveLogicVersion
 int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
   int32_t driveVersion = 0;
   double version = 0.0;
-  const int32_t nodeVersion = library_.configuration().Node(node).logicVersion;
+  const int32_t nodeVersion = Configuration().Node(node).logicVersion;
   if (const int32_t r = ReadDriveVersions(driveVersion, version); r != status::kOk) return r;
 
   const VariableList writes = NvWrites(list, version);
-  const NvWriteHook hook = library_.nvWriteHook;
+  const NvWriteHook hook = nvWriteHook_;
   const auto count = static_cast<int32_t>(writes.size());
   std::vector<const char*> names;
   if (hook.ask != nullptr) {
@@ -197,7 +198,7 @@ int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
     const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);
     // The node gets its own value back whatever happens to the write.
     int32_t stored = translated;
-    if (translated == status::kOk) stored = library_.registers.StoreNodeToNV(record->name, node);
+    if (translated == status::kOk) stored = registers_.StoreNodeToNV(record->name, node);
     lastRestore = RestoreFromLogic(*record, node, nodeVersion, driveVersion);
     if (stored != status::kOk) return stored;
   }
@@ -208,11 +209,11 @@ int32_t ParameterSets::StoreSetToNV(VariableSpan list, int node) {
 int32_t ParameterSets::StoreSetToFPGA(VariableSpan list, int node) {
   int32_t driveVersion = 0;
   double version = 0.0;
-  const int32_t nodeVersion = library_.configuration().Node(node).logicVersion;
-  const int32_t rawRead = library_.registers.ReadRegister("LogicVer", driveVersion);
+  const int32_t nodeVersion = Configuration().Node(node).logicVersion;
+  const int32_t rawRead = registers_.ReadRegister("LogicVer", driveVersion);
   int32_t model = 0;
-  (void)library_.configurationAccess().GetModelOnline(model);
-  if (const int32_t r = library_.online.ReadVariableOnline("LogicVer", version); r != status::kOk) {
+  (void)DriveConfigurationAccess(Configuration(), registers_).GetModelOnline(model);
+  if (const int32_t r = online_.ReadVariableOnline("LogicVer", version); r != status::kOk) {
     return r;
   }
   if (rawRead != status::kOk) driveVersion = TruncToInt(version);
@@ -221,11 +222,11 @@ int32_t ParameterSets::StoreSetToFPGA(VariableSpan list, int node) {
   // no variable would count as supported and nothing would be written, so it is read first.
   std::string firmware;
   if (driveVersion > 2) {
-    if (library_.catalogue.firmwareVersion.size() < 4) {
+    if (catalogue_.firmwareVersion.size() < 4) {
       std::string text;
-      if (const int32_t r = library_.online.GetString("VerLW", text); r != status::kOk) return r;
+      if (const int32_t r = online_.GetString("VerLW", text); r != status::kOk) return r;
     }
-    firmware = library_.catalogue.firmwareVersion;
+    firmware = catalogue_.firmwareVersion;
   }
 
   int32_t written = 0;
@@ -236,7 +237,7 @@ int32_t ParameterSets::StoreSetToFPGA(VariableSpan list, int node) {
     }
     const int32_t translated = TranslateForLogic(*record, node, nodeVersion, driveVersion);
     int32_t stored = translated;
-    if (translated == status::kOk) stored = library_.registers.StoreNodeToFPGA(record->name, node);
+    if (translated == status::kOk) stored = registers_.StoreNodeToFPGA(record->name, node);
     (void)RestoreFromLogic(*record, node, nodeVersion, driveVersion);
     if (stored == status::kOk) {
       ++written;
@@ -254,36 +255,36 @@ int32_t ParameterSets::StoreSetToFPGA(VariableSpan list, int node) {
 // ---- Logic translation ------------------------------------------------------------------------
 
 void ParameterSets::StoreCached(const char* name, int node, int32_t value) {
-  library_.registers.FindRegister(name)->nodeValue[static_cast<size_t>(node)] = value;
+  registers_.FindRegister(name)->nodeValue[static_cast<size_t>(node)] = value;
 }
 
 int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int node,
                                          int32_t nodeVersion, int32_t driveVersion) {
   translation_ = Translation{&variable, node, 0, false};
-  if (CurrentLimitNamed(variable.name)) {
-    return TranslateCurrentLimit(variable, node, nodeVersion, driveVersion);
+  if (const auto limit = CurrentLimitNamed(variable.name)) {
+    return TranslateCurrentLimit(variable, *limit, node, nodeVersion, driveVersion);
   }
   // Node 0 is the drive on the link: its values are in the drive's formats already.
   if (node == 0) return status::kOk;
-  const int32_t code = variable.conversionCode;
+  const Conversion code = variable.conversion;
   const auto nodeFormat = OldFormat(code, nodeVersion);
   const auto driveFormat = OldFormat(code, driveVersion);
   // A round trip through the engineering value would only add rounding.
   if (!nodeFormat || *nodeFormat == *driveFormat) return status::kOk;
 
-  RegisterMap& registers = library_.registers;
-  NodeConfiguration& configuration = library_.configuration().Node(node);
+  RegisterMap& registers = registers_;
+  NodeConfiguration& configuration = Configuration().Node(node);
   int32_t raw = 0;
   if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
   // The value as the node's logic reads it, in the raw form the drive's logic gives it.
   configuration.logicVersion = nodeVersion;
   double value = 0.0;
   int32_t translated = 0;
-  int32_t r = library_.scaling.RawToEng(code, configuration.activeUnits, configuration.model, raw,
+  int32_t r = scaling_.RawToEng(code, configuration.activeUnits, configuration.model, raw,
                                         node, value);
   if (r == status::kOk) {
     configuration.logicVersion = driveVersion;
-    r = library_.scaling.EngToRaw(code, configuration.activeUnits, configuration.model, value,
+    r = scaling_.EngToRaw(code, configuration.activeUnits, configuration.model, value,
                                   node, translated);
   }
   if (r == status::kOk) {
@@ -300,18 +301,17 @@ int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int
   return status::kOk;
 }
 
-int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable, int node,
-                                             int32_t nodeVersion, int32_t driveVersion) {
+int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
+                                             CurrentLimit limit, int node, int32_t nodeVersion,
+                                             int32_t driveVersion) {
   // Node 0's limits are left to the register map, which codes them for the drive's logic.
   if (node == 0) return status::kOk;
-  RegisterMap& registers = library_.registers;
+  RegisterMap& registers = registers_;
   // The write goes by the entry's layout: it must be the one of the drive's logic, which the
   // value is in (or is put into below), so that the write does not code it a second time.
-  registers.SetILmtPlusLayout(driveVersion);
-  registers.SetILmtMinusLayout(driveVersion);
-  const bool nodeHasPercent = nodeVersion >= kCurrentLimitPercentLogic;
-  const bool driveHasPercent = driveVersion >= kCurrentLimitPercentLogic;
-  const bool minus = variable.name == kILmtMinus;
+  registers.SetCurrentLimitLayouts(driveVersion);
+  const bool nodeHasPercent = CurrentLimitLayoutFor(nodeVersion) == CurrentLimitLayout::kNew;
+  const bool driveHasPercent = CurrentLimitLayoutFor(driveVersion) == CurrentLimitLayout::kNew;
   int32_t raw = 0;
   if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
   // A node prepared for old logic holds codes of four steps; any other value of its is on the
@@ -323,20 +323,20 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
   if (driveHasPercent) {
     if (!isStepCode) return status::kOk;
     // The code becomes its step's percentage on the new raw scale.
-    const NodeConfiguration& configuration = library_.configuration().Node(node);
-    if (const int32_t r = library_.scaling.EngToRaw(
-            static_cast<int32_t>(minus ? Conversion::kCurrentLimitMinus : Conversion::kCurrentLimitPlus), configuration.activeUnits,
-            configuration.model, kCurrentLimitStepPercent[static_cast<size_t>(raw)], node,
-            translated);
+    const NodeConfiguration& configuration = Configuration().Node(node);
+    if (const int32_t r = scaling_.EngToRaw(
+            VariableLayouts::ConversionFor(limit, CurrentLimitLayout::kNew),
+            configuration.activeUnits, configuration.model,
+            kCurrentLimitStepPercent[static_cast<size_t>(raw)], node, translated);
         r != status::kOk) {
       return r;
     }
   } else {
     if (isStepCode) return status::kOk;
     // The percentage falls into one of the four steps.
-    translated = OldCurrentLimitCode(minus, raw);
+    translated = OldCurrentLimitCode(limit == CurrentLimit::kMinus, raw);
   }
-  (minus ? savedILmtMinus_ : savedILmtPlus_) = raw;
+  savedCurrentLimits_[static_cast<size_t>(limit)] = raw;
   // Stored as the register holds it: 0 % of ILmtMinus is 0, which no offline put accepts.
   StoreCached(variable.name, node, translated);
   translation_.savedRaw = raw;
@@ -350,20 +350,16 @@ int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int 
   translation_ = Translation{};
   const bool changed = done.variable == &variable && done.node == node && done.valueChanged;
   if (node == 0) return status::kOk;
-  if (CurrentLimitNamed(variable.name)) {
-    library_.layouts.SetRegisterLayout(*CurrentLimitNamed(variable.name),
-                                       CurrentLimitLayoutFor(nodeVersion));
-    if (changed) {
-      StoreCached(variable.name, node,
-                  variable.name == kILmtMinus ? savedILmtMinus_ : savedILmtPlus_);
-    }
+  if (const auto limit = CurrentLimitNamed(variable.name)) {
+    layouts_.SetRegisterLayout(*limit, CurrentLimitLayoutFor(nodeVersion));
+    if (changed) StoreCached(variable.name, node, savedCurrentLimits_[static_cast<size_t>(*limit)]);
     return status::kOk;
   }
   if (changed) {
     // The node's own raw value, not a conversion back, which could differ by the rounding.
     StoreCached(variable.name, node, done.savedRaw);
   }
-  library_.configuration().Node(node).logicVersion = nodeVersion;
+  Configuration().Node(node).logicVersion = nodeVersion;
   return status::kOk;
 }
 
@@ -372,16 +368,15 @@ int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int 
 int32_t ParameterSets::LoadDefaults(DefaultSet set, int node) {
   const DefaultTable* table = nullptr;
   int column = -1;
-  const int32_t selected = library_.offline.SelectDefaultTable(set, node, table, column);
+  const int32_t selected = offline_.SelectDefaultTable(set, node, table, column);
   if (table == nullptr) return selected;  // neither the serial nor the network variant
   const bool user = set == DefaultSet::kUser;
-  ParameterFiles files(library_);
   const int32_t model = column >= 0 ? kDefaultColumnModels[static_cast<size_t>(column)] : 0;
   for (const DefaultEntry& entry : table->entries) {
     if (column < 0) return user ? status::WithVariable(entry.number, status::kWrongModel)
                                 : status::kWrongModel;
     // Default texts are written for torque units, whatever the node's units.
-    const int32_t r = files.PutNodeText(entry.name, kUnitsTorque, model,
+    const int32_t r = files_.PutNodeText(entry.name, kUnitsTorque, model,
                                         entry.texts[static_cast<size_t>(column)], node);
     if (r != status::kOk) return user ? status::WithVariable(entry.number, r) : r;
   }
@@ -389,13 +384,13 @@ int32_t ParameterSets::LoadDefaults(DefaultSet set, int node) {
   // the PWM pair. After the manufacturer table it would compute the pair from whatever an earlier
   // file or table left pending and overwrite the node's command scaling with it.
   if (!user) return status::kOk;
-  return files.PutNodeText("END", kUnitsTorque, model, "", node);
+  return files_.PutNodeText("END", kUnitsTorque, model, "", node);
 }
 
 int32_t ParameterSets::EraseUnusedNV() {
-  for (int32_t cell = library_.registers.HighestEepromCell() + 1; cell <= kLastErasableCell;
+  for (int32_t cell = registers_.HighestEepromCell() + 1; cell <= kLastErasableCell;
        ++cell) {
-    if (const int32_t r = library_.link.EraseCell(static_cast<uint32_t>(cell)); r != status::kOk) return r;
+    if (const int32_t r = link_.EraseCell(static_cast<uint32_t>(cell)); r != status::kOk) return r;
   }
   return status::kOk;
 }
@@ -403,18 +398,18 @@ int32_t ParameterSets::EraseUnusedNV() {
 // ---- Selections -------------------------------------------------------------------------------
 
 VariableList ParameterSets::UserWriteSet() const {
-  return library_.catalogue.select(library_.link.IsNetwork() ? Selection::kUserNetworkWriteSet
+  return catalogue_.select(link_.IsNetwork() ? Selection::kUserNetworkWriteSet
                                                          : Selection::kUserWriteSet);
 }
 
 VariableList ParameterSets::FirmwareUserFileSet() {
   int32_t version = 0;
   // A drive that does not tell its version is taken for old logic, which goes by no firmware.
-  if (library_.registers.ReadRegister("LogicVer", version) != status::kOk) version = 0;
-  const std::string firmware = version > 2 ? library_.catalogue.firmwareVersion : std::string();
+  if (registers_.ReadRegister("LogicVer", version) != status::kOk) version = 0;
+  const std::string firmware = version > 2 ? catalogue_.firmwareVersion : std::string();
   VariableList narrowed;
   for (const VariableDefinition* record :
-       library_.catalogue.select(Selection::kUserFileCandidates)) {
+       catalogue_.select(Selection::kUserFileCandidates)) {
     if (IsSupportedByFirmware(record->name, firmware, version)) narrowed.push_back(record);
   }
   return narrowed;

@@ -9,15 +9,25 @@
 // is put into the drive's format, and afterwards the node gets back exactly the raw value it had.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/default_tables.h"
 
 namespace tamrix {
 
-struct TamrixLibrary;
+class DriveConfiguration;
+class DriveLink;
+class OfflineValues;
+class OnlineAccess;
+class ParameterFiles;
+class RegisterMap;
+class UnitScaling;
+class VariableCatalogue;
+class VariableLayouts;
 struct VariableDefinition;
 
 using VariableList = std::vector<const VariableDefinition*>;
@@ -36,7 +46,13 @@ struct NvWriteHook {
 
 class ParameterSets {
  public:
-  explicit ParameterSets(TamrixLibrary& library) : library_(library) {}
+  // `nvWriteHook` is asked before each variable of a write into NV, as it is at that moment.
+  ParameterSets(DriveLink& link, RegisterMap& registers, VariableCatalogue& catalogue,
+                VariableLayouts& layouts, UnitScaling& scaling, OnlineAccess& online,
+                OfflineValues& offline, ParameterFiles& files, const NvWriteHook& nvWriteHook)
+      : link_(link), registers_(registers), catalogue_(catalogue), layouts_(layouts),
+        scaling_(scaling), online_(online), offline_(offline), files_(files),
+        nvWriteHook_(nvWriteHook) {}
 
   // Drive registers or NV into node n's offline copy, in list order, skipping the variables the
   // drive's logic does not have. First the drive's model and command units (and, from the
@@ -102,15 +118,24 @@ class ParameterSets {
   // transfer's.
   int32_t ReadDriveVersions(int32_t& raw, double& value);
   void TakeDriveLogicVersion(int node, double version);
-  int32_t TranslateCurrentLimit(const VariableDefinition& variable, int node, int32_t nodeVersion,
-                                int32_t driveVersion);
+  int32_t TranslateCurrentLimit(const VariableDefinition& variable, CurrentLimit limit, int node,
+                                int32_t nodeVersion, int32_t driveVersion);
   void StoreCached(const char* name, int node, int32_t value);
 
-  TamrixLibrary& library_;
+  DriveConfiguration& Configuration();
+
+  DriveLink& link_;
+  RegisterMap& registers_;
+  VariableCatalogue& catalogue_;
+  VariableLayouts& layouts_;
+  UnitScaling& scaling_;
+  OnlineAccess& online_;
+  OfflineValues& offline_;
+  ParameterFiles& files_;
+  const NvWriteHook& nvWriteHook_;
   Translation translation_;
   // The exact current-limit values of the node while they are in the drive's format.
-  int32_t savedILmtPlus_ = 0;
-  int32_t savedILmtMinus_ = 0;
+  std::array<int32_t, 2> savedCurrentLimits_{};
 };
 
 }  // namespace tamrix

@@ -485,10 +485,11 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
   const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
   int32_t v = entry->nodeValue[NodeSlot(node)];
-  const bool minus = name == "ILmtMinus";
-  if ((minus || name == "ILmtPlus") && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
-    if (const auto version = LiveLogicVersion(); version && *version < 3) {
-      v = OldCurrentLimitCode(minus, v);
+  const auto limit = CurrentLimitNamed(name);
+  if (limit && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
+    if (const auto version = LiveLogicVersion();
+        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
+      v = OldCurrentLimitCode(*limit == CurrentLimit::kMinus, v);
     }
   }
   return WriteRegisterNV(name, v);
@@ -504,7 +505,17 @@ void RegisterMap::SetILmtMinusLayout(int32_t logicVersion) {
   layouts_.SetRegisterLayout(CurrentLimit::kMinus, CurrentLimitLayoutFor(logicVersion));
 }
 
+void RegisterMap::SetCurrentLimitLayouts(int32_t logicVersion) {
+  SetILmtPlusLayout(logicVersion);
+  SetILmtMinusLayout(logicVersion);
+}
+
 bool RegisterMap::SetDeadBandLayout(int layout) { return layouts_.SetDeadBandLayout(layout); }
+
+int32_t RegisterMap::LogicVersionOf(int node, const DriveConfiguration& configuration) {
+  if (node >= 1 && node < kNodeCount) return configuration.Node(node).logicVersion;
+  return LiveLogicVersion().value_or(0);
+}
 
 // ---- Motor-data window ------------------------------------------------------------------------
 

@@ -63,7 +63,14 @@ class RegisterMap {
 
   void SetILmtPlusLayout(int32_t logicVersion);
   void SetILmtMinusLayout(int32_t logicVersion);
+  // Both current limits' register layouts for a logic version.
+  void SetCurrentLimitLayouts(int32_t logicVersion);
   bool SetDeadBandLayout(int layout);
+
+  // The logic version a node's values follow: for nodes 1-6 the one stored in their
+  // configuration, for node 0 (and any other number) the drive's "LogicVer" register read live.
+  // A drive that does not tell its version is taken for old logic: version 0.
+  int32_t LogicVersionOf(int node, const DriveConfiguration& configuration);
 
   // A byte of the motor-data memory window (0-511), leaving the window's bank register as it was.
   int32_t ReadMtrByte(uint32_t address, uint8_t& byte);

@@ -142,11 +142,11 @@ int32_t PWMPairFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitM
   return PWMMinusFromCmd(gain, offset, cmdSrc, unitMode, model, minus);
 }
 
-int32_t PWMPairWithCommand(int32_t code, double value, int32_t cmdSrc, int32_t unitMode,
+int32_t PWMPairWithCommand(Conversion code, double value, int32_t cmdSrc, int32_t unitMode,
                            int32_t model, int32_t& plus, int32_t& minus) {
   double gain = value;
   double offset = value;
-  const int32_t r = code == 601 ? CmdOffsetFromPWM(plus, minus, cmdSrc, model, offset)
+  const int32_t r = code == Conversion::kCommandGain ? CmdOffsetFromPWM(plus, minus, cmdSrc, model, offset)
                                 : CmdGainFromPWM(plus, minus, cmdSrc, unitMode, model, gain);
   if (r != status::kOk) return r;
   return PWMPairFromCmd(gain, offset, cmdSrc, unitMode, model, plus, minus);
@@ -194,17 +194,10 @@ int32_t ExtFaultNumber(int32_t extFaults1, int32_t extFaults2) {
   return 16 + lowest;
 }
 
-int32_t UnitScaling::LogicVersionOf(int node) {
-  if (node >= 1 && node < kNodeCount) return configuration_.Node(node).logicVersion;
-  int32_t version = 0;
-  // A drive that cannot tell its version is taken to run old logic, where the caller allows it.
-  if (registers_.ReadRegister("LogicVer", version) != status::kOk) return 0;
-  return version;
-}
-
 int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& version) {
+  // A drive that cannot tell its version is taken to run old logic, where the caller allows it.
   if (!refuseUnknown || (node >= 1 && node < kNodeCount)) {
-    version = LogicVersionOf(node);
+    version = registers_.LogicVersionOf(node, configuration_);
     return status::kOk;
   }
   return registers_.ReadRegister("LogicVer", version);
@@ -213,8 +206,7 @@ int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& versi
 int UnitScaling::DeadBandWidth() {
   uint8_t versionByte = 0;
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
-  const bool wide = versionByte >= 3 && versionByte <= 127;
-  registers_.SetDeadBandLayout(wide ? kDeadBandWide : kDeadBandNarrow);
+  registers_.SetDeadBandLayout(DeadBandLayoutFor(versionByte));
   return registers_.LayoutNow("DeadBand")->bitWidth;
 }
 
@@ -235,7 +227,7 @@ int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& sca
   return status::kOk;
 }
 
-int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
+int32_t UnitScaling::RawToEng(Conversion code, int32_t unitMode, int32_t model, int32_t raw, int node,
                               double& value, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;
@@ -253,7 +245,7 @@ int32_t UnitScaling::RawToEng(int32_t code, int32_t unitMode, int32_t model, int
   return status::kOk;
 }
 
-int32_t UnitScaling::EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value,
+int32_t UnitScaling::EngToRaw(Conversion code, int32_t unitMode, int32_t model, double value,
                               int node, int32_t& raw, bool refuseUnknownLogic) {
   const auto scale = ScaleOfModel(model);
   if (!scale) return status::kWrongModel;

@@ -45,9 +45,9 @@ int32_t PWMMinusFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unit
 // Both registers of the pair for a gain and an offset: PWMPlus, then PWMMinus.
 int32_t PWMPairFromCmd(double gain, double offset, int32_t cmdSrc, int32_t unitMode, int32_t model,
                        int32_t& plus, int32_t& minus);
-// The pair after a new command gain (code 601) or offset (602), the other one kept as the present
-// pair gives it. `plus` and `minus` hold the present pair on entry.
-int32_t PWMPairWithCommand(int32_t code, double value, int32_t cmdSrc, int32_t unitMode,
+// The pair after a new command gain or offset, the other one kept as the present pair gives it.
+// `plus` and `minus` hold the present pair on entry.
+int32_t PWMPairWithCommand(Conversion code, double value, int32_t cmdSrc, int32_t unitMode,
                            int32_t model, int32_t& plus, int32_t& minus);
 // The largest gain an offset leaves room for, and the offsets a gain leaves room for, given the
 // largest raw magnitude of the pair.
@@ -71,12 +71,12 @@ class UnitScaling {
   // Status 1, 9 unknown model, 22 unit mode without a formula, 21 unknown code. With
   // `refuseUnknownLogic`, as for EngToRaw: a live reading is not converted in the format of logic
   // the drive did not tell.
-  int32_t RawToEng(int32_t code, int32_t unitMode, int32_t model, int32_t raw, int node,
+  int32_t RawToEng(Conversion code, int32_t unitMode, int32_t model, int32_t raw, int node,
                    double& value, bool refuseUnknownLogic = false);
   // Status 1, 9, 22, or 99 for a code that cannot be written. With `refuseUnknownLogic`, the gain
-  // and filter formats (codes 26-29, 32) of node 0 give the status of reading the drive's logic
+  // and filter formats of node 0 give the status of reading the drive's logic
   // version when that fails, instead of taking the drive for old logic.
-  int32_t EngToRaw(int32_t code, int32_t unitMode, int32_t model, double value, int node,
+  int32_t EngToRaw(Conversion code, int32_t unitMode, int32_t model, double value, int node,
                    int32_t& raw, bool refuseUnknownLogic = false);
 
  private:
@@ -84,7 +84,6 @@ class UnitScaling {
   // rule follows them, the node's logic version and DeadBand's width.
   int32_t InputsFor(const ConversionRule& rule, const ModelScale& scale, int32_t unitMode,
                     int node, bool refuseUnknownLogic, ScaleInputs& in);
-  int32_t LogicVersionOf(int node);
   int32_t LogicVersionOf(int node, bool refuseUnknown, int32_t& version);
   int DeadBandWidth();
 

@@ -58,7 +58,7 @@ int32_t NodeCopy::WriteModel(std::string_view, int32_t model) {
 
 int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double& value) {
-  const int32_t code = layouts_.ConversionCodeOf(definition);
+  const Conversion code = layouts_.ConversionOf(definition);
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   int32_t raw = 0;
@@ -87,7 +87,7 @@ int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_vi
       // A reading of the trip setting's own register, in its units.
       if (!store.Live()) return status::kWrongDataType;
       if (const int32_t r = store.Read("HstSet", raw); r != status::kOk) return r;
-      return scaling_.RawToEng(static_cast<int32_t>(Conversion::kHeatSinkTrip), store.Units(),
+      return scaling_.RawToEng(Conversion::kHeatSinkTrip, store.Units(),
                                store.Model(), raw, store.Node(), value);
   }
   return status::kWrongDataType;
@@ -95,7 +95,7 @@ int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_vi
 
 int32_t VariableAccess::Put(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double value) {
-  const int32_t code = layouts_.ConversionCodeOf(definition);
+  const Conversion code = layouts_.ConversionOf(definition);
   const ConversionRule* rule = FindConversion(code);
   if (rule == nullptr) return status::kWrongDataType;
   switch (rule->shape) {
@@ -184,7 +184,7 @@ int32_t VariableAccess::GetCommandPair(Conversion code, RawStore& store, double&
 int32_t VariableAccess::PutCommandPair(Conversion code, RawStore& store, double value) {
   PwmPair pair;
   if (const int32_t r = ReadPwmPair(store, pair); r != status::kOk) return r;
-  if (const int32_t r = PWMPairWithCommand(static_cast<int32_t>(code), value, pair.source,
+  if (const int32_t r = PWMPairWithCommand(code, value, pair.source,
                                            store.Units(), store.Model(), pair.plus, pair.minus);
       r != status::kOk) {
     return r;
@@ -196,7 +196,7 @@ int32_t VariableAccess::PutCommandPair(Conversion code, RawStore& store, double 
 int32_t VariableAccess::PutOnePwmRegister(Conversion code, RawStore& store, double value) {
   const bool minusGiven = code == Conversion::kPwmMinus;
   int32_t given = 0;
-  if (const int32_t r = scaling_.EngToRaw(static_cast<int32_t>(code), store.Units(),
+  if (const int32_t r = scaling_.EngToRaw(code, store.Units(),
                                           store.Model(), value, store.Node(), given);
       r != status::kOk) {
     return r;

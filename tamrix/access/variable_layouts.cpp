@@ -4,10 +4,10 @@
 
 namespace tamrix {
 
-int32_t VariableLayouts::ConversionCodeOf(const VariableDefinition& definition) const {
+Conversion VariableLayouts::ConversionOf(const VariableDefinition& definition) const {
   const auto limit = definition.name != nullptr ? CurrentLimitNamed(definition.name) : std::nullopt;
-  if (!limit) return definition.conversionCode;
-  return static_cast<int32_t>(ConversionFor(*limit, ConversionLayout(*limit)));
+  if (!limit) return definition.conversion;
+  return ConversionFor(*limit, ConversionLayout(*limit));
 }
 
 }  // namespace tamrix

@@ -38,6 +38,12 @@ constexpr std::optional<CurrentLimit> CurrentLimitNamed(std::string_view name) {
 inline constexpr int kDeadBandNarrow = 1;
 inline constexpr int kDeadBandWide = 2;
 
+// DeadBand's layout for the major logic version byte of the motor-data window (address 511): wide
+// from version 3 on; the special builds (128 and up, shown as "S" versions) keep it narrow.
+constexpr int DeadBandLayoutFor(uint8_t majorVersionByte) {
+  return majorVersionByte >= 3 && majorVersionByte <= 127 ? kDeadBandWide : kDeadBandNarrow;
+}
+
 class VariableLayouts {
  public:
   CurrentLimitLayout RegisterLayout(CurrentLimit limit) const { return registers_[Index(limit)]; }
@@ -57,9 +63,9 @@ class VariableLayouts {
     return limit == CurrentLimit::kMinus ? Conversion::kCurrentLimitMinus
                                          : Conversion::kCurrentLimitPlus;
   }
-  // The conversion code of a definition as it is in force now: the catalogue's, or for a
-  // current limit the one its conversion layout gives.
-  int32_t ConversionCodeOf(const VariableDefinition& definition) const;
+  // The conversion of a definition as it is in force now: the catalogue's, or for a current
+  // limit the one its conversion layout gives.
+  Conversion ConversionOf(const VariableDefinition& definition) const;
 
   // kDeadBandNarrow or kDeadBandWide.
   int DeadBandLayout() const { return deadBand_; }

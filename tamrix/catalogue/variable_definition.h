@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "tamrix/catalogue/conversion_code.h"
+
 namespace tamrix {
 
 enum class Flag : uint8_t {
@@ -37,7 +39,7 @@ struct VariableDefinition {
   const char* name;  // null only in the terminator
   uint16_t flags;    // bit k is flag k
   int32_t minLogicVersion;
-  int32_t conversionCode;
+  Conversion conversion;
   std::array<const char*, kUnitTextCount> unitTexts;
   const char* description;
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 
 namespace tamrix::logic_update {
 

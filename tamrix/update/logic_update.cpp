@@ -9,7 +9,7 @@
 #include "tamrix/link/drive_link.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 
 namespace tamrix {
 namespace {

@@ -97,7 +97,7 @@ TEST_F(CatalogueTest, RowsMatchTheDrivesVariables) {
     EXPECT_EQ(d->id, row.id);
     EXPECT_EQ(d->flags, row.flags);
     EXPECT_EQ(d->minLogicVersion, row.version);
-    EXPECT_EQ(d->conversionCode, row.code);
+    EXPECT_EQ(static_cast<int32_t>(d->conversion), row.code);
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(d->unitTexts[i], row.units[i]) << i;
   }
   EXPECT_STREQ(catalogue().find("Model")->description, "Drive model number");

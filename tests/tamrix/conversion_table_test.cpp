@@ -21,7 +21,7 @@ TEST(ConversionTableTest, EveryVariableOfTheCatalogueHasARule) {
   for (int position = 1; position < catalogue.count(); ++position) {
     const tamrix::VariableDefinition& definition = *catalogue.at(position);
     SCOPED_TRACE(definition.name);
-    const tamrix::ConversionRule* rule = FindConversion(definition.conversionCode);
+    const tamrix::ConversionRule* rule = FindConversion(definition.conversion);
     ASSERT_NE(rule, nullptr);
     if (rule->shape == Shape::kScaled || rule->shape == Shape::kPwmRegister) {
       EXPECT_NE(rule->toValue, nullptr) << "a scaled register that cannot be read";
@@ -33,19 +33,17 @@ TEST(ConversionTableTest, EveryVariableOfTheCatalogueHasARule) {
   // Both layouts of both current limits convert.
   for (const auto limit : {tamrix::CurrentLimit::kPlus, tamrix::CurrentLimit::kMinus}) {
     for (const auto layout : {tamrix::CurrentLimitLayout::kOld, tamrix::CurrentLimitLayout::kNew}) {
-      EXPECT_NE(FindConversion(static_cast<int32_t>(
-                    tamrix::VariableLayouts::ConversionFor(limit, layout))),
-                nullptr);
+      EXPECT_NE(FindConversion(tamrix::VariableLayouts::ConversionFor(limit, layout)), nullptr);
     }
   }
 }
 
 TEST(ConversionTableTest, UnknownCodesHaveNoRule) {
   for (const int32_t code : {-1, 4, 9, 23, 600, 605, 700, 753, 100000}) {
-    EXPECT_EQ(FindConversion(code), nullptr) << code;
+    EXPECT_EQ(FindConversion(static_cast<Conversion>(code)), nullptr) << code;
   }
-  EXPECT_EQ(FindConversion(27)->code, Conversion::kVelocityGain);
-  EXPECT_EQ(FindConversion(752)->code, Conversion::kBiquadCoefficient);
+  EXPECT_EQ(FindConversion(static_cast<Conversion>(27))->code, Conversion::kVelocityGain);
+  EXPECT_EQ(FindConversion(static_cast<Conversion>(752))->code, Conversion::kBiquadCoefficient);
 }
 
 TEST(ConversionTableTest, OldFormatsFollowTheLogicVersion) {
@@ -59,7 +57,7 @@ TEST(ConversionTableTest, OldFormatsFollowTheLogicVersion) {
       {11, 0, std::nullopt}, {752, 1, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tamrix::OldFormat(c.code, c.version), c.old) << c.code << " at logic " << c.version;
+    EXPECT_EQ(tamrix::OldFormat(static_cast<Conversion>(c.code), c.version), c.old) << c.code << " at logic " << c.version;
   }
 }
 
@@ -79,7 +77,7 @@ TEST(ConversionTableTest, EveryRegisterShapedVariableHasARegister) {
   };
   for (int position = 1; position < catalogue.count(); ++position) {
     const tamrix::VariableDefinition& definition = *catalogue.at(position);
-    const Shape shape = FindConversion(definition.conversionCode)->shape;
+    const Shape shape = FindConversion(definition.conversion)->shape;
     if (shape != Shape::kRegister && shape != Shape::kModel && shape != Shape::kScaled &&
         shape != Shape::kPwmRegister) {
       continue;

@@ -25,7 +25,7 @@
 #include "support/waiting_inputs.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 #include "tamrix/update/logic_crc.h"
 
 namespace {

@@ -54,7 +54,7 @@ class NvWriteHookTest : public SimulatedDriveTest {
   }
 
   VariableList Writes(Selection selection) {
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     const VariableList list =
         selection == Selection::kUserWriteSet ? sets.UserWriteSet() : catalogue().select(selection);
     return sets.NvWrites(list, 4);
@@ -180,7 +180,7 @@ TEST_F(NvWriteHookTest, OnlyAVariableLaterOnesOverwriteWholeIsLeftOut) {
                      {"user, network", Selection::kUserNetworkWriteSet, {}},
                      {"manufacturer", Selection::kMfgTransferSet, {}},
                      {"everything transferred", Selection::kTransferSet, {"AuxFBDivisor"}}};
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const VariableList list = catalogue().select(c.set);
@@ -211,7 +211,7 @@ TEST_F(NvWriteHookTest, AStopAtAnyBoundaryLeavesEachVariableOldOrNew) {
        {std::pair{"KVP", 0.05}, {"KVI", 6.0}, {"GearIn", 4000.0}, {"ARF0", 300.0}}) {
     ASSERT_EQ(PutVariable_Tamrix(name, value), 1) << name;
   }
-  VariableList checked = tamrix::ParameterSets(library()).UserWriteSet();
+  VariableList checked = library().sets.UserWriteSet();
   const VariableList list = Writes(Selection::kUserWriteSet);
   const sim::Eeprom::Image before = eeprom().Words();
   std::map<std::string, int32_t> old;

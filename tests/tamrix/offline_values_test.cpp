@@ -119,10 +119,11 @@ TEST_F(OfflineValuesTest, EveryVariableOnAnOfflineNode) {
       ++accepted;
       // What is read back is the value of the stored raw number, not necessarily what was put.
       const tamrix::VariableDefinition* d = catalogue().find(name);
-      if (d->conversionCode >= 10 && d->conversionCode <= 599) {
+      const auto code = static_cast<int32_t>(d->conversion);
+      if (code >= 10 && code <= 599) {
         const tamrix::RegisterEntry* entry = registers().FindRegister(name);
         double expected = 0;
-        ASSERT_EQ(library().scaling.RawToEng(d->conversionCode, configuration().Node(5).activeUnits,
+        ASSERT_EQ(library().scaling.RawToEng(d->conversion, configuration().Node(5).activeUnits,
                                              31, entry->nodeValue[5], 5, expected),
                   1);
         EXPECT_EQ(after, expected);
@@ -167,7 +168,8 @@ TEST_F(OfflineValuesTest, PropertiesOfAnOfflineNode) {
   ASSERT_EQ(GetProp_Tamrix("ILmtMinus", &datatype, &min, &max, &def, nullptr), 1);
   EXPECT_EQ(datatype, 1);
   EXPECT_DOUBLE_EQ(max, 3.0);
-  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtMinus")), 1);
+  EXPECT_EQ(library().layouts.ConversionOf(*catalogue().find("ILmtMinus")),
+            tamrix::Conversion::kChoice);
   EXPECT_EQ(registers().LayoutNow("ILmtMinus")->fpgaAddress, 13);
   EXPECT_TRUE(Frames().empty());
 }

@@ -169,11 +169,13 @@ TEST_F(OnlineAccessTest, CurrentLimitsFollowTheLogicVersion) {
   standard.logic().SetVersion(2);
   drive().SetRegister(13, 0x0B);  // ILmtPlus bits 3-2: 2, ILmtMinus bits 1-0: 3
   EXPECT_DOUBLE_EQ(Get("ILmtPlus"), 2);
-  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtPlus")), 1);
+  EXPECT_EQ(library().layouts.ConversionOf(*catalogue().find("ILmtPlus")),
+            tamrix::Conversion::kChoice);
   EXPECT_DOUBLE_EQ(Get("ILmtMinus"), 3);
   standard.logic().SetVersion(4);
   EXPECT_DOUBLE_EQ(Get("ILmtPlus"), 100);
-  EXPECT_EQ(library().layouts.ConversionCodeOf(*catalogue().find("ILmtPlus")), 44);
+  EXPECT_EQ(library().layouts.ConversionOf(*catalogue().find("ILmtPlus")),
+            tamrix::Conversion::kCurrentLimitPlus);
   // A write checks its range in the layout the entry has; a read puts the new layout back.
   EXPECT_EQ(PutVariableOnline_Tamrix("ILmtMinus", 50), 23);
   EXPECT_DOUBLE_EQ(Get("ILmtMinus"), 100);

@@ -136,7 +136,7 @@ class ParameterFileTest : public SimulatedDriveTest {
     EXPECT_EQ(registers().GetNodeRaw(name, node, raw), 1) << name;
     return raw;
   }
-  tamrix::ParameterFiles Files() { return tamrix::ParameterFiles(library()); }
+  tamrix::ParameterFiles& Files() { return library().files; }
 
   // A user file of the given header and variable lines, read into node 3 through the export.
   int32_t ReadUser(const std::string& text) {
@@ -384,7 +384,7 @@ TEST_F(ParameterFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   const std::string old = "the user's own file\r\n";
   // A record whose conversion has no file form, placed after a variable that was written fine.
   tamrix::VariableDefinition unwritable = *catalogue().find("KVP");
-  unwritable.conversionCode = 5;
+  unwritable.conversion = static_cast<tamrix::Conversion>(5);
   struct Case {
     const char* label;
     std::function<int32_t(const std::string&)> write;
@@ -836,7 +836,7 @@ TEST_F(ParameterFileTest, AFileCarriesANodeToAnotherNode) {
     const std::string path = Path("carried.txt");
     ASSERT_EQ(c.write(path.c_str()), 1);
     UseOfflineNode(c.target);
-    tamrix::ParameterFiles files = Files();
+    tamrix::ParameterFiles& files = Files();
     // Every register the file names holds something else on the target node before the file is
     // read, so that a line that is not applied shows.
     for (const auto* definition : (files.*c.list)(2)) {
@@ -942,7 +942,7 @@ TEST_F(ParameterFileTest, EveryNodeStateReadsBackFromItsOwnFile) {
             ASSERT_EQ(kind.write(path.c_str()), 1);
             ASSERT_EQ(SetNode_Tamrix(kTarget), 1);
             // The target holds other values wherever it can, so that a line not applied shows.
-            tamrix::ParameterFiles files = Files();
+            tamrix::ParameterFiles& files = Files();
             const auto list = (files.*kind.list)(kSource);
             for (const auto* definition : list) {
               tamrix::RegisterEntry* entry = registers().FindRegister(definition->name);
@@ -1403,7 +1403,7 @@ TEST_F(ParameterFileTest, TheEndStepMakesThePwmPairOfThePendingValues) {
     SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.gain));
     registers().FindRegister("PWMPlus")->nodeValue[3] = 1;
     registers().FindRegister("PWMMinus")->nodeValue[3] = -1;
-    tamrix::ParameterFiles files = Files();
+    tamrix::ParameterFiles& files = Files();
     ASSERT_EQ(files.PutNodeText("CmdSrc", 0, c.model, c.source, 3), 1);
     ASSERT_EQ(files.PutNodeText("CmdGain", c.units, c.model, std::to_string(c.gain), 3), 1);
     ASSERT_EQ(files.PutNodeText("CmdOffset", c.units, c.model, std::to_string(c.offset), 3), 1);

@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -413,18 +414,49 @@ TEST_F(ParameterSetTest, CurrentLimitsAreTranslatedBetweenLogicGenerations) {
   }
 }
 
+// The steps old logic makes of the new-layout raw values: the bands of raw values each step
+// takes, ILmtMinus's counting down from 256. Both of ILmtMinus's forms of 0 % (0, which its byte
+// register holds, and 256) are the 0 % step; every raw value outside the bands is 100 %.
+struct StepBand {
+  int32_t first, last, step;
+};
+constexpr StepBand kPlusSteps[] = {{0, 38, 0}, {39, 77, 1}, {78, 114, 2}};
+constexpr StepBand kMinusSteps[] = {{0, 0, 0}, {218, 256, 0}, {180, 217, 1}, {142, 179, 2}};
+
+// The conversion of a limit's percentage in the new layout.
+tamrix::Conversion PercentConversionOf(bool minus) {
+  return minus ? tamrix::Conversion::kCurrentLimitMinus : tamrix::Conversion::kCurrentLimitPlus;
+}
+
+int32_t StepOfBands(bool minus, int32_t raw) {
+  for (const StepBand& band : minus ? std::span<const StepBand>(kMinusSteps)
+                                    : std::span<const StepBand>(kPlusSteps)) {
+    if (raw >= band.first && raw <= band.last) return band.step;
+  }
+  return 3;
+}
+
 // Old logic keeps a current limit as one of four steps. Node 0's own write into an old-logic
 // drive's NV and the transfer from a node prepared for newer logic make the same step of every
-// raw value 0-256 of either limit, ILmtMinus's two forms of 0 % (0 and 256) included; 0 % is the
-// step of 0 %.
+// raw value 0-256 of either limit, the step the band table gives, ILmtMinus's two forms of 0 %
+// (0 and 256) included; 0 % is the step of 0 %, and a larger percentage never makes a smaller
+// step.
 TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
   SetLogic(2);
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
     const tamrix::VariableDefinition* variable = catalogue().find(name);
     ASSERT_NE(variable, nullptr);
+    const bool minus = std::string(name) == "ILmtMinus";
+    const tamrix::Conversion percent = PercentConversionOf(minus);
+    std::map<double, int32_t> stepOfPercent;
     for (int32_t raw = 0; raw <= 256; ++raw) {
       SCOPED_TRACE(testing::Message() << name << " raw " << raw);
+      double value = 0.0;
+      ASSERT_EQ(library().scaling.RawToEng(percent, 0, tamrix::kModelM7QB,
+                                           raw, 3, value),
+                1);
+      stepOfPercent[value] = StepOfBands(minus, raw);
       registers().SetILmtPlusLayout(3);
       registers().SetILmtMinusLayout(3);
       SetCached(name, 0, raw);
@@ -436,10 +468,56 @@ TEST_F(ParameterSetTest, EveryCurrentLimitValueBecomesTheSameStepOnEitherPath) {
       ASSERT_EQ(sets.RestoreFromLogic(*variable, 3, 3, 2), 1);
       EXPECT_EQ(Cached(name, 3), raw) << "the node keeps its own value";
       EXPECT_EQ(own, Reading(1, transferred));
-      const bool zeroPercent = raw == 0 || (raw == 256 && std::string(name) == "ILmtMinus");
-      if (zeroPercent) {
+      EXPECT_EQ(transferred, StepOfBands(minus, raw));
+      if (value == 0.0) {
         EXPECT_EQ(transferred, 0) << "0 % is the lowest step";
       }
+      if (HasFatalFailure()) return;
+    }
+    int32_t lastStep = 0;
+    for (const auto& [value, step] : stepOfPercent) {
+      EXPECT_GE(step, lastStep) << name << " " << value << " %";
+      lastStep = step;
+    }
+  }
+}
+
+// The other way, from a node prepared for old logic to a newer drive: each of the four step codes
+// becomes its step's percentage (0, 33, 67, 100 %) on the limit's raw scale, which the conversion
+// reads back as that percentage to the scale's resolution and old logic takes again as the same
+// step; every other raw value 4-256 is already a percentage and goes as it is. The node keeps its
+// own value.
+TEST_F(ParameterSetTest, EveryCurrentLimitStepBecomesItsPercentageForNewerLogic) {
+  SetLogic(3);
+  tamrix::ParameterSets& sets = library().sets;
+  constexpr double kStepPercent[] = {0.0, 33.0, 67.0, 100.0};
+  for (const char* name : {"ILmtPlus", "ILmtMinus"}) {
+    const tamrix::VariableDefinition* variable = catalogue().find(name);
+    ASSERT_NE(variable, nullptr);
+    const bool minus = std::string(name) == "ILmtMinus";
+    const tamrix::Conversion percent = PercentConversionOf(minus);
+    const auto newRaw = [&](double value) {
+      return minus ? tamrix::RoundToInt(-1.51 * value) & 255 : tamrix::RoundToInt(value * 1.51);
+    };
+    for (int32_t raw = 0; raw <= 256; ++raw) {
+      SCOPED_TRACE(testing::Message() << name << " raw " << raw);
+      SetCached(name, 3, raw);
+      ASSERT_EQ(sets.TranslateForLogic(*variable, 3, 2, 3), 1);
+      const int32_t transferred = Cached(name, 3);
+      ASSERT_EQ(sets.RestoreFromLogic(*variable, 3, 2, 3), 1);
+      EXPECT_EQ(Cached(name, 3), raw) << "the node keeps its own value";
+      if (raw > 3) {
+        EXPECT_EQ(transferred, raw) << "already a percentage";
+        continue;
+      }
+      const double stepPercent = kStepPercent[raw];
+      EXPECT_EQ(transferred, newRaw(stepPercent));
+      double value = 0.0;
+      ASSERT_EQ(library().scaling.RawToEng(percent, 0, tamrix::kModelM7QB,
+                                           transferred, 3, value),
+                1);
+      EXPECT_NEAR(value, stepPercent, 0.5 * 100.0 / 151.0);
+      EXPECT_EQ(StepOfBands(minus, transferred), raw) << "and back to the same step";
       if (HasFatalFailure()) return;
     }
   }
@@ -588,7 +666,7 @@ TEST_F(ParameterSetTest, ALoadThatFailsPartWayStopsAtTheVariable) {
   };
   for (const auto& t : transfers) {
     const VariableList list = Set(t.selection);
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     // The transfer's steps, each variable's read into node 5.
     const Rehearsal rehearsal = Rehearse(
         [&] {
@@ -647,7 +725,7 @@ TEST_F(ParameterSetTest, AStoreThatFailsPartWayStopsAtTheVariable) {
        {{"DeadBand", kNoResponse}, {"HstSet", kNoResponse}, {"VBusUV", kNoResponse}}},
   };
   for (const auto& t : transfers) {
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     // What the write takes of the list, in its order: into NV not a variable that later ones of
     // the list overwrite whole.
     const VariableList list = t.nv ? sets.NvWrites(t.list, 4) : t.list;
@@ -707,7 +785,7 @@ TEST_F(ParameterSetTest, AFailedWriteLeavesATranslatedNodeAsItWas) {
   const auto before = CachedValues(Set(Selection::kTransferSet), 3);
   for (const char* target : {"ILmtPlus", "KVP"}) {
     SCOPED_TRACE(target);
-    tamrix::ParameterSets sets(library());
+    tamrix::ParameterSets& sets = library().sets;
     const VariableList list = Having(sets.UserWriteSet(), 4);
     const size_t j = IndexOf(list, target);
     // The write's steps up to the target, as node 0's writes of the same cells (the translation
@@ -734,7 +812,7 @@ TEST_F(ParameterSetTest, AFailedWriteLeavesATranslatedNodeAsItWas) {
 TEST_F(ParameterSetTest, WriteVerificationOfQrvMotorParametersDoesNotStopTheSet) {
   catalogue().firmwareVersion = "4.2A";
   ASSERT_EQ(RDFromDriveUser_Tamrix(), 1);
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   const VariableList list = sets.UserWriteSet();
   // Node 0 holds what the drive holds: the rehearsal changes nothing.
   const Rehearsal rehearsal =
@@ -855,7 +933,7 @@ TEST_F(ParameterSetTest, TheNetworkWriteSetLeavesOutWhatTheControllerOwns) {
     std::map<std::string, Reading> before;
     for (const char* name : owned) before[name] = c.nv ? Nv(name) : Live(name);
     if (c.network) UseNetwork();
-    const size_t setSize = tamrix::ParameterSets(library()).UserWriteSet().size();
+    const size_t setSize = library().sets.UserWriteSet().size();
     EXPECT_EQ(setSize, c.network ? 65u : 69u);
 
     ASSERT_EQ(c.nv ? WRToNVUser_Tamrix() : WRToDriveUser_Tamrix(), 1);
@@ -892,7 +970,7 @@ class ParameterSetDefaultsTest : public ParameterSetTest {
   DefaultCheck Expected(const tamrix::DefaultEntry& entry, int column, int node) {
     const char* text = entry.texts[static_cast<size_t>(column)];
     const auto* record = catalogue().find(entry.name);
-    const int32_t code = record->conversionCode;
+    const auto code = static_cast<int32_t>(record->conversion);
     // Node 0 is the drive: its limits follow the drive's logic (old when it cannot be read).
     double logic = configuration().Node(node).logicVersion;
     if (node == 0 && library().online.ReadVariableOnline("LogicVer", logic) != 1) logic = 0;
@@ -915,7 +993,7 @@ class ParameterSetDefaultsTest : public ParameterSetTest {
     const bool ended = count >= table.entries.size();
     for (const auto& entry : table.entries.first(std::min(count, table.entries.size()))) {
       SCOPED_TRACE(entry.name);
-      const int32_t code = catalogue().find(entry.name)->conversionCode;
+      const auto code = static_cast<int32_t>(catalogue().find(entry.name)->conversion);
       if (!ended && (code == 601 || code == 602)) continue;
       const DefaultCheck expected = Expected(entry, column, node);
       double value = 0;
@@ -945,7 +1023,7 @@ TableOutcome LoadOnTwin(tamrix::TamrixLibrary& library, const tamrix::DefaultTab
   library.registers.SetILmtMinusLayout(version);
   const int32_t model = library.configuration().Node(twin).model;
   const int column = tamrix::DefaultColumnOf(model);
-  tamrix::ParameterFiles files(library);
+  tamrix::ParameterFiles& files = library.files;
   for (size_t i = 0; i < table.entries.size(); ++i) {
     const auto& entry = table.entries[i];
     const int32_t r =
@@ -1058,7 +1136,7 @@ TEST_F(ParameterSetDefaultsTest, DefaultsOfNodeZeroGoToTheDrivesNV) {
 
   ASSERT_EQ(SetDefaultUser_Tamrix(), 1);
   ExpectTableLoaded(tamrix::UserSerialDefaults4(), 0);
-  const VariableList user = tamrix::ParameterSets(library()).UserWriteSet();
+  const VariableList user = library().sets.UserWriteSet();
   for (size_t i = 0; i < user.size(); ++i) {
     // AuxFBDivisor's four cells are GearIn's and GearOut's, which are written after it.
     if (SharesBits(user, i + 1, user.size(), user[i]->name, true)) continue;
@@ -1139,7 +1217,7 @@ TEST_F(ParameterSetDefaultsTest, LoadingBothSetsOnlyAsksTheDrive) {
 TEST_F(ParameterSetDefaultsTest, UnusedCellsAreErasedUpToTheSerialNumber) {
   for (int cell = 0; cell < 256; ++cell) eeprom().SetWord(uint8_t(cell), sim::Eeprom::Cell(9, 9));
   const auto before = eeprom().Words();
-  tamrix::ParameterSets sets(library());
+  tamrix::ParameterSets& sets = library().sets;
   ASSERT_EQ(sets.EraseUnusedNV(), 1);
   for (int cell = 0; cell < 256; ++cell) {
     const bool erased = cell >= 137 && cell <= 230;
@@ -1278,7 +1356,7 @@ bool FileHoldsExactly(tamrix::TamrixLibrary& library, const char* name, int32_t 
   }
   double logic = 0;
   if (library.online.ReadVariableOnline("LogicVer", logic) != 1) return false;
-  int32_t code = library.catalogue.find(name)->conversionCode;
+  auto code = static_cast<int32_t>(library.catalogue.find(name)->conversion);
   if (n == "ILmtPlus" || n == "ILmtMinus") code = logic < 3 ? 1 : (n == "ILmtPlus" ? 44 : 43);
   if (code == 0 || code == 1) {
     return tamrix::ValueStrings(library.facts).FileTextOfValue(name, raw, 0).has_value();
@@ -1286,8 +1364,9 @@ bool FileHoldsExactly(tamrix::TamrixLibrary& library, const char* name, int32_t 
   if (n == "FBDivisor") return raw != 0;
   double value = 0;
   int32_t back = 0;
-  if (library.scaling.RawToEng(code, kUnits, model, raw, 0, value) != 1 ||
-      library.scaling.EngToRaw(code, kUnits, model, text(value), 0, back) != 1) {
+  const auto conversion = static_cast<tamrix::Conversion>(code);
+  if (library.scaling.RawToEng(conversion, kUnits, model, raw, 0, value) != 1 ||
+      library.scaling.EngToRaw(conversion, kUnits, model, text(value), 0, back) != 1) {
     return false;
   }
   if (code == 43 && (back < 105 || back > 256)) return false;  // the offline copy's range
@@ -1317,7 +1396,7 @@ TEST_F(ParameterSetFileTest, UserSetGoesFromNVThroughAnEditedFileBackIntoNV) {
     ASSERT_EQ(SetNode_Tamrix(5), 1);
     ASSERT_EQ(RDFromNVUser_Tamrix(), 1);
     ASSERT_EQ(SetNode_Tamrix(0), 1);
-    const VariableList user = Having(tamrix::ParameterSets(library()).UserWriteSet(), logic);
+    const VariableList user = Having(library().sets.UserWriteSet(), logic);
     std::map<std::string, double> original;
     for (const auto* record : user) original[record->name] = Offline(record->name, 5);
     original["CmdGain"] = Offline("CmdGain", 5);

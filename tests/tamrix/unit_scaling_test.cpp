@@ -500,7 +500,7 @@ TEST_F(UnitScalingTest, RawToEngForEveryCode) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " mode " << c.unitMode << " model "
                                     << c.model << " raw " << c.raw);
     double value = kNaN;
-    ASSERT_EQ(scaling.RawToEng(c.code, c.unitMode, c.model, c.raw, kOfflineNode, value), c.status);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(c.code), c.unitMode, c.model, c.raw, kOfflineNode, value), c.status);
     if (c.status == kOk) ExpectValue(c.value, value);
   }
 }
@@ -631,7 +631,7 @@ TEST_F(UnitScalingTest, EngToRawForEveryCode) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " mode " << c.unitMode << " model "
                                     << c.model << " value " << c.value);
     int32_t raw = -12345;
-    ASSERT_EQ(scaling.EngToRaw(c.code, c.unitMode, c.model, c.value, kOfflineNode, raw), c.status);
+    ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(c.code), c.unitMode, c.model, c.value, kOfflineNode, raw), c.status);
     if (c.status == kOk) {
       EXPECT_EQ(raw, c.raw);
     }
@@ -765,7 +765,7 @@ TEST_F(UnitScalingTest, GainAndFilterCodesFollowTheStoredLogicVersion) {
     SCOPED_TRACE(testing::Message() << "read code " << c.code << " logic " << c.logicVersion
                                     << " node " << node << " raw " << c.raw);
     double value = kNaN;
-    ASSERT_EQ(scaling.RawToEng(c.code, 0, c.model, c.raw, node, value), kOk);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(c.code), 0, c.model, c.raw, node, value), kOk);
     ExpectValue(c.value, value);
   }
   for (const WriteCase& c : writes) {
@@ -774,7 +774,7 @@ TEST_F(UnitScalingTest, GainAndFilterCodesFollowTheStoredLogicVersion) {
     SCOPED_TRACE(testing::Message() << "write code " << c.code << " logic " << c.logicVersion
                                     << " node " << node << " value " << c.value);
     int32_t raw = -12345;
-    ASSERT_EQ(scaling.EngToRaw(c.code, 0, c.model, c.value, node, raw), kOk);
+    ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(c.code), 0, c.model, c.value, node, raw), kOk);
     EXPECT_EQ(raw, c.raw);
   }
 }
@@ -809,10 +809,10 @@ TEST_F(UnitScalingTest, NodeZeroReadsTheDrivesLogicVersionEachTime) {
     standard.logic().SetVersion(c.driveVersion);
     SCOPED_TRACE(testing::Message() << "drive logic " << int{c.driveVersion} << " code " << c.code);
     double value = kNaN;
-    ASSERT_EQ(scaling.RawToEng(c.code, 0, kB, c.raw, 0, value), kOk);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(c.code), 0, kB, c.raw, 0, value), kOk);
     ExpectValue(c.value, value);
     int32_t raw = -12345;
-    ASSERT_EQ(scaling.EngToRaw(c.code, 0, kB, c.written, 0, raw), kOk);
+    ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(c.code), 0, kB, c.written, 0, raw), kOk);
     EXPECT_EQ(raw, c.writtenRaw);
   }
 }
@@ -835,7 +835,7 @@ TEST_F(UnitScalingTest, NodeZeroReadsWithOldLogicWhenTheDriveDoesNotAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code);
     double value = kNaN;
-    ASSERT_EQ(scaling.RawToEng(c.code, 0, kB, c.raw, 0, value), kOk);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(c.code), 0, kB, c.raw, 0, value), kOk);
     ExpectValue(c.value, value);
   }
 }
@@ -869,17 +869,17 @@ TEST_F(UnitScalingTest, DeadBandFollowsTheWindowByteAtEveryConversion) {
     standard.window().SetByte(511, c.windowByte);
     SCOPED_TRACE(testing::Message() << "window byte " << int{c.windowByte} << " node " << c.node);
     double value = kNaN;
-    ASSERT_EQ(scaling.RawToEng(14, 0, kB, c.raw, c.node, value), kOk);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(14), 0, kB, c.raw, c.node, value), kOk);
     EXPECT_DOUBLE_EQ(value, c.value);
     EXPECT_EQ(DeadBandWidth(), c.width) << "the register's layout follows";
     // Flip the byte to the other layout's side before writing back, then restore it: the write
     // must read the byte again.
     standard.window().SetByte(511, c.width == 5 ? 10 : 0);
     int32_t raw = -12345;
-    ASSERT_EQ(scaling.RawToEng(14, 0, kB, c.raw, c.node, value), kOk);
+    ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(14), 0, kB, c.raw, c.node, value), kOk);
     EXPECT_EQ(DeadBandWidth(), c.width == 5 ? 6 : 5);
     standard.window().SetByte(511, c.windowByte);
-    ASSERT_EQ(scaling.EngToRaw(14, 1, kB, c.written, c.node, raw), kOk);
+    ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(14), 1, kB, c.written, c.node, raw), kOk);
     EXPECT_EQ(raw, c.writtenRaw);
     EXPECT_EQ(DeadBandWidth(), c.width);
   }
@@ -891,12 +891,12 @@ TEST_F(UnitScalingTest, DeadBandWithoutALinkIsNarrow) {
   ASSERT_TRUE(registers().SetDeadBandLayout(tamrix::kDeadBandWide));
   tamrix::UnitScaling scaling = Scaling();
   double value = kNaN;
-  ASSERT_EQ(scaling.RawToEng(14, 0, kB, 9, 2, value), kOk);
+  ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(14), 0, kB, 9, 2, value), kOk);
   EXPECT_DOUBLE_EQ(value, 2.2);
   EXPECT_EQ(DeadBandWidth(), 5);
   ASSERT_TRUE(registers().SetDeadBandLayout(tamrix::kDeadBandWide));
   int32_t raw = -12345;
-  ASSERT_EQ(scaling.EngToRaw(14, 0, kB, 0.0, 2, raw), kOk);
+  ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(14), 0, kB, 0.0, 2, raw), kOk);
   EXPECT_EQ(raw, 31);
   EXPECT_EQ(DeadBandWidth(), 5);
 }
@@ -911,9 +911,9 @@ TEST_F(UnitScalingTest, UnknownModelFailsEveryCode) {
     for (int32_t code : codes) {
       SCOPED_TRACE(testing::Message() << "model " << model << " code " << code);
       double value = kNaN;
-      EXPECT_EQ(scaling.RawToEng(code, 0, model, 9, kOfflineNode, value), kWrongModel);
+      EXPECT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(code), 0, model, 9, kOfflineNode, value), kWrongModel);
       int32_t raw = 0;
-      EXPECT_EQ(scaling.EngToRaw(code, 0, model, 1.0, kOfflineNode, raw), kWrongModel);
+      EXPECT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(code), 0, model, 1.0, kOfflineNode, raw), kWrongModel);
     }
   }
 }
@@ -954,9 +954,9 @@ TEST_F(UnitScalingTest, LinearCodesRoundTripWithinTheirResolution) {
       SCOPED_TRACE(testing::Message() << "code " << c.code << " model " << c.model << " value "
                                       << v);
       int32_t raw = 0;
-      ASSERT_EQ(scaling.EngToRaw(c.code, c.unitMode, c.model, v, kOfflineNode, raw), kOk);
+      ASSERT_EQ(scaling.EngToRaw(static_cast<tamrix::Conversion>(c.code), c.unitMode, c.model, v, kOfflineNode, raw), kOk);
       double back = kNaN;
-      ASSERT_EQ(scaling.RawToEng(c.code, c.unitMode, c.model, raw, kOfflineNode, back), kOk);
+      ASSERT_EQ(scaling.RawToEng(static_cast<tamrix::Conversion>(c.code), c.unitMode, c.model, raw, kOfflineNode, back), kOk);
       EXPECT_NEAR(back, v, c.step / 2 + 0.5 * std::pow(10.0, -c.decimals) + 1e-9);
     }
   }

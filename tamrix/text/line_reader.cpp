@@ -1,4 +1,4 @@
-#include "tamrix/update/line_reader.h"
+#include "tamrix/text/line_reader.h"
 
 namespace tamrix {
 
