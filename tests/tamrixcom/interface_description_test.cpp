@@ -1,6 +1,6 @@
-// The server's interfaces are described twice: by the IDL that the Windows build compiles into
-// the module's type library, and by the table that the Linux runtime serves. Both must say the
-// same, item by item, or a client would meet different methods on the two platforms.
+// The table that the Linux runtime serves is written by the build from the IDL that the Windows
+// build compiles into the module's type library. What the generator wrote, compiled, must say
+// what the IDL says, item by item, or a client would meet different methods on the two platforms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "tamrixcom/automation_support.h"
-#include "tamrixcom/idl_reader.h"
+#include "tamrixcom/idl/idl_reader.h"
 
 namespace {
 
