@@ -1,6 +1,6 @@
 #include "tamrix/access/connection.h"
 
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/library.h"
 
