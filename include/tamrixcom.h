@@ -37,7 +37,14 @@
  *     the status code itself as the HRESULT (1, success, is S_FALSE).
  *   - Late binding (IDispatch) reaches the methods of ITamrix (dispatch identifiers 1-68 and 79);
  *     those of ITamrix2-4 are reached through their interfaces only.
- *   - Calls must not overlap: the library behind the objects has no locks.
+ *   - Threads: each method makes its one call into libtamrix, whose functions take their callers
+ *     one at a time (see tamrix.h), so methods called on several threads, through several objects
+ *     or beside other clients of libtamrix in the process, are served in turn. An object itself
+ *     is apartment-threaded: use it, its reference count included, on one thread at a time. The
+ *     class factory, the server's lock count and its type information may be used from any
+ *     thread. GetParmMeanRMS passes its unit through the one buffer all objects share and reads
+ *     it back after libtamrix has returned: two threads calling it at once may each receive the
+ *     unit of the other's call.
  */
 #ifndef TAMRIXCOM_H
 #define TAMRIXCOM_H
