@@ -12,7 +12,14 @@
 #include <string_view>
 #include <vector>
 
+// The automation types and flags: the system's own on Windows (where a test holds the type
+// library widl compiled to what this reads), the runtime's on Linux.
+#if defined(_WIN32)
+#include <windows.h>
+#include <oleauto.h>
+#else
 #include "include/tamrixrt.h"
+#endif
 
 namespace idl {
 
