@@ -7,6 +7,8 @@
 //                                           (Linux; Windows carries widl's compiled library)
 //   generate_interfaces IDL object OUTPUT   the object's declarations of every method it
 //                                           implements, both platforms
+//   generate_interfaces IDL version OUTPUT  the type library's version and locale, by which the
+//                                           server registers and loads it, both platforms
 //
 // It runs on the build machine, also in a cross build. A text the reader refuses stops the build
 // with the IDL's line; the output is replaced whole, so a failed run leaves no half-written file.
@@ -183,6 +185,18 @@ std::string Table(const idl::Library& library) {
   return out.str();
 }
 
+// The library's version and locale, by which the server registers and finds its type library.
+std::string Version(const idl::Library& library) {
+  std::ostringstream out;
+  out << "// The type library's version and locale, " << kWritten << ".\n"
+      << "#pragma once\n\nnamespace tamrixcom {\n\n"
+      << "inline constexpr WORD kTypeLibraryMajor = " << library.major << ";\n"
+      << "inline constexpr WORD kTypeLibraryMinor = " << library.minor << ";\n"
+      << "inline constexpr LCID kTypeLibraryLocale = 0x" << std::hex << library.lcid << std::dec
+      << ";\n\n}  // namespace tamrixcom\n";
+  return out.str();
+}
+
 // Every method of every interface, for the body of the class that implements them all (the
 // default interface of the class and its bases).
 std::string Object(const idl::Library& library) {
@@ -225,7 +239,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::cerr << "usage: " << argv[0] << " IDL header|table|object OUTPUT\n";
+    std::cerr << "usage: " << argv[0] << " IDL header|table|object|version OUTPUT\n";
     return 2;
   }
   const std::string idlPath = argv[1];
@@ -243,8 +257,10 @@ int main(int argc, char** argv) {
       text = Table(read.library);
     } else if (kind == "object") {
       text = Object(read.library);
+    } else if (kind == "version") {
+      text = Version(read.library);
     } else {
-      std::cerr << argv[0] << ": unknown output " << kind << " (header, table or object)\n";
+      std::cerr << argv[0] << ": unknown output " << kind << " (header, table, object or version)\n";
       return 2;
     }
     WriteFile(argv[3], text);
