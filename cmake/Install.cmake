@@ -10,6 +10,7 @@ install(TARGETS commtamrix tamrix tamrixrt tamrixcom EXPORT TamrixTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${TAMRIX_INSTALLED_HEADERS}
   ${PROJECT_SOURCE_DIR}/include/tamrixcom.h
+  ${TAMRIXCOM_IDL_HEADER}
   ${PROJECT_SOURCE_DIR}/include/tamrixrt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tamrix-cli m7q-sim commtamrix-probe tamrixcom-register RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "commtamrix/status.h"
+#include "status/drive_status.h"
 #include "platform/environment.h"
 
 namespace commtamrix {

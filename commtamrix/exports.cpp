@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commtamrix/comm_tamrix.h"
-#include "commtamrix/status.h"
+#include "status/drive_status.h"
 #include "commtamrix/text_copy.h"
 #include "platform/exchange_priority.h"
 #include "platform/export_lock.h"

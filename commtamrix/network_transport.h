@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "status/link_type.h"
+
 namespace commtamrix {
 
 class NetworkTransport {
@@ -15,7 +17,7 @@ class NetworkTransport {
   virtual bool WriteISPByte(uint8_t value) = 0;
 };
 
-enum class LinkType : int32_t { kSerial = 1, kNetwork = 2 };
+using link_type::LinkType;
 
 // Which link the register commands run over.
 struct LinkState {

@@ -1,6 +1,6 @@
 #include "commtamrix/register_commands.h"
 
-#include "commtamrix/status.h"
+#include "status/drive_status.h"
 
 namespace commtamrix {
 namespace {

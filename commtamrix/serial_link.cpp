@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "commtamrix/status.h"
+#include "status/drive_status.h"
 
 namespace commtamrix {
 namespace {

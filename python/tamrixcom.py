@@ -34,8 +34,8 @@ would name the file "a". The server's statuses (stat) are results, never errors:
 ErrorMessage for their text. dir() of an object lists its methods.
 
 Lifetime. The object releases its reference on close(), when a with block ends, or when it is
-collected. Objects are apartment-threaded: use each one from the thread that created it, and do
-not overlap calls into the server from several threads.
+collected. Objects are apartment-threaded: use each one from the thread that created it. Calls
+through objects on several threads are served one at a time by the library behind them.
 
 The runtime library is found in this order:
   1. the file named by the environment variable TAMRIXRT_LIBRARY;

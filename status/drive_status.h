@@ -299,3 +299,12 @@ static_assert(check::EachHasItsEntry({
 static_assert(check::EachContextHasItsText(), "a context without its text");
 
 }  // namespace drive_status
+
+// The libraries' code names the one table status:: in its own namespace; the names and numbers
+// are the table's, the same in both libraries.
+namespace commtamrix {
+namespace status = ::drive_status;
+}
+namespace tamrix {
+namespace status = ::drive_status;
+}

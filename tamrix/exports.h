@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/export_lock.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 
 namespace tamrix {
 

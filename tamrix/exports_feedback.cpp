@@ -13,7 +13,7 @@ using tamrix::ExportLock;
 using tamrix::Guarded;
 using tamrix::Library;
 namespace feedback = tamrix::feedback;
-namespace fbstatus = tamrix::feedback::status;
+namespace fbstatus = tamrix::status;
 
 namespace {
 

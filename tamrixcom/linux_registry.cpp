@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tamrixcom/system_registry.h"
+#include "tamrixcom/type_library_version.h"
 
 namespace tamrixcom::system_registry {
 namespace {
@@ -69,7 +70,8 @@ HRESULT RegisterModuleTypeLibrary(const Module& module) {
 }
 
 HRESULT UnregisterModuleTypeLibrary() {
-  const HRESULT hr = UnRegisterTypeLib(LIBID_TamrixCOMLib, 2, 2, 0x409);
+  const HRESULT hr = UnRegisterTypeLib(LIBID_TamrixCOMLib, kTypeLibraryMajor, kTypeLibraryMinor,
+                                     kTypeLibraryLocale);
   return hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
 }
 

@@ -14,17 +14,12 @@
 #include "include/tamrixcom.h"
 #include "tamrixcom/class_factory.h"
 #include "tamrixcom/registration.h"
+#include "tamrixcom/type_library_version.h"
 #if !defined(_WIN32)
 #include "tamrixcom/type_library.h"
 #endif
 
 namespace tamrixcom {
-namespace {
-
-// The locale the type library is registered under, as its IDL declares it.
-constexpr LCID kTypeLibraryLocale = 0x409;
-
-}  // namespace
 
 ServerModule& ServerModule::Instance() {
   static ServerModule module;
@@ -40,7 +35,8 @@ HRESULT ServerModule::DispatchTypeInfo(ITypeInfo** info) {
   std::lock_guard<std::mutex> guard(typeInfoMutex_);
   if (typeInfo_ == nullptr) {
     ITypeLib* library = nullptr;
-    HRESULT hr = LoadRegTypeLib(LIBID_TamrixCOMLib, 2, 2, kTypeLibraryLocale, &library);
+    HRESULT hr = LoadRegTypeLib(LIBID_TamrixCOMLib, kTypeLibraryMajor, kTypeLibraryMinor,
+                                kTypeLibraryLocale, &library);
     if (FAILED(hr)) return hr;
     hr = library->GetTypeInfoOfGuid(IID_ITamrix, &typeInfo_);
     library->Release();

@@ -9,6 +9,7 @@
 
 #include "tamrixcom/module.h"
 #include "tamrixcom/system_registry.h"
+#include "tamrixcom/type_library_version.h"
 
 namespace tamrixcom::system_registry {
 namespace {
@@ -159,11 +160,6 @@ std::vector<std::string> TypeLibraryTrees(ITypeLib* library) {
   return trees;
 }
 
-// The library's version and locale, as its IDL declares them.
-constexpr WORD kMajor = 2;
-constexpr WORD kMinor = 2;
-constexpr LCID kLocale = 0x409;
-
 }  // namespace
 
 LONG CreateKey(const std::string& path) {
@@ -237,11 +233,13 @@ HRESULT UnregisterModuleTypeLibrary() {
   constexpr SYSKIND kPlatform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
   // The system's removal fails for a library that is not registered, which is nothing to do.
   BSTR registered = nullptr;
-  if (FAILED(QueryPathOfRegTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, &registered))) {
+  if (FAILED(QueryPathOfRegTypeLib(LIBID_TamrixCOMLib, kTypeLibraryMajor, kTypeLibraryMinor,
+                                   kTypeLibraryLocale, &registered))) {
     return S_OK;
   }
   SysFreeString(registered);
-  return UnRegisterTypeLib(LIBID_TamrixCOMLib, kMajor, kMinor, kLocale, kPlatform);
+  return UnRegisterTypeLib(LIBID_TamrixCOMLib, kTypeLibraryMajor, kTypeLibraryMinor, kTypeLibraryLocale,
+                           kPlatform);
 }
 
 HRESULT AsOneChange(const Module& module, const std::vector<std::string>& trees,

@@ -1,8 +1,8 @@
 #include "tamrix/access/connection.h"
 
+#include "status/drive_status.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 
 namespace tamrix {

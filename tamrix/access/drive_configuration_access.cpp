@@ -1,7 +1,7 @@
 #include "tamrix/access/drive_configuration_access.h"
 
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 
 namespace tamrix {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "tamrix/access/drive_configuration_access.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/access/online_access.h"

@@ -5,7 +5,7 @@
 #include "platform/window_messages.h"
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
 #include "tamrix/catalogue/variable_catalogue.h"

@@ -12,7 +12,6 @@
 #include "platform/c_locale.h"
 #include "platform/files.h"
 #include "status/drive_status.h"
-#include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
 #include "tamrix/access/variable_layouts.h"

@@ -8,7 +8,7 @@
 #include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/parameter_files.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/access/offline_values.h"

@@ -5,7 +5,7 @@
 
 #include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/register_codec.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 
 namespace tamrix {
 namespace {

@@ -4,7 +4,6 @@
 #include "tamrix/access/drive_configuration_access.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 
 namespace tamrix {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/catalogue/drive_configuration.h"
 
 namespace tamrix {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/value_strings.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "status/link_type.h"
 
 namespace tamrix {
 
@@ -15,7 +16,9 @@ inline constexpr int kNodeCount = 7;
 
 inline constexpr int32_t kModelM7QB = 31;
 
-enum DriveType : int32_t { kDriveTypeSerial = 1, kDriveTypeNetwork = 2 };
+// A node's drive type is the link it is prepared for.
+inline constexpr int32_t kDriveTypeSerial = link_type::kSerial;
+inline constexpr int32_t kDriveTypeNetwork = link_type::kNetwork;
 enum CommandUnits : int32_t { kUnitsTorque = 0, kUnitsVelocity = 1, kUnitsPosition = 2 };
 
 struct NodeConfiguration {

@@ -1,6 +1,6 @@
 #include "tamrix/feedback/diagnostics.h"
 
-#include "tamrix/feedback/feedback_status.h"
+#include "status/drive_status.h"
 
 namespace tamrix::feedback {
 

@@ -131,7 +131,7 @@ int32_t FeedbackMemory::ReadMotorDatabase(std::array<int32_t, kMotorDatabaseSize
     link_.SleepFlushSleep(kRetryPauseMs);
     result = ReadCopy(bytes, kWordReadPauseMs);
     if (result != status::kOk) return result;
-    if (!MotorDatabaseSumCorrect<uint8_t>(bytes)) return status::kWrongChecksum;
+    if (!MotorDatabaseSumCorrect<uint8_t>(bytes)) return status::kWrongQrvChecksum;
   }
   for (size_t i = 0; i < bytes.size(); ++i) values[i] = bytes[i];
   link_.SleepFlushSleep(kWordReadPauseMs);
@@ -157,7 +157,7 @@ int32_t FeedbackMemory::CheckMotorDatabase(MotorDatabaseValues values,
       report.index = static_cast<int32_t>(i);
       report.readValue = byte;
       report.expected = values[i];
-      return status::kReadBackDiffers;
+      return status::kQrvReadBackDiffers;
     }
   }
   return status::kOk;
@@ -184,7 +184,7 @@ int32_t FeedbackMemory::WriteMotorDatabase(MotorDatabaseValues values) {
     uint8_t byte = 0;
     result = registers_.ReadMtrByteLow(static_cast<uint32_t>(i), byte);
     if (result != status::kOk) return result;
-    if (byte != values[i]) return status::kReadBackDiffers;
+    if (byte != values[i]) return status::kQrvReadBackDiffers;
   }
   return status::kOk;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tamrix.h"
 #include "tamrix/feedback/device_link.h"
 #include "tamrix/feedback/motor_database_block.h"
 
@@ -21,13 +22,16 @@ class RegisterMap;
 
 namespace tamrix::feedback {
 
+// An output that no operation has determined yet (99999).
+inline constexpr int32_t kNotDetermined = TAMRIX_QRV_NOT_SET;
+
 // What a compare or a verified write reports beside its status. Fields that nothing set stay at
-// status::kNotDetermined (99999).
+// kNotDetermined.
 struct MotorDatabaseReport {
   int32_t retries = 0;
-  int32_t index = status::kNotDetermined;      // the byte (compare) or the word pair (write)
-  int32_t readValue = status::kNotDetermined;  // the byte or word read back
-  int32_t expected = status::kNotDetermined;   // what it should have been
+  int32_t index = kNotDetermined;      // the byte (compare) or the word pair (write)
+  int32_t readValue = kNotDetermined;  // the byte or word read back
+  int32_t expected = kNotDetermined;   // what it should have been
 };
 
 class FeedbackMemory {

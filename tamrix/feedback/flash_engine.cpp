@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tamrix/feedback/feedback_status.h"
+#include "status/drive_status.h"
 
 namespace tamrix::feedback {
 namespace {
@@ -96,7 +96,7 @@ int32_t FlashEngine::WaitForStatus(Done done, uint32_t boundMs, bool reissue) {
     const int32_t result = ReadStatus(value);
     if (result != status::kOk) return result;
     if (done(value)) return status::kOk;
-    if (link_.TickMs() - start >= boundMs) return status::kNotReady;
+    if (link_.TickMs() - start >= boundMs) return status::kQrvNotReady;
   }
 }
 

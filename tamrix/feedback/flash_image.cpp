@@ -59,7 +59,7 @@ int32_t FlashImage::ReadImage(std::span<int32_t, kImageSize> image) {
   if (read != status::kOk) return read;
   const bool correct = ImageChecksumCorrect(image_);
   const int32_t finished = Finish(rate);
-  return correct ? finished : status::kWrongChecksum;
+  return correct ? finished : status::kWrongQrvChecksum;
 }
 
 int32_t FlashImage::CorrectChecksum() {
@@ -72,7 +72,7 @@ int32_t FlashImage::CorrectChecksum() {
   result = Rewrite(outcome);
   if (result != status::kOk) return result;
   const int32_t finished = Finish(rate);
-  if (!outcome.checksumCorrect) return status::kWrongChecksum;
+  if (!outcome.checksumCorrect) return status::kWrongQrvChecksum;
   if (!outcome.matches) return status::kVerifyFailed;
   return finished;
 }
@@ -98,7 +98,7 @@ int32_t FlashImage::WriteVerifyMotorDatabase(MotorDatabaseValues values, int32_t
     if (result != status::kOk) return result;
   }
   const int32_t finished = Finish(rate);
-  if (!readCorrect || !outcome.checksumCorrect) return status::kWrongChecksum;
+  if (!readCorrect || !outcome.checksumCorrect) return status::kWrongQrvChecksum;
   if (!outcome.matches) return status::kVerifyFailed;
   return finished;
 }
@@ -182,7 +182,7 @@ int32_t FlashImage::WriteVerifyByGeneration(MotorDatabaseValues values, int32_t 
   if (check.generation != kUnknownGeneration && !check.versionPasses) {
     return status::kWrongLogicVersion;
   }
-  return status::kNotReady;
+  return status::kQrvNotReady;
 }
 
 }  // namespace tamrix::feedback

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "tamrix.h"
-#include "tamrix/feedback/feedback_status.h"
+#include "status/drive_status.h"
 
 namespace tamrix::feedback {
 
@@ -25,9 +25,9 @@ constexpr bool MotorDatabaseSumCorrect(std::span<const T> values) {
 // 1, or 40 when a value lies outside 0-255, or 41 when the sum's low byte is not 0xFF.
 constexpr int32_t ValidateMotorDatabase(MotorDatabaseValues values) {
   for (const int32_t value : values) {
-    if (value < 0 || value > 255) return status::kWrongData;
+    if (value < 0 || value > 255) return status::kWrongQrvData;
   }
-  return MotorDatabaseSumCorrect<int32_t>(values) ? status::kOk : status::kWrongChecksum;
+  return MotorDatabaseSumCorrect<int32_t>(values) ? status::kOk : status::kWrongQrvChecksum;
 }
 
 }  // namespace tamrix::feedback

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "status/link_type.h"
 
 namespace tamrix {
 
-enum class LinkType : int32_t { kNone = 0, kSerial = 1, kNetwork = 2 };
+using link_type::LinkType;
 
 // Where the drive on a network link is to be found, and where its answers go.
 struct NetworkAddress {

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/logic_programming.h"
 #include "tamrix/access/online_access.h"
-#include "tamrix/access/status.h"
+#include "status/drive_status.h"
 #include "tamrix/link/drive_link.h"
 #include "tamrix/update/i00_file.h"
 #include "tamrix/update/isc_file.h"

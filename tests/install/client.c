@@ -1,10 +1,12 @@
 /* A client of the installed libraries, in plain C: the catalogue, the versions both libraries
  * report and the macros their headers give for them. The reported version is also pinned as a
- * literal, an oracle independent of the macros. */
+ * literal, an oracle independent of the macros. The automation server's header, with the
+ * identities the build writes from its IDL, serves a C client too. */
 #include <commtamrix.h>
 #include <stdio.h>
 #include <string.h>
 #include <tamrix.h>
+#include <tamrixcom.h>
 
 int main(void) {
   char version[TAMRIX_VERSION_TEXT_SIZE] = {0};
@@ -33,6 +35,12 @@ int main(void) {
                       message);
   if (strcmp(message, "Wrong file format when reading file at No.3 variable") != 0) {
     fprintf(stderr, "unexpected message: %s\n", message);
+    return 1;
+  }
+  /* The class's identity, which clients and registrations hold for good. */
+  if (CLSID_Tamrix.Data1 != 0xB6D6B754u || CLSID_Tamrix.Data4[7] != 0x9B ||
+      strcmp(TAMRIXCOM_PROGID, "TamrixCom.Tamrix") != 0) {
+    fprintf(stderr, "unexpected class identity\n");
     return 1;
   }
   printf("%s, %d variables\n", version, count);

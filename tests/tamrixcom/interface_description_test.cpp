@@ -1,6 +1,6 @@
-// The server's interfaces are described twice: by the IDL that the Windows build compiles into
-// the module's type library, and by the table that the Linux runtime serves. Both must say the
-// same, item by item, or a client would meet different methods on the two platforms.
+// The table that the Linux runtime serves is written by the build from the IDL that the Windows
+// build compiles into the module's type library. What the generator wrote, compiled, must say
+// what the IDL says, item by item, or a client would meet different methods on the two platforms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "tamrixcom/automation_support.h"
-#include "tamrixcom/idl_reader.h"
+#include "tamrixcom/idl/idl_reader.h"
+#include "tamrixcom/idl_description.h"
 
 namespace {
 
 using automation_testing::GuidKey;
+using idl_testing::ExpectSameDescription;
 
 std::string ReadText(const char* path) {
   std::ifstream in(path);
@@ -55,75 +57,12 @@ idl::Library FromTable(const TLIBRESOURCE& table) {
   return library;
 }
 
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
-std::string Directions(USHORT flags) {
-  std::string text;
-  if ((flags & PARAMFLAG_FIN) != 0) text += "in ";
-  if ((flags & PARAMFLAG_FOUT) != 0) text += "out ";
-  if ((flags & PARAMFLAG_FRETVAL) != 0) text += "retval ";
-  return "[" + text + Hex(flags) + "]";
-}
-
-std::string InterfaceName(const idl::Library& library, int index) {
-  if (index == -1) return "IDispatch";
-  if (index < 0 || static_cast<size_t>(index) >= library.interfaces.size()) {
-    return "<index " + std::to_string(index) + ">";
-  }
-  return library.interfaces[static_cast<size_t>(index)].name;
-}
-
-// One line per item, each naming where it sits, so that a difference reads on its own.
-std::vector<std::string> Describe(const idl::Library& library) {
-  std::vector<std::string> lines;
-  lines.push_back("library " + library.name + " {" + library.uuid + "} " +
-                  std::to_string(library.major) + "." + std::to_string(library.minor) + " lcid " +
-                  Hex(library.lcid) + " \"" + library.help + "\"");
-  for (const idl::Interface& itf : library.interfaces) {
-    lines.push_back("interface " + itf.name + " {" + itf.uuid + "} : " +
-                    InterfaceName(library, itf.base) + " flags " + Hex(itf.typeFlags) + " \"" +
-                    itf.help + "\"");
-    for (const idl::Method& m : itf.methods) {
-      lines.push_back(itf.name + "." + m.name + " dispid " + std::to_string(m.dispid) + " slot " +
-                      std::to_string(m.slot) + " \"" + m.help + "\" " +
-                      std::to_string(m.params.size()) + " parameters");
-      for (size_t p = 0; p < m.params.size(); ++p) {
-        lines.push_back(itf.name + "." + m.name + " parameter " + std::to_string(p) + " " +
-                        m.params[p].name + " vt " + std::to_string(m.params[p].vt) + " " +
-                        Directions(m.params[p].flags));
-      }
-    }
-  }
-  for (const idl::Coclass& c : library.coclasses) {
-    lines.push_back("coclass " + c.name + " {" + c.uuid + "} default " +
-                    InterfaceName(library, c.defaultInterface) + " flags " + Hex(c.typeFlags) +
-                    " \"" + c.help + "\"");
-  }
-  return lines;
-}
-
 TEST(InterfaceDescriptionTest, TypeLibraryTableSaysWhatTheIdlSays) {
   const idl::ReadResult idl = idl::Read(ReadText(TAMRIXCOM_IDL_PATH));
   ASSERT_EQ(idl.error, "") << TAMRIXCOM_IDL_PATH;
   const TLIBRESOURCE* table = DllTypeLibResource(1);
   ASSERT_NE(table, nullptr);
-  const std::vector<std::string> fromIdl = Describe(idl.library);
-  const std::vector<std::string> fromTable = Describe(FromTable(*table));
-  // After a line missing on one side every later line differs: the first few tell the story.
-  int shown = 0;
-  for (size_t i = 0; i < std::max(fromIdl.size(), fromTable.size()) && shown < 5; ++i) {
-    const std::string idlLine = i < fromIdl.size() ? fromIdl[i] : "<nothing>";
-    const std::string tableLine = i < fromTable.size() ? fromTable[i] : "<nothing>";
-    if (idlLine != tableLine) {
-      ADD_FAILURE() << "item " << i << "\n  IDL:   " << idlLine << "\n  table: " << tableLine;
-      ++shown;
-    }
-  }
-  EXPECT_EQ(fromIdl.size(), fromTable.size());
+  ExpectSameDescription(idl.library, FromTable(*table), "table");
 }
 
 // The comparison is only as good as the reader is strict: whatever it cannot read must stop it,

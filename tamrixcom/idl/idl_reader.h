@@ -1,17 +1,25 @@
 // A strict reader of the interface description language, for the server's own IDL: what it
 // describes (library, dual interfaces, their methods and parameters, the class) in the shape of
-// the runtime's type-library table, so that a test can hold the two side by side.
+// the runtime's type-library table. The build writes the Linux type library and the interfaces'
+// C++ declarations from what it reads (generate_interfaces.cpp), so the IDL is their one source.
 //
 // It reads only the subset the server's IDL is written in and refuses everything else with the
 // line it stopped at, rather than skip what it does not understand: a construct it passed over
-// could change the compiled type library without the comparison noticing.
+// would be missing from what the build writes while widl compiled it into the Windows library.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The automation types and flags: the system's own on Windows (where a test holds the type
+// library widl compiled to what this reads), the runtime's on Linux.
+#if defined(_WIN32)
+#include <windows.h>
+#include <oleauto.h>
+#else
 #include "include/tamrixrt.h"
+#endif
 
 namespace idl {
 

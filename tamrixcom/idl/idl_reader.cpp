@@ -10,7 +10,7 @@
 //
 // with // and /* */ comments anywhere between the parts. Each place takes only the attributes
 // listed where it is read; any other attribute, type or construct stops the reading.
-#include "tamrixcom/idl_reader.h"
+#include "tamrixcom/idl/idl_reader.h"
 
 #include <cctype>
 #include <charconv>
