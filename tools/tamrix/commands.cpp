@@ -163,6 +163,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
   Table table(headings);
   const std::vector<std::string> names = CatalogueNames();
   const std::vector<std::optional<int32_t>> states = EnabledStates(names, 0);
+  const std::vector<Properties> allProperties = PropertiesOfAll(names);
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
@@ -173,7 +174,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     ParamSupportedByVersion_Tamrix(name.c_str(), logic.c_str(), static_cast<int32_t>(logicVersion),
                                    &supported);
-    const Properties properties = PropertiesOf(name);
+    const Properties& properties = allProperties[i];
     const std::optional<int32_t> enabled = states[i];
     const std::string enabledText =
         !enabled ? "?" : *enabled == 1 ? "yes" : *enabled == 0 ? "no" : "n/a";
