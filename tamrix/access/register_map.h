@@ -77,7 +77,8 @@ class RegisterMap {
   // questions about a configuration that does not change meanwhile (which variables are enabled)
   // costs one reading of every register the answers depend on, not one per question. Any FPGA
   // write through the map forgets the registers read; a byte of the motor-data window read in
-  // the span stays known to its end. Spans do not nest: an inner one adds nothing.
+  // the span stays known to its end, and its reading forgets only the window's own registers.
+  // Spans do not nest: an inner one adds nothing.
   class RememberedReads {
    public:
     explicit RememberedReads(RegisterMap& registers);

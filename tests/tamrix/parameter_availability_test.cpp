@@ -1065,8 +1065,7 @@ TEST_F(PropertiesBatchTest, ADriveThatDoesNotAnswerGivesTheSameAnswersOnce) {
 // "PWMMinus"/"PWMPlus" ("CmdGain", "CmdOffset") and the logic's major version in the memory
 // window ("DeadBand"'s width). Each read once: two frames for each of the one-byte settings, four
 // for each two-byte register, five for the window byte (bank saved, bank and address written,
-// data read, bank put back). The window's writes leave what was read before them unknown, so
-// the names after "DeadBand" read the command source and the logic version once more.
+// data read, bank put back); its writes change only the window's own address registers.
 TEST_F(PropertiesBatchTest, NodeZeroReadsEachRegisterTheAnswersDependOnOnce) {
   const std::vector<std::string> names = BatchNames();
   Prepare(Where::kDriveOnSerial, 0, {});
@@ -1077,7 +1076,7 @@ TEST_F(PropertiesBatchTest, NodeZeroReadsEachRegisterTheAnswersDependOnOnce) {
     ++read[std::string(f.IsWrite() ? "W" : "R") + std::to_string(f.Register())];
   }
   const std::map<std::string, size_t> derived = {
-      {"R1", 2 + 2},  {"R30", 2 + 2}, {"R5", 2}, {"R6", 2}, {"R7", 2}, {"R8", 2},
+      {"R1", 2},  {"R30", 2}, {"R5", 2}, {"R6", 2}, {"R7", 2}, {"R8", 2},
       {"R43", 1},     {"W43", 2},     {"W42", 1}, {"R44", 1},
   };
   EXPECT_EQ(read, derived);
@@ -1085,6 +1084,29 @@ TEST_F(PropertiesBatchTest, NodeZeroReadsEachRegisterTheAnswersDependOnOnce) {
   drive().ClearFrameLog();
   (void)PropertiesOneByOne(names);
   EXPECT_GT(drive().FrameLog().size(), 2 * names.size()) << "name by name: the source each time";
+}
+
+// In a span of remembered reads, a window byte read leaves the readings of other registers
+// standing, and forgets the window's own address, which it changed.
+TEST_F(PropertiesBatchTest, AWindowReadForgetsOnlyTheWindowsRegisters) {
+  Prepare(Where::kDriveOnSerial, 0, {});
+  const tamrix::RegisterMap::RememberedReads span(registers());
+  int32_t source = -1, address = -1;
+  ASSERT_EQ(registers().ReadRegister("CmdSrc", source), 1);
+  ASSERT_EQ(registers().ReadRegister("MTRAddress", address), 1);
+  uint8_t major = 0;
+  ASSERT_EQ(registers().ReadMtrByte(511, major), 1);
+  EXPECT_EQ(major, 4);
+  drive().ClearFrameLog();
+  uint8_t again = 0;
+  ASSERT_EQ(registers().ReadMtrByte(511, again), 1);
+  EXPECT_EQ(again, major);
+  ASSERT_EQ(registers().ReadRegister("CmdSrc", source), 1);
+  EXPECT_TRUE(Frames().empty()) << "the byte and the command source stand as read";
+  int32_t after = -1;
+  ASSERT_EQ(registers().ReadRegister("MTRAddress", after), 1);
+  EXPECT_EQ(after, 255) << "the bank put back, the low address the byte's";
+  EXPECT_FALSE(Frames().empty());
 }
 
 TEST_F(PropertiesBatchTest, ArgumentsAreChecked) {
