@@ -3,8 +3,10 @@
 //
 //  1. GetVarFromFPGA against a bare loop on a second pseudo-terminal that does nothing but write
 //     the two-byte frame, poll for the reply and read its one byte. Both run in interleaved
-//     batches so that drift of the machine affects them alike; the ratio says what the library
-//     adds to the round trip.
+//     batches so that drift of the machine affects them alike; the ratios of the medians and of
+//     the 99th percentiles say what the library adds to the round trip. The library runs each
+//     exchange under its priority boost where the process may raise a thread to nice -20 (root,
+//     CAP_SYS_NICE or RLIMIT_NICE); --no-boost gives that right up first, to compare.
 //  2. The CPU time the calling thread spends while a silent drive lets the library's 300 ms reply
 //     wait run out. The servers' threads belong to this process, so the figure is the calling
 //     thread's own CPU time, not the process's.
@@ -13,19 +15,22 @@
 // drive does not answer at all).
 #include <commtamrix.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +39,7 @@
 #include "platform/linux_tty.h"
 #include "sim/pty_server.h"
 #include "bench/served_drive.h"
+#include "bench/timed_samples.h"
 #include "sim/standard_drive.h"
 
 namespace {
@@ -49,7 +55,8 @@ constexpr uint8_t kReadFiller = 0x55;  // second byte of a read frame
 constexpr uint8_t kRegister = sim::LogicIdentity::kVersionRegister;
 constexpr int kExpectedReply = sim::StandardDriveOptions{}.logicVersion & 0x0F;
 
-constexpr double kRatioTarget = 1.3;
+constexpr double kMedianRatioTarget = 1.05;
+constexpr double kP99RatioTarget = 1.10;
 // CPU time per second of waiting for a reply that does not come.
 constexpr double kSilentCpuShareTarget = 0.01;
 
@@ -95,19 +102,31 @@ int64_t NowNs(clockid_t clock) {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Per-exchange times in microseconds, and the exchanges that did not bring the expected byte.
-struct Samples {
-  std::vector<double> us;
-  size_t failures = 0;
+using bench::Samples;
 
-  double Mean() const { return std::accumulate(us.begin(), us.end(), 0.0) / double(us.size()); }
-  double Median() const {
-    std::vector<double> sorted = us;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t mid = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  }
-};
+// Whether a thread of this process may go to nice -20, as the library's boost does. Tried on a
+// thread of its own, which ends with its nice value.
+bool MayBoost() {
+  bool may = false;
+  std::thread([&may] {
+    may = setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -20) == 0;
+  }).join();
+  return may;
+}
+
+// Gives up the right to raise a nice value: CAP_SYS_NICE, and any RLIMIT_NICE allowance.
+bool GiveUpBoost() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, caps) != 0) return false;
+  const uint32_t bit = 1u << (CAP_SYS_NICE % 32);
+  caps[CAP_SYS_NICE / 32].effective &= ~bit;
+  caps[CAP_SYS_NICE / 32].permitted &= ~bit;
+  caps[CAP_SYS_NICE / 32].inheritable &= ~bit;
+  if (syscall(SYS_capset, &header, caps) != 0) return false;
+  const rlimit none{0, 0};
+  return setrlimit(RLIMIT_NICE, &none) == 0 && !MayBoost();
+}
 
 void RunBatch(const std::function<int(uint8_t)>& exchange, size_t count, Samples* samples) {
   for (size_t i = 0; i < count; ++i) {
@@ -178,7 +197,16 @@ int main(int argc, char** argv) {
   app.add_flag("--frame-hook", frameHook,
                "Time the library's exchanges with a frame trace installed (off by default, as "
                "the library loads)");
+  bool noBoost = false;
+  app.add_flag("--no-boost", noBoost,
+               "Give up the right to raise a thread's priority first, so that the library's "
+               "exchanges run unboosted");
   CLI11_PARSE(app, argc, argv);
+  if (noBoost && !GiveUpBoost()) {
+    std::fprintf(stderr, "bench-exchange: cannot give up the right to raise priorities\n");
+    return 1;
+  }
+  const bool boosted = MayBoost();
 
   // The servers' threads are started before the library's first exchange raises the calling
   // thread's priority, so they run at the normal one (a new thread inherits its creator's).
@@ -242,13 +270,20 @@ int main(int argc, char** argv) {
   } else {
     std::printf("frame trace off\n\n");
   }
-  std::printf("%-34s %12s %12s %10s %8s\n", "", "mean", "median", "target", "failed");
-  std::printf("%-34s %9.1f us %9.1f us %10s %8zu\n", "GetVarFromFPGA (libcommtamrix)",
-              library.Mean(), library.Median(), "", library.failures);
-  std::printf("%-34s %9.1f us %9.1f us %10s %8zu\n", "bare write/poll/read", direct.Mean(),
-              direct.Median(), "", direct.failures);
-  std::printf("%-34s %12.2f %12.2f %10s\n\n", "ratio library / bare",
-              library.Mean() / direct.Mean(), library.Median() / direct.Median(), "<= 1.30");
+  std::printf("priority boost %s\n\n",
+              boosted ? "on: each exchange at nice -20" : "off: no right to raise a priority");
+  std::printf("%-34s %12s %12s %12s %8s\n", "", "mean", "median", "p99", "failed");
+  for (const auto& [label, samples] : {std::pair{"GetVarFromFPGA (libcommtamrix)", &library},
+                                       std::pair{"bare write/poll/read", &direct}}) {
+    std::printf("%-34s %9.1f us %9.1f us %9.1f us %8zu\n", label, samples->Mean(),
+                samples->Median(), samples->Percentile(99), samples->failures);
+  }
+  const double medianRatio = library.Median() / direct.Median();
+  const double p99Ratio = library.Percentile(99) / direct.Percentile(99);
+  std::printf("%-34s %12.3f %12.3f %12.3f\n", "ratio library / bare",
+              library.Mean() / direct.Mean(), medianRatio, p99Ratio);
+  std::printf("%-34s %12s %12.2f %12.2f\n\n", "target (at most)", "", kMedianRatioTarget,
+              kP99RatioTarget);
 
   std::printf("Silent drive, %d ms reply wait, calling thread only\n\n", kReplyTimeoutMs);
   std::printf("%-34s %8s %10s %10s %12s %10s\n", "", "status", "wall", "CPU", "CPU per s",
@@ -260,13 +295,15 @@ int main(int argc, char** argv) {
                 w.cpuMs, 1000 * w.cpuMs / w.wallMs, "< 10 ms");
   }
 
-  const bool ratioMet = library.Mean() / direct.Mean() <= kRatioTarget;
+  const bool medianMet = medianRatio <= kMedianRatioTarget;
+  const bool p99Met = p99Ratio <= kP99RatioTarget;
   const bool cpuMet = std::all_of(waits.begin(), waits.end(), [](const SilentWait& w) {
     return w.cpuMs < kSilentCpuShareTarget * w.wallMs;
   });
-  std::printf("\nmean ratio %.2f %s its target of 1.30; silent-wait CPU %s its target of 1 %% of "
-              "the wait\n",
-              library.Mean() / direct.Mean(),
-              ratioMet ? "meets" : "misses", cpuMet ? "meets" : "misses");
+  std::printf("\nboost %s: median ratio %.3f %s its target of %.2f, p99 ratio %.3f %s its target "
+              "of %.2f; silent-wait CPU %s its target of 1 %% of the wait\n",
+              boosted ? "on" : "off", medianRatio, medianMet ? "meets" : "misses",
+              kMedianRatioTarget, p99Ratio, p99Met ? "meets" : "misses", kP99RatioTarget,
+              cpuMet ? "meets" : "misses");
   return 0;
 }

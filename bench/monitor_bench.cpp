@@ -11,56 +11,16 @@
 // The program only reports; it exits 1 if the tool cannot be run or prints no rounds.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/drive_rules.h"
+#include "bench/monitor_run.h"
 
-namespace {
-
-struct Case {
-  std::vector<std::string> names;
-  uint64_t samples;  // per reading: 1 for plain samples, else --samples (mean and spread)
-};
-
-struct Reached {
-  size_t rounds = 0;
-  double firstT = 0;
-  double lastT = 0;
-};
-
-// Runs the tool and reads the time stamps of its CSV lines.
-bool RunMonitor(const std::string& tool, const Case& c, uint64_t rounds, Reached& reached) {
-  std::string command = tool + " --sim monitor";
-  for (const auto& name : c.names) command += " " + name;
-  command += " --csv --count " + std::to_string(rounds);
-  if (c.samples > 1) command += " --samples " + std::to_string(c.samples);
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char line[1024];
-  bool heading = true;
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (heading) {
-      heading = false;
-      continue;
-    }
-    const double t = std::strtod(line, nullptr);
-    if (reached.rounds == 0) reached.firstT = t;
-    reached.lastT = t;
-    ++reached.rounds;
-  }
-  return pclose(pipe) == 0 && reached.rounds > 1;
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
-  return text;
-}
-
-}  // namespace
+using bench::Joined;
+using bench::MonitorCase;
+using bench::Reached;
+using bench::RunMonitor;
 
 int main(int argc, char** argv) {
   CLI::App app{"Samples per second of `tamrix monitor` against the simulated drive, next to the "
@@ -72,7 +32,7 @@ int main(int argc, char** argv) {
       CLI::Range(uint64_t{2}, uint64_t{1000000}));
   CLI11_PARSE(app, argc, argv);
 
-  const std::vector<Case> cases = {
+  const std::vector<MonitorCase> cases = {
       {{"VelFB"}, 1},
       {{"VelFB", "IFB"}, 1},
       {{"VelFB", "IFB", "KVP", "OpMode"}, 1},
@@ -85,22 +45,17 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(rounds), exchangeMs);
   std::printf("%-28s %8s %12s %14s %14s %8s\n", "variables", "samples", "exch/sample",
               "bound sample/s", "reached /s", "ratio");
-  for (const Case& c : cases) {
-    uint64_t exchanges = 0;
-    for (const auto& name : c.names) {
-      exchanges += c.samples > 1 ? rules.SampleMeanAndSpread(name, c.samples).exchanges
-                                 : rules.SampleOnline(name).exchanges;
-    }
+  for (const MonitorCase& c : cases) {
+    const uint64_t exchanges = bench::ExchangesPerRound(rules, c);
     const double samplesPerRound = double(c.names.size() * c.samples);
     const double bound = samplesPerRound / (double(exchanges) * exchangeMs / 1000);
     Reached reached;
-    if (!RunMonitor(tool, c, rounds, reached)) {
+    if (!RunMonitor(tool, "", c, rounds, reached)) {
       std::fprintf(stderr, "bench-monitor: %s --sim monitor %s printed no rounds\n", tool.c_str(),
                    Joined(c.names).c_str());
       return 1;
     }
-    const double seconds = reached.lastT - reached.firstT;
-    const double rate = seconds > 0 ? double(reached.rounds - 1) * samplesPerRound / seconds : 0;
+    const double rate = reached.SamplesPerSecond(c);
     std::printf("%-28s %8llu %12.2f %14.1f %14.1f %8.2f\n", Joined(c.names).c_str(),
                 static_cast<unsigned long long>(c.samples), double(exchanges) / samplesPerRound,
                 bound, rate, bound > 0 ? rate / bound : 0);

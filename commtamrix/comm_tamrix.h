@@ -46,6 +46,8 @@ class CommTamrix {
   // The clock the link waits on; code that paces its work with the drive waits on it too.
   platform::Clock& Clock() { return *platform_.clock; }
   SerialLink& Serial() { return serial_; }
+  // The boost around each exchange; an export spans one call of it.
+  platform::ExchangePriority& Priority() { return *platform_.priority; }
 
   int32_t InitRinglink(int32_t nodeNumber, int32_t controller, bool useIp, const char* ipAddress,
                        int32_t ipPort, int32_t* ringlinkVersion);

@@ -9,6 +9,7 @@
 #include "commtamrix/comm_tamrix.h"
 #include "commtamrix/status.h"
 #include "commtamrix/text_copy.h"
+#include "platform/exchange_priority.h"
 #include "platform/export_lock.h"
 #include "platform/module_version.h"
 
@@ -48,6 +49,7 @@ int32_t Guarded(Call call) noexcept {
   commtamrix::FrameTrace trace;
   try {
     const ExportLock lock;
+    const platform::PriorityCall priorityCall(TheCommTamrix().Priority());
     try {
       result = call();
     } catch (...) {

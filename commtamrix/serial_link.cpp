@@ -93,6 +93,8 @@ int SerialLink::ReadPortByte(uint32_t timeoutMs) {
     const auto got = port_->Read(std::span<uint8_t>(&byte, 1));
     if (got == 1u) {
       Trace(false, std::span<const uint8_t>(&byte, 1));
+      outputHasLeft_ = frameAwaitsReply_;
+      frameAwaitsReply_ = false;
       return byte;
     }
     // A device that has gone away will never answer: waiting out the time-out would only spin.
@@ -109,7 +111,7 @@ int SerialLink::ReadPortByte(uint32_t timeoutMs) {
 
 bool SerialLink::WritePortByte(uint8_t value) {
   const uint8_t bytes[] = {value};
-  return WriteWhenIdle(bytes);
+  return WriteWhenIdle(bytes, false);
 }
 
 bool SerialLink::WritePortPair(uint8_t first, uint8_t second) {
@@ -118,7 +120,7 @@ bool SerialLink::WritePortPair(uint8_t first, uint8_t second) {
   // be taken for this frame's reply, and every later reply for the one before it.
   DiscardWaitingInput();
   const uint8_t bytes[] = {first, second};
-  return WriteWhenIdle(bytes);
+  return WriteWhenIdle(bytes, true);
 }
 
 void SerialLink::DiscardWaitingInput() {
@@ -130,10 +132,14 @@ void SerialLink::DiscardWaitingInput() {
   if (got && *got > 0) Trace(false, std::span<const uint8_t>(discard).first(*got));
 }
 
-bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes) {
+bool SerialLink::WriteWhenIdle(std::span<const uint8_t> bytes, bool answered) {
   if (!port_) return false;
-  if (port_->OutputQueueLength() != size_t{0}) return false;
-  if (!port_->Write(bytes)) return false;
+  if (!outputHasLeft_ && port_->OutputQueueLength() != size_t{0}) return false;
+  outputHasLeft_ = false;
+  frameAwaitsReply_ = false;
+  // A frame's reply shows that it has left: its write does not wait for that as well.
+  if (!(answered ? port_->WriteAnswered(bytes) : port_->Write(bytes))) return false;
+  frameAwaitsReply_ = answered;
   Trace(true, bytes);
   return true;
 }

@@ -44,7 +44,11 @@ class SerialLink {
   int32_t ChangeBaudRate(int32_t baud);
   // Status 1, 17, 18 or 20.
   int32_t Flush();
-  void Close() { port_.reset(); }
+  void Close() {
+    port_.reset();
+    frameAwaitsReply_ = false;
+    outputHasLeft_ = false;
+  }
 
   bool IsOpen() const { return port_ != nullptr; }
   uint32_t PortNumber() const { return portNumber_; }
@@ -59,7 +63,9 @@ class SerialLink {
   int ReadPortByte(uint32_t timeoutMs);
   // One write request of one byte or of a two-byte frame. Refused (false) while output is still
   // pending; nothing is queued behind it and nothing is retried. A frame first discards the bytes
-  // already received: none of them can be its reply.
+  // already received: none of them can be its reply. The drive answers a frame only once it has
+  // received both bytes, so after a reply the output is known to be empty and the next write need
+  // not ask the port.
   bool WritePortByte(uint8_t value);
   bool WritePortPair(uint8_t first, uint8_t second);
 
@@ -79,7 +85,7 @@ class SerialLink {
   }
   void KeepForHook(bool sent, std::span<const uint8_t> bytes);
 
-  bool WriteWhenIdle(std::span<const uint8_t> bytes);
+  bool WriteWhenIdle(std::span<const uint8_t> bytes, bool answered);
   void DiscardWaitingInput();
 
   platform::Clock& clock_;
@@ -88,6 +94,10 @@ class SerialLink {
   uint32_t portNumber_ = 0;
   int32_t getSleepTimeMs_ = 1;
   int lastOpenError_ = 0;
+  // A frame has been written and its reply not yet read; a reply has been read since the last
+  // write.
+  bool frameAwaitsReply_ = false;
+  bool outputHasLeft_ = false;
   CommTamrixFrameHook frameHook_ = nullptr;
   void* frameHookContext_ = nullptr;
   std::vector<FrameTrace::Batch> traced_;

@@ -154,6 +154,7 @@
 #define TAMRIX_MDB_SIZE 384             /* a motor database (MDB) */
 #define TAMRIX_QRV_IMAGE_SIZE 17152     /* the image of a generation 2 QRV device */
 #define TAMRIX_QRV_INFO_SIZE 3          /* Read_QRVFPGA */
+#define TAMRIX_ENABLING_SETTINGS_SIZE 96 /* GetEnablingSettings_Tamrix: enough for any variable */
 /* Outputs of Check_QRVMDB and Write_Verify_QRVMDB: not set, and a word that could not be read. */
 #define TAMRIX_QRV_NOT_SET 99999
 #define TAMRIX_QRV_WORD_UNREAD 66000
@@ -385,6 +386,19 @@ TAMRIX_API int32_t TAMRIX_CALL GetParamEnabled_Tamrix(const char* name, int32_t 
  * alone). A null names or flags, or count < 0: 8, nothing written; count 0: 1. */
 TAMRIX_API int32_t TAMRIX_CALL GetParamsEnabled_Tamrix(const char* const* names, int32_t count,
                                                        int32_t node, int32_t* flags);
+
+/* The settings whose values decide GetParamEnabled_Tamrix's answer for name (spelt exactly): their
+ * variable names joined by ";" in the order a user is best shown them ("OpMode;SelQRVParam;
+ * SetupS2-1;FBSrc" for "KVP"), into settings, a buffer of size bytes (TAMRIX_ENABLING_SETTINGS_SIZE
+ * holds any answer); *count (unless count is null) the number of names. The text is empty and the
+ * count 0 for a variable no rule covers or whose rule looks at no setting. Besides these settings
+ * the rules look at the drive variant (link type on node 0, drive type of an offline node), and
+ * for "SelQRVParam" at the node's logic version and the firmware version text; "OpMode" is read for
+ * every name. Nothing is read from the drive. Returns 1; 8, nothing written, for a null name or
+ * settings, a name that is not a variable of the catalogue spelt exactly, or a size that cannot
+ * hold the answer and its terminator. */
+TAMRIX_API int32_t TAMRIX_CALL GetEnablingSettings_Tamrix(const char* name, char* settings,
+                                                          int32_t size, int32_t* count);
 
 /* *type 1 for a live reading (dynamic), 0 for a setting (static) or an unknown name; on the
  * network link "Command", "OpMode" and "SWEnable" are dynamic too. Returns 1; 8 for a null

@@ -6,6 +6,7 @@
 namespace platform {
 namespace {
 
+constexpr int64_t kNsPerUs = 1'000;
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr int64_t kNsPerS = 1'000'000'000;
 
@@ -27,6 +28,8 @@ void SleepUntilNs(int64_t targetNs) {
 }  // namespace
 
 uint32_t SystemClock::TickMs() { return static_cast<uint32_t>(MonotonicNs() / kNsPerMs); }
+
+uint64_t SystemClock::TickUs() { return static_cast<uint64_t>(MonotonicNs() / kNsPerUs); }
 
 void SystemClock::SleepMs(uint32_t ms) { SleepUntilNs(MonotonicNs() + int64_t{ms} * kNsPerMs); }
 

@@ -13,6 +13,11 @@ class Clock {
   // Milliseconds since an arbitrary origin; wraps at 2^32. Elapsed times are unsigned differences.
   virtual uint32_t TickMs() = 0;
 
+  // Microseconds on the same clock as TickMs(), as fine as the clock resolves (whole milliseconds
+  // unless a clock says better): TickUs() / 1000 and TickMs() agree modulo 2^32. For pacing
+  // within a run, such as the simulated drive's serial line; it need not wrap with TickMs().
+  virtual uint64_t TickUs() { return uint64_t{TickMs()} * 1000; }
+
   // Gives up the processor for about `ms` milliseconds.
   virtual void SleepMs(uint32_t ms) = 0;
 
@@ -25,6 +30,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   uint32_t TickMs() override;
+  uint64_t TickUs() override;
   void SleepMs(uint32_t ms) override;
   void WaitMs(uint32_t ms) override;
 };

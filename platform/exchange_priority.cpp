@@ -37,6 +37,9 @@ struct ThreadBoost {
   bool refused = false;
   bool raised = false;
   int niceBefore = 0;
+  // Open calls of the caller on this thread, and the nice value read in the outermost one.
+  int calls = 0;
+  std::optional<int> callersNice;
 };
 
 ThreadBoost& ThisThreadsBoost() {
@@ -44,14 +47,24 @@ ThreadBoost& ThisThreadsBoost() {
   return boost;
 }
 
+// The caller's nice value: read at the first exchange of a call and kept until the call ends.
+std::optional<int> CallersNice(ThreadBoost& boost) {
+  if (boost.callersNice) return boost.callersNice;
+  const std::optional<int> nice = ThreadNice();
+  if (boost.calls > 0) boost.callersNice = nice;
+  return nice;
+}
+
 }  // namespace
 
 void LinuxExchangePriority::Raise() {
   ThreadBoost& boost = ThisThreadsBoost();
   if (boost.refused) return;
-  const std::optional<int> before = ThreadNice();
+  const std::optional<int> before = CallersNice(boost);
   if (!before) return;
   boost.niceBefore = *before;
+  // A thread that runs at -20 already has nothing to gain, and nothing to put back.
+  if (*before <= kHighestNice) return;
   boost.raised = SetThreadNice(kHighestNice);
   boost.refused = !boost.raised;
 }
@@ -61,6 +74,14 @@ void LinuxExchangePriority::Restore() {
   if (!boost.raised) return;
   (void)SetThreadNice(boost.niceBefore);
   boost.raised = false;
+}
+
+void LinuxExchangePriority::BeginCall() { ++ThisThreadsBoost().calls; }
+
+void LinuxExchangePriority::EndCall() {
+  ThreadBoost& boost = ThisThreadsBoost();
+  if (boost.calls == 0 || --boost.calls > 0) return;
+  boost.callersNice.reset();
 }
 
 LinuxExchangePriority& TheLinuxExchangePriority() {

@@ -98,7 +98,20 @@ class LinuxSerialPort final : public SerialPort {
     return got;
   }
 
-  bool Write(std::span<const uint8_t> bytes) override {
+  bool Write(std::span<const uint8_t> bytes) override { return Queue(bytes) && Drain(); }
+
+  bool WriteAnswered(std::span<const uint8_t> bytes) override { return Queue(bytes); }
+
+  bool Drain() override {
+    while (tcdrain(fd_) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+ private:
+  // Hands every byte to the driver within the write time-out.
+  bool Queue(std::span<const uint8_t> bytes) {
     const auto deadline =
         DeadlineAfter(timeouts_.writePerByteMs, timeouts_.writeConstantMs, bytes.size());
     size_t sent = 0;
@@ -117,17 +130,9 @@ class LinuxSerialPort final : public SerialPort {
       if (ready < 0 && errno != EINTR) return false;
       if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
     }
-    return Drain();
-  }
-
-  bool Drain() override {
-    while (tcdrain(fd_) != 0) {
-      if (errno != EINTR) return false;
-    }
     return true;
   }
 
- private:
   std::optional<size_t> QueueLength(unsigned long request) const {
     int n = 0;
     if (ioctl(fd_, request, &n) != 0 || n < 0) return std::nullopt;

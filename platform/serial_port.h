@@ -60,6 +60,11 @@ class SerialPort {
   // One write request: true once every byte has left the port (drained) within the write time-out.
   virtual bool Write(std::span<const uint8_t> bytes) = 0;
 
+  // One write request of bytes the far end answers: the answer shows they have left, so the
+  // request need not wait for that. True once every byte has been handed to the port within the
+  // write time-out. A port whose writes never wait for the bytes to leave makes this Write.
+  virtual bool WriteAnswered(std::span<const uint8_t> bytes) { return Write(bytes); }
+
   // Waits until pending output has been transmitted.
   virtual bool Drain() = 0;
 };

@@ -9,6 +9,9 @@ namespace platform {
 
 uint32_t SystemClock::TickMs() { return timeGetTime(); }
 
+// The multimedia tick counts whole milliseconds.
+uint64_t SystemClock::TickUs() { return uint64_t{TickMs()} * 1000; }
+
 void SystemClock::SleepMs(uint32_t ms) { Sleep(ms); }
 
 // Sleep counts in scheduler quanta that need not line up with the tick: a sleep can end a little

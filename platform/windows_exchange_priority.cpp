@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -27,6 +28,9 @@ struct ThreadBoost {
   int depth = 0;
   bool raised = false;
   int priorityBefore = 0;
+  // Open calls of the caller on this thread, and the thread priority read in the outermost one.
+  int calls = 0;
+  std::optional<int> callersPriority;
 };
 
 ThreadBoost& ThisThreadsBoost() {
@@ -40,7 +44,8 @@ void RaiseProcess() {
   if (process.threadsInExchange++ > 0) return;
   // A class that cannot be read could not be put back: the process then stays as it is.
   const DWORD priorityClass = GetPriorityClass(GetCurrentProcess());
-  process.raised = priorityClass != 0;
+  // A process that runs in the real-time class already has nothing to gain or to put back.
+  process.raised = priorityClass != 0 && priorityClass != REALTIME_PRIORITY_CLASS;
   if (!process.raised) return;
   process.classBefore = priorityClass;
   (void)SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
@@ -54,15 +59,29 @@ void RestoreProcess() {
   process.raised = false;
 }
 
+// The caller's thread priority: read at the first exchange of a call and kept until the call
+// ends. The process's class is read at every exchange: the caller's other threads may change it
+// while this one is inside the library.
+int CallersThreadPriority(ThreadBoost& thread) {
+  if (thread.callersPriority) return *thread.callersPriority;
+  const int priority = GetThreadPriority(GetCurrentThread());
+  if (thread.calls > 0 && priority != THREAD_PRIORITY_ERROR_RETURN) {
+    thread.callersPriority = priority;
+  }
+  return priority;
+}
+
 }  // namespace
 
 void WindowsExchangePriority::Raise() {
   ThreadBoost& thread = ThisThreadsBoost();
   if (thread.depth++ > 0) return;
   RaiseProcess();
-  // A priority that cannot be read could not be put back: the thread then runs unboosted.
-  const int priority = GetThreadPriority(GetCurrentThread());
-  thread.raised = priority != THREAD_PRIORITY_ERROR_RETURN;
+  // A priority that cannot be read could not be put back: the thread then runs unboosted. One
+  // that is time-critical already has nothing to gain.
+  const int priority = CallersThreadPriority(thread);
+  thread.raised =
+      priority != THREAD_PRIORITY_ERROR_RETURN && priority != THREAD_PRIORITY_TIME_CRITICAL;
   if (!thread.raised) return;
   thread.priorityBefore = priority;
   (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
@@ -74,6 +93,14 @@ void WindowsExchangePriority::Restore() {
   if (thread.raised) (void)SetThreadPriority(GetCurrentThread(), thread.priorityBefore);
   thread.raised = false;
   RestoreProcess();
+}
+
+void WindowsExchangePriority::BeginCall() { ++ThisThreadsBoost().calls; }
+
+void WindowsExchangePriority::EndCall() {
+  ThreadBoost& thread = ThisThreadsBoost();
+  if (thread.calls == 0 || --thread.calls > 0) return;
+  thread.callersPriority.reset();
 }
 
 ExchangePriority& TheExchangePriority() {

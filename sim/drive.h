@@ -62,10 +62,16 @@ struct FrameRecord {
 struct Output {
   uint8_t byte;
   uint32_t delayMs;
+  // Sent of the drive's own accord (Drive::Send) rather than as the answer to a frame: on a
+  // paced line it goes out at the rate the drive listens at by then, an answer at the rate its
+  // frame came at.
+  bool ownAccord = false;
 };
 
 struct DriveOptions {
   uint32_t baud = 19200;  // the rate the drive listens at
+  // The line that serves the drive paces it as a real UART would (sim/wire_time.h).
+  bool wireTime = false;
 };
 
 class Drive {
@@ -99,6 +105,8 @@ class Drive {
   uint32_t ListeningBaud() const { return options_.baud; }
   // Also true at a rate a module hears besides (DriveModule::HearsBaud).
   bool LineMatches() const;
+  // Whether whatever serves the drive on a serial line paces it as the wire would.
+  bool WireTimed() const { return options_.wireTime; }
 
   // Bytes from the client; returns what the drive sends back.
   std::vector<Output> Receive(std::span<const uint8_t> bytes);
@@ -112,7 +120,7 @@ class Drive {
   // of the logic-programming channel, for instance), `delayMs` after what is being handled
   // arrived. On the byte path it follows that byte's reply, in what Receive returns; while a
   // frame from a network interface is handled (ReceiveFrame) it stays queued for TakeSent.
-  void Send(uint8_t byte, uint32_t delayMs = 0) { sent_.push_back({byte, delayMs}); }
+  void Send(uint8_t byte, uint32_t delayMs = 0) { sent_.push_back({byte, delayMs, true}); }
   // The bytes sent of the drive's own accord and not handed out yet, oldest first.
   std::vector<Output> TakeSent() { return std::exchange(sent_, {}); }
   // Whether the frame being handled came from a network interface (ReceiveFrame) rather than

@@ -35,6 +35,7 @@
 #include "sim/ringlink_server.h"
 #include "sim/serial_number.h"
 #include "sim/standard_drive.h"
+#include "sim/wire_time.h"
 
 namespace {
 
@@ -137,6 +138,13 @@ void AddDriveOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--eeprom-busy-ms", line.drive.eepromBusyMs,
                  "Busy time of an EEPROM write or erase")
       ->capture_default_str();
+  app.add_flag("--wire-time", line.drive.wireTime,
+               "Answer no sooner than a real serial line would: 11 bits a character at the line's "
+               "rate (the logic-programming channel's too), for the frame's two bytes in and the "
+               "reply out, and the drive's turnaround of " +
+                   std::to_string(sim::kReplyTurnaroundUs) +
+                   " us between them, on top of the EEPROM's busy time (the drive on the "
+                   "pseudo-terminal)");
 }
 
 void AddFaultOptions(CLI::App& app, CommandLine& line) {
@@ -238,6 +246,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     return app.exit(error);
   }
   line.serveNetwork = app.count("--ringlink") > 0;
+  if (line.serveNetwork && line.drive.wireTime) {
+    PrintError("--wire-time paces the drive on the pseudo-terminal only, not --ringlink");
+    return kBadArguments;
+  }
   if (line.serveNetwork && !line.signalAt.empty()) {
     PrintError("--signal-at serves the drive on the pseudo-terminal only, not --ringlink");
     return kBadArguments;

@@ -7,11 +7,16 @@
 // returned) has often re-timed it before the byte is read here: a byte the drive would not hear at
 // the new rate is taken at the rate the line had before, since a pseudo-terminal carries bytes,
 // not bit timings.
+//
+// A drive with DriveOptions::wireTime is answered as a real UART would answer: see
+// ScheduleOnTheWire. Without it, replies go out as soon as the drive has handled the byte (plus
+// any delay of the drive's own).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "sim/drive.h"
 
@@ -46,10 +51,14 @@ class PtyServer {
  private:
   struct Due {
     uint8_t byte;
-    uint32_t atMs;
+    uint32_t atMs;      // on the drive's millisecond tick
+    uint64_t atUs = 0;  // on its microsecond clock, when the drive is paced as the wire
   };
   void CloseTerminal();
   void ReceiveFromClient();
+  void ScheduleOnTheWire(const std::vector<Output>& outputs, uint32_t heardBaud, uint64_t readUs);
+  bool IsDue(const Due& due) const;
+  int64_t UsUntilNextReply() const;
   void SendDueReplies();
 
   Drive& drive_;
@@ -66,6 +75,10 @@ class PtyServer {
   uint32_t previousBaud_ = 0;
   bool previousOddParity_ = false;
   bool changedSinceRead_ = false;
+  // When the drive is paced as the wire: when the line from the client last delivered a byte's
+  // stop bit, and when the line to it is free again.
+  uint64_t inFreeUs_ = 0;
+  uint64_t outFreeUs_ = 0;
 };
 
 }  // namespace sim

@@ -41,9 +41,7 @@ std::unique_ptr<platform::SerialPort> SimulatedLine::Open() {
 }
 
 uint64_t SimulatedLine::CharacterUs() const {
-  const uint32_t baud = applied_ ? applied_->baud : 19200;
-  constexpr uint64_t kBitsPerCharacter = 11;
-  return (kBitsPerCharacter * 1'000'000 + baud - 1) / baud;
+  return sim::CharacterUs(applied_ ? applied_->baud : 19200);
 }
 
 bool SimulatedLine::ApplyLine(const platform::LineSettings& settings) {
@@ -82,6 +80,10 @@ bool SimulatedLine::Write(std::span<const uint8_t> bytes) {
   ++writeRequests_;
   written_.insert(written_.end(), bytes.begin(), bytes.end());
   const uint64_t character = CharacterUs();
+  if (drive_.WireTimed()) {
+    WriteWireTimed(bytes, character);
+    return true;
+  }
   clock_.AdvanceUs(character * bytes.size());  // the write returns once the bytes have left
   const uint64_t sentUs = clock_.NowUs();
   uint64_t lastUs = input_.empty() ? 0 : input_.back().arrivesUs;
@@ -92,6 +94,20 @@ bool SimulatedLine::Write(std::span<const uint8_t> bytes) {
     input_.push_back({out.byte, lastUs});
   }
   return true;
+}
+
+void SimulatedLine::WriteWireTimed(std::span<const uint8_t> bytes, uint64_t character) {
+  uint64_t lastUs = input_.empty() ? 0 : input_.back().arrivesUs;
+  for (const uint8_t& byte : bytes) {
+    clock_.AdvanceUs(character);  // this byte's stop bit has reached the drive
+    const uint64_t heardUs = clock_.NowUs();
+    for (const Output& out : drive_.Receive(std::span<const uint8_t>(&byte, 1))) {
+      const uint64_t start =
+          std::max(heardUs + kReplyTurnaroundUs + uint64_t{out.delayMs} * 1000, lastUs);
+      lastUs = start + character;
+      input_.push_back({out.byte, lastUs});
+    }
+  }
 }
 
 std::unique_ptr<platform::SerialPort> SimulatedPortOpener::Open(uint32_t comPort, int& error) {

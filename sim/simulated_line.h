@@ -1,6 +1,8 @@
 // The in-process wire between the link code and a simulated drive, on virtual time. Writing a
 // frame costs its wire time; the drive's reply arrives after its own wire time and any injected
 // delay; a read request that finds nothing lets its whole time-out pass on the virtual clock.
+// A drive with DriveOptions::wireTime hears each byte as its stop bit arrives and answers a
+// turnaround after it (sim/wire_time.h), so that an exchange costs exactly what the wire takes.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "platform/serial_port.h"
 #include "sim/drive.h"
 #include "sim/virtual_clock.h"
+#include "sim/wire_time.h"
 
 namespace sim {
 
@@ -51,6 +54,8 @@ class SimulatedLine {
   bool ApplyLine(const platform::LineSettings& settings);
   std::optional<size_t> Read(std::span<uint8_t> buffer);
   bool Write(std::span<const uint8_t> bytes);
+  // Write for a drive paced as the wire: byte by byte, each answered from when it arrived.
+  void WriteWireTimed(std::span<const uint8_t> bytes, uint64_t character);
   size_t ArrivedCount() const;
 
   Drive& drive_;

@@ -82,7 +82,7 @@ Eeprom::Image CompleteFactoryEepromImage() {
 }
 
 StandardDrive::StandardDrive(platform::Clock& clock, StandardDriveOptions options)
-    : drive_(clock, DriveOptions{options.baud}),
+    : drive_(clock, DriveOptions{options.baud, options.wireTime}),
       feedback_(drive_.Add<QrvFeedback>(clock, options.feedback)),
       eeprom_(drive_.Add<Eeprom>(
           FactoryImageWithSerial(options.serialNumber, options.completeFactoryImage),

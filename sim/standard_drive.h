@@ -42,6 +42,8 @@ struct StandardDriveOptions {
   uint8_t logicMinor = 2;
   uint8_t logicLetter = 0;
   uint32_t eepromBusyMs = 4;
+  // Replies no sooner than the serial line would carry them (DriveOptions::wireTime).
+  bool wireTime = false;
   // Every setting's cell programmed as the factory leaves it (what m7q-sim serves), instead of
   // the handful of cells the in-process tests start from.
   bool completeFactoryImage = false;

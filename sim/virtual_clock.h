@@ -13,6 +13,7 @@ class VirtualClock final : public platform::Clock {
   explicit VirtualClock(uint64_t startUs = 0) : nowUs_(startUs) {}
 
   uint32_t TickMs() override { return static_cast<uint32_t>(nowUs_ / 1000); }
+  uint64_t TickUs() override { return nowUs_; }
   void SleepMs(uint32_t ms) override { AdvanceUs(uint64_t{ms} * 1000); }
   void WaitMs(uint32_t ms) override {
     waitedMs_ += ms;

@@ -1,6 +1,9 @@
 // Exported logic-version check and the questions about one variable: does a firmware version
 // have it, is it meaningful for a node as configured, is it a setting or a live reading.
+#include <optional>
+
 #include "tamrix.h"
+#include "tamrix/catalogue/enabling_rules.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/exports.h"
 #include "tamrix/library.h"
@@ -57,6 +60,22 @@ int32_t GetParamsEnabled_Tamrix(const char* const* names, int32_t count, int32_t
         tamrix::RegisterMap::RememberedReads readOnce(Library().registers);
         return tamrix::ParameterAvailability(Library().facts)
             .GetParamsEnabled(std::span(names, size), node, std::span(flags, size));
+      },
+      status::kTransferError);
+}
+
+int32_t GetEnablingSettings_Tamrix(const char* name, char* settings, int32_t size,
+                                   int32_t* count) {
+  if (name == nullptr || settings == nullptr || size <= 0) return status::kInvalidParameter;
+  return Guarded(
+      [&] {
+        const std::optional<tamrix::DecidingSettings> deciding = tamrix::DecidingSettingsOf(name);
+        if (!deciding || deciding->text.size() >= static_cast<size_t>(size)) {
+          return status::kInvalidParameter;
+        }
+        tamrix::CopyText(settings, deciding->text);
+        if (count != nullptr) *count = deciding->count;
+        return status::kOk;
       },
       status::kTransferError);
 }

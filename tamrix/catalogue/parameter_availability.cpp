@@ -8,6 +8,7 @@
 
 #include "status/drive_status.h"
 #include "tamrix/catalogue/drive_configuration.h"
+#include "tamrix/catalogue/enabling_rules.h"
 
 namespace tamrix {
 namespace {
@@ -202,117 +203,6 @@ std::optional<size_t> ColumnForFirmware(std::string_view version) {
   return std::nullopt;
 }
 
-// Network firmware lines whose drives cannot take their motor parameters from the QRV device on
-// logic older than 4 (the firmware text without its minor number and letter).
-bool FirmwareWithoutQrvSelection(std::string_view firmware) {
-  if (firmware.size() < 2) return false;
-  const std::string_view line = firmware.substr(0, firmware.size() - 2);
-  return line == "100." || line == "102." || line == "103." || line == "104." || line == "106.";
-}
-
-// "FbType" value of the QRV feedback device; "AuxFBType" values of the EnDat 2.1 and Mitutoyo
-// auxiliary encoders; the "FBSrc" value of feedback through the option card; "CommMode" values.
-constexpr double kFbTypeQrv = 15.0;
-constexpr double kAuxFbEnDat21 = 4.0;
-constexpr double kAuxFbMitutoyo = 6.0;
-constexpr int32_t kFbSrcOptionCard = 1;
-constexpr int32_t kCommModeBySwitchS22 = 0;
-constexpr int32_t kCommModeQrv = 1;
-constexpr int32_t kCmdSrcCommandVariable = 2;
-
-// "SelQRVParam" asked about while no firmware version text has been read from the drive: the
-// error number the front end knows this answer by (error 5 reads "Sending wrong data to FPGA").
-constexpr int32_t kNoFirmwareText = drive_status::kNoFirmwareText;
-
-// Operating modes.
-constexpr int32_t kOpModeTorque = 0;
-constexpr int32_t kOpModeVelocity = 1;
-constexpr int32_t kOpModeBySwitchS21 = 2;
-constexpr int32_t kOpModePosition = 3;
-
-bool BelowPositionMode(int32_t opMode) {
-  return opMode == kOpModeTorque || opMode == kOpModeVelocity || opMode == kOpModeBySwitchS21;
-}
-
-// The enabling rules, one per group of variables that answer alike.
-enum class Rule {
-  kAntiResonance,       // ARF0, ARF1
-  kCmdInNullEnb,
-  kCommand,
-  kCommMode,
-  kQrvMotorParameter,   // motor data the drive can take from the QRV device
-  kEncoderOutput,       // EncOut, EncOutPPR
-  kGear,                // GearIn, GearOut
-  kPositionLoop,        // KPP, KVFF, PosCmdSrc, PosErrorMax
-  kKvi,
-  kKvp,
-  kQrvSelector,         // SelQRVParam
-  kQrvDevice,           // what only matters while the QRV device is in use
-  kEnDatClocks,         // EnDatNumClks, EnDatDistMT
-  kAuxFbDivisor,
-  kEnDatPpr,
-  kInSystemProgramming, // the logic update's registers
-  kAuxFeedback,         // the option card's auxiliary feedback settings and faults
-  kNeverEnabled,
-};
-
-const std::unordered_map<std::string_view, Rule>& Rules() {
-  static const auto* const rules = new std::unordered_map<std::string_view, Rule>{
-      {"ARF0", Rule::kAntiResonance},
-      {"ARF1", Rule::kAntiResonance},
-      {"CmdInNullEnb", Rule::kCmdInNullEnb},
-      {"Command", Rule::kCommand},
-      {"CommMode", Rule::kCommMode},
-      {"I2TF0", Rule::kQrvMotorParameter},
-      {"I2TTrip", Rule::kQrvMotorParameter},
-      {"ILmtMinus", Rule::kQrvMotorParameter},
-      {"ILmtPlus", Rule::kQrvMotorParameter},
-      {"KIP", Rule::kQrvMotorParameter},
-      {"DPoles", Rule::kQrvMotorParameter},
-      {"EncOut", Rule::kEncoderOutput},
-      {"EncOutPPR", Rule::kEncoderOutput},
-      {"GearIn", Rule::kGear},
-      {"GearOut", Rule::kGear},
-      {"KPP", Rule::kPositionLoop},
-      {"KVFF", Rule::kPositionLoop},
-      {"PosCmdSrc", Rule::kPositionLoop},
-      {"PosErrorMax", Rule::kPositionLoop},
-      {"KVI", Rule::kKvi},
-      {"KVP", Rule::kKvp},
-      {"SelQRVParam", Rule::kQrvSelector},
-      {"QRVSpan", Rule::kQrvDevice},
-      {"QRVExtFaults", Rule::kQrvDevice},
-      {"QRVPosMT", Rule::kQrvDevice},
-      {"QRVDiag", Rule::kQrvDevice},
-      {"EnDatNumClks", Rule::kEnDatClocks},
-      {"EnDatDistMT", Rule::kEnDatClocks},
-      {"AuxFBDivisor", Rule::kAuxFbDivisor},
-      {"EnDatPPR", Rule::kEnDatPpr},
-      {"ISPConfig", Rule::kInSystemProgramming},
-      {"ISPEnable", Rule::kInSystemProgramming},
-      {"ISPErase", Rule::kInSystemProgramming},
-      {"ISPProgram", Rule::kInSystemProgramming},
-      {"ISPVerify", Rule::kInSystemProgramming},
-      {"AuxFBType", Rule::kAuxFeedback},
-      {"FBSrc", Rule::kAuxFeedback},
-      {"AFBDivisorSrc", Rule::kAuxFeedback},
-      {"AFBEnDatEnb", Rule::kAuxFeedback},
-      {"AFBSrc", Rule::kAuxFeedback},
-      {"AFBHallsDis", Rule::kAuxFeedback},
-      {"AuxFBComAng", Rule::kAuxFeedback},
-      {"AuxFBEnDatFlt", Rule::kAuxFeedback},
-      {"AuxFBHallFlt", Rule::kAuxFeedback},
-      {"AuxFBPTCFlt", Rule::kAuxFeedback},
-      {"AuxFBSCDFlt", Rule::kAuxFeedback},
-      {"VerLW", Rule::kNeverEnabled},
-      {"AuxFBMitFlt", Rule::kNeverEnabled},
-      {"AuxFBMitAlrm", Rule::kNeverEnabled},
-      {"FAULTHISPNTR", Rule::kNeverEnabled},
-      {"FaultHistory", Rule::kNeverEnabled},
-  };
-  return *rules;
-}
-
 // Live readings whatever the link.
 const std::unordered_set<std::string_view>& DynamicNames() {
   static const auto* const names = [] {
@@ -366,42 +256,53 @@ bool IsDynamicVariable(std::string_view name, int32_t linkType) {
 }
 
 // What the rules read, from the drive on the link for node 0 and from the node's offline copy
-// and stored configuration for nodes 1-6.
-class ParameterAvailability::NodeReader {
+// and stored configuration for nodes 1-6. "OpMode" is read before any rule, and a rule asking
+// for it gets that value.
+class ParameterAvailability::NodeReader final : public EnablingReader {
  public:
   NodeReader(NodeFacts& facts, int node) : facts_(facts), node_(node) {}
 
-  bool Live() const { return node_ == 0; }
+  int32_t ReadOpMode() { return Register(EnablingSettingName(EnablingSetting::kOpMode), opMode_); }
 
-  // The drive variant: the link type for the drive on the link, the drive type of an offline
-  // node (1 serial set-up variant, 2 network variant).
-  int32_t Variant() const {
+  bool Live() const override { return node_ == 0; }
+
+  // The link type for the drive on the link, the drive type of an offline node.
+  int32_t Variant() override {
     return Live() ? facts_.LinkType() : facts_.Configuration().Node(node_).driveType;
   }
 
-  // A register's raw value.
+  int32_t Raw(EnablingSetting setting, int32_t& raw) override {
+    switch (setting) {
+      case EnablingSetting::kOpMode:
+        raw = opMode_;
+        return drive_status::kOk;
+      case EnablingSetting::kSetupS21:
+        // Setup switch S2-1: the drive's switch, or the position stored for the node.
+        if (Live()) break;
+        raw = facts_.Configuration().Node(node_).setupS21;
+        return drive_status::kOk;
+      default:
+        break;
+    }
+    return Register(EnablingSettingName(setting), raw);
+  }
+
+  int32_t Value(EnablingSetting setting, double& value) override {
+    const std::string_view name = EnablingSettingName(setting);
+    return Live() ? facts_.LiveValue(name, value) : facts_.NodeValue(name, node_, value);
+  }
+
+  bool IsLogic4() override { return facts_.IsLogic4(node_); }
+  const std::string& Firmware() override { return facts_.FirmwareVersion(); }
+
+ private:
   int32_t Register(std::string_view name, int32_t& raw) {
     return Live() ? facts_.LiveRaw(name, raw) : facts_.NodeRaw(name, node_, raw);
   }
 
-  // Setup switch S2-1: the drive's switch, or the position stored for the node.
-  int32_t SetupS21(int32_t& value) {
-    if (Live()) return facts_.LiveRaw("SetupS2-1", value);
-    value = facts_.Configuration().Node(node_).setupS21;
-    return drive_status::kOk;
-  }
-
-  // A variable's value as the user sees it (composites decoded).
-  int32_t Value(std::string_view name, double& value) {
-    return Live() ? facts_.LiveValue(name, value) : facts_.NodeValue(name, node_, value);
-  }
-
-  bool IsLogic4() { return facts_.IsLogic4(node_); }
-  const std::string& Firmware() const { return facts_.FirmwareVersion(); }
-
- private:
   NodeFacts& facts_;
   int node_;
+  int32_t opMode_ = 0;
 };
 
 int32_t ParameterAvailability::CheckLogicVersion(bool& atLeast2) {
@@ -418,196 +319,12 @@ int32_t ParameterAvailability::CheckLogicVersion(bool& atLeast2) {
 int32_t ParameterAvailability::GetParamEnabled(std::string_view name, int node, int32_t& enabled) {
   if (node < 0 || node >= kNodeCount) return drive_status::kOutOfRange;
   NodeReader reader(facts_, node);
-
-  int32_t opMode = 0;
-  if (const int32_t r = reader.Register("OpMode", opMode); r != drive_status::kOk) return r;
+  if (const int32_t r = reader.ReadOpMode(); r != drive_status::kOk) return r;
   enabled = kParamEnabled;
-
-  const auto rule = Rules().find(name);
-  if (rule == Rules().end()) return drive_status::kOk;
-
-  const int32_t variant = reader.Variant();
-  const bool serial = variant == kDriveTypeSerial;
-  const bool network = variant == kDriveTypeNetwork;
-
-  // A register read; on failure the rule ends with its status and `enabled` stays at 1.
-  int32_t result = drive_status::kOk;
-  const auto read = [&](std::string_view registerName, int32_t& raw) {
-    result = reader.Register(registerName, raw);
-    return result == drive_status::kOk;
-  };
-  const auto readS21 = [&](int32_t& value) {
-    result = reader.SetupS21(value);
-    return result == drive_status::kOk;
-  };
-  const auto readValue = [&](std::string_view variable, double& value) {
-    result = reader.Value(variable, value);
-    return result == drive_status::kOk;
-  };
-  const auto answer = [&](int32_t value) {
-    enabled = value;
-    return drive_status::kOk;
-  };
-  // Motor data taken from the QRV device when "SelQRVParam" is 1 is not the user's to set.
-  const auto unlessQrvSelected = [&]() {
-    int32_t selected = 0;
-    if (!read("SelQRVParam", selected)) return result;
-    return answer(selected != 1 ? kParamEnabled : kParamDisabled);
-  };
-  // Variables that only matter while the QRV device is in use: not with feedback through the
-  // option card, and only while commutation comes from the QRV device.
-  const auto qrvDevice = [&]() {
-    if (network) {
-      double source = 0.0;
-      if (!readValue("FBSrc", source)) return result;
-      if (source == kFbSrcOptionCard) return answer(kParamDisabled);
-    }
-    int32_t commutation = 0;
-    if (!read("CommMode", commutation)) return result;
-    if (commutation == kCommModeQrv) return answer(kParamEnabled);
-    if (commutation != kCommModeBySwitchS22) return answer(kParamDisabled);
-    // Commutation chosen by setup switch S2-2: the drive's switch; an offline node may have
-    // either position.
-    if (!reader.Live()) return answer(kParamEnabled);
-    int32_t s22 = 0;
-    if (!read("SetupS2-2", s22)) return result;
-    return answer(s22 != 0 ? kParamEnabled : kParamDisabled);
-  };
-
-  switch (rule->second) {
-    case Rule::kAntiResonance:
-      if (serial) {
-        if (opMode == kOpModeVelocity || opMode == kOpModePosition) return answer(kParamEnabled);
-        if (opMode == kOpModeBySwitchS21) {
-          int32_t s21 = 0;
-          if (!readS21(s21)) return result;
-          return answer(s21 == 0 ? kParamEnabled : kParamDisabled);
-        }
-        return answer(kParamDisabled);
-      }
-      if (network) {
-        return answer(opMode == kOpModeVelocity || opMode == kOpModeBySwitchS21 ? kParamEnabled
-                                                                                : kParamDisabled);
-      }
-      return drive_status::kNoSuchVariant;  // `enabled` stays 1
-
-    case Rule::kCmdInNullEnb:
-      return answer(network ? kParamDisabled : kParamEnabled);
-
-    case Rule::kCommand: {
-      if (!serial) return answer(kParamDisabled);
-      int32_t source = 0;
-      if (!read("CmdSrc", source)) return result;
-      return answer(source == kCmdSrcCommandVariable ? kParamEnabled : kParamDisabled);
-    }
-
-    case Rule::kCommMode: {
-      if (!network) return answer(kParamEnabled);
-      int32_t source = 0;
-      if (!read("FBSrc", source)) return result;
-      return answer(source != kFbSrcOptionCard ? kParamEnabled : kParamDisabled);
-    }
-
-    case Rule::kQrvMotorParameter: {
-      if (serial) return unlessQrvSelected();
-      if (!network) return answer(kParamDisabled);
-      int32_t source = 0;
-      if (!read("FBSrc", source)) return result;
-      return source == 0 ? unlessQrvSelected() : answer(kParamEnabled);
-    }
-
-    case Rule::kEncoderOutput: {
-      if (!serial || opMode != kOpModePosition) return answer(kParamEnabled);
-      int32_t source = 0;
-      if (!read("PosCmdSrc", source)) return result;
-      return answer(source != 0 ? kParamEnabled : kParamDisabled);
-    }
-
-    case Rule::kGear:
-      if (serial) return answer(BelowPositionMode(opMode) ? kParamDisabled : kParamEnabled);
-      return answer(network ? kParamNotApplicable : kParamDisabled);
-
-    case Rule::kPositionLoop:
-      if (serial) return answer(BelowPositionMode(opMode) ? kParamDisabled : kParamEnabled);
-      return answer(kParamDisabled);
-
-    case Rule::kKvi: {
-      if (opMode == kOpModeTorque) return answer(kParamDisabled);
-      if (!serial || opMode != kOpModeBySwitchS21) return answer(kParamEnabled);
-      int32_t s21 = 0;
-      if (!readS21(s21)) return result;
-      return answer(s21 == 0 ? kParamEnabled : kParamDisabled);
-    }
-
-    case Rule::kKvp: {
-      if (opMode == kOpModeTorque) return answer(kParamDisabled);
-      if (serial) {
-        if (opMode == kOpModeVelocity || opMode == kOpModePosition) return unlessQrvSelected();
-        if (opMode != kOpModeBySwitchS21) return answer(kParamEnabled);
-        int32_t selected = 0;
-        if (!read("SelQRVParam", selected)) return result;
-        if (selected != 0) return answer(kParamDisabled);
-        int32_t s21 = 0;
-        if (!readS21(s21)) return result;
-        return answer(s21 == 0 ? kParamEnabled : kParamDisabled);
-      }
-      if (!network) return answer(kParamDisabled);
-      int32_t source = 0;
-      if (!read("FBSrc", source)) return result;
-      return source != 0 ? answer(kParamEnabled) : unlessQrvSelected();
-    }
-
-    case Rule::kQrvSelector:
-      // Whether the drive can take its motor parameters from the QRV device at all: on logic 4
-      // when the motor's feedback is a QRV device; on older logic unless the firmware is one of
-      // the network lines without it.
-      if (reader.IsLogic4()) {
-        double feedback = 0.0;
-        if (!readValue("FbType", feedback)) return result;
-        if (feedback != kFbTypeQrv) return answer(kParamDisabled);
-      } else {
-        const std::string& firmware = reader.Firmware();
-        if (firmware.size() < 3) return kNoFirmwareText;
-        if (FirmwareWithoutQrvSelection(firmware)) return answer(kParamDisabled);
-      }
-      return qrvDevice();
-
-    case Rule::kQrvDevice:
-      return qrvDevice();
-
-    case Rule::kEnDatClocks: {
-      if (serial) return answer(kParamNotApplicable);
-      double type = 0.0;
-      if (!readValue("AuxFBType", type)) return result;
-      return answer(type == kAuxFbEnDat21 || type == kAuxFbMitutoyo ? kParamEnabled
-                                                                    : kParamDisabled);
-    }
-
-    case Rule::kAuxFbDivisor: {
-      if (serial) return answer(kParamNotApplicable);
-      double type = 0.0;
-      if (!readValue("AuxFBType", type)) return result;
-      return answer(type == kAuxFbEnDat21 ? kParamDisabled : kParamEnabled);
-    }
-
-    case Rule::kEnDatPpr: {
-      if (serial) return answer(kParamDisabled);
-      double type = 0.0;
-      if (!readValue("AuxFBType", type)) return result;
-      return answer(type == kAuxFbEnDat21 ? kParamEnabled : kParamDisabled);
-    }
-
-    case Rule::kInSystemProgramming:
-      return answer(kParamNotApplicable);
-
-    case Rule::kAuxFeedback:
-      if (serial) return answer(kParamNotApplicable);
-      return answer(network ? kParamEnabled : kParamDisabled);
-
-    case Rule::kNeverEnabled:
-      return answer(kParamDisabled);
-  }
-  return drive_status::kOk;
+  const EnablingRule* rule = FindEnablingRule(name);
+  if (rule == nullptr) return drive_status::kOk;
+  EnablingQuery query(reader, enabled);
+  return rule->decide(query);
 }
 
 int32_t ParameterAvailability::GetParamsEnabled(std::span<const char* const> names, int node,

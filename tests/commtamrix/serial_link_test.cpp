@@ -2,6 +2,7 @@
 // The product version is spelt out, an oracle independent of the version macros.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -161,6 +162,44 @@ TEST_F(SerialLinkTest, WriteIsRefusedWhileOutputIsPending) {
   EXPECT_TRUE(line.Written().empty());
   EXPECT_EQ(NowMs(), start) << "a refused write waits for no reply";
   EXPECT_EQ(value, 7u);
+}
+
+// A reply shows that the frame before it has left, so pending output can only follow a write
+// that nothing answered: after such a write, or a fresh port, the next write still asks and is
+// refused.
+TEST_F(SerialLinkTest, WriteIsRefusedWhileOutputIsPendingAfterAWriteThatNothingAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"a frame without a reply",
+       [&] {
+         drive().Inject({sim::FaultKind::kSilence, drive().ExchangeCount() + 1, 1});
+         uint32_t value = 0, reserved = 0;
+         ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 0);
+       }},
+      {"a logic-programming byte",
+       [&] {
+         uint8_t reply = 0;
+         ASSERT_EQ(SendISPByte(0x2A, &reply), 1);
+       }},
+      {"a port opened again",
+       [&] { ASSERT_EQ(world.OpenPort(19200), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenLink();
+    uint32_t value = 0, reserved = 0;
+    ASSERT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
+    c.before();
+    line.HoldOutputQueue(1);
+    const size_t written = line.Written().size();
+    EXPECT_EQ(GetVarFromFPGA(4, &value, &reserved), 3);
+    EXPECT_EQ(line.Written().size(), written);
+    line.HoldOutputQueue(0);
+    EXPECT_EQ(GetVarFromFPGA(4, &value, &reserved), 1);
+  }
 }
 
 TEST_F(SerialLinkTest, EachExchangeIsOneWriteRequestUnderTheBoost) {

@@ -51,6 +51,9 @@ TEST(SimOptions, WhatCannotBeActedOnEndsItWithAMessageOnStandardError) {
       {"--idle-timeout 5", kUsageError, "--idle-timeout requires --ringlink"},
       {"--ringlink 0 --idle-timeout 0", kUsageError,
        "--idle-timeout: the idle timeout is a number of seconds above 0, at most a day"},
+      {"--wire-time=maybe", kUsageError, "Could not convert: --wire-time = maybe"},
+      {"--ringlink 0 --wire-time", 2,
+       "m7q-sim: --wire-time paces the drive on the pseudo-terminal only, not --ringlink"},
       {"--ringlink 0 --listen 999.1.1.1", 1,
        "m7q-sim: cannot read listening address \"999.1.1.1\""},
   };
@@ -73,7 +76,7 @@ TEST(SimOptions, HelpListsTheOptionsAndServesNothing) {
   EXPECT_EQ(help.out.rfind("Simulated M7Q servo drive on a pseudo-terminal.", 0), 0u) << help.out;
   for (const char* option : {"--baud", "--eeprom-file", "--fault", "--isp-fault", "--window-file",
                              "--qrv-generation", "--verbose", "--ringlink", "--node", "--listen",
-                             "--idle-timeout"}) {
+                             "--idle-timeout", "--wire-time"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

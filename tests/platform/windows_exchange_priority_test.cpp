@@ -110,4 +110,26 @@ TEST(WindowsExchangePriorityTest, NestedAndUnpairedCallsKeepTheCallersPriorities
   EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
 }
 
+// Within one call of the library the thread priority the caller has at its first exchange is put
+// back after every exchange; the next call takes the one the caller has then. A thread that is
+// time-critical already stays so, and the class is the caller's again after each exchange.
+TEST(WindowsExchangePriorityTest, EachCallPutsBackThePriorityTheCallerHasThen) {
+  const CallersPriorities caller(NORMAL_PRIORITY_CLASS, THREAD_PRIORITY_NORMAL);
+  platform::WindowsExchangePriority priority;
+  for (const int threadPriority : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_HIGHEST,
+                                   THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_LOWEST}) {
+    SCOPED_TRACE(threadPriority);
+    ASSERT_NE(SetThreadPriority(GetCurrentThread(), threadPriority), FALSE);
+    const platform::PriorityCall call(priority);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      {
+        const platform::BoostedExchange boost(priority);
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_TIME_CRITICAL);
+      }
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), threadPriority);
+      EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    }
+  }
+}
+
 }  // namespace

@@ -838,6 +838,32 @@ std::vector<Case> AvailabilityCases() {
     EXPECT_EQ(enabled, 1);
     return r;
   });
+  struct SettingsQuery {
+    const char* what;
+    const char* name;
+    int32_t size;
+  };
+  // "Command" answers "CmdSrc", 7 bytes with its terminator.
+  const SettingsQuery settingsQueries[] = {{"null name", nullptr, TAMRIX_ENABLING_SETTINGS_SIZE},
+                                           {"long name", LongText().c_str(), 7},
+                                           {"name in other letters", "command", 7},
+                                           {"size too small", "Command", 6},
+                                           {"size 0", "Command", 0},
+                                           {"size INT_MIN", "Command", INT_MIN}};
+  for (const SettingsQuery& q : settingsQueries) {
+    t.Add(std::string("GetEnablingSettings_Tamrix ") + q.what, Is(8), [q](SimWorld&) {
+      Buffer settings(std::max<int32_t>(q.size, 1));
+      Marked<int32_t> count(-99);
+      const int32_t r = GetEnablingSettings_Tamrix(q.name, settings.data(), q.size, &count.value);
+      EXPECT_TRUE(settings.Untouched());
+      EXPECT_TRUE(count.Untouched());
+      return r;
+    });
+  }
+  t.Add("GetEnablingSettings_Tamrix null output", Is(8), [](SimWorld&) {
+    int32_t count = -99;
+    return GetEnablingSettings_Tamrix("KVP", nullptr, TAMRIX_ENABLING_SETTINGS_SIZE, &count);
+  });
   t.Add("GetParamStaticOrDynamic_Tamrix null name", Is(8), [](SimWorld&) {
     int32_t type = -99;
     return GetParamStaticOrDynamic_Tamrix(nullptr, &type);

@@ -556,10 +556,15 @@ class Steps {
   int next_ = 0;
 };
 
-TEST(ExchangePriorityOnThreads, EachThreadGetsItsOwnNiceValueBack) {
+// Whether a thread may go to nice -20, tried on a thread of its own.
+bool MayBoost() {
   bool privileged = false;
   std::thread([&] { privileged = SetOwnNice(-20); }).join();
-  if (!privileged) GTEST_SKIP() << "raising a thread to nice -20 needs root or CAP_SYS_NICE";
+  return privileged;
+}
+
+TEST(ExchangePriorityOnThreads, EachThreadGetsItsOwnNiceValueBack) {
+  if (!MayBoost()) GTEST_SKIP() << "raising a thread to nice -20 needs root or CAP_SYS_NICE";
   platform::ExchangePriority& priority = platform::TheLinuxExchangePriority();
   struct Seen {
     int start;
@@ -591,6 +596,37 @@ TEST(ExchangePriorityOnThreads, EachThreadGetsItsOwnNiceValueBack) {
     SCOPED_TRACE("a thread at nice " + std::to_string(seen->start));
     EXPECT_EQ(seen->boosted, -20);
     EXPECT_EQ(seen->after, seen->start);
+  }
+}
+
+// Within one call of the library the caller's nice value is read once, at its first exchange;
+// every exchange of the call puts it back, and the next call reads it afresh, so a caller that
+// changes its nice value between calls finds the new one kept.
+TEST(ExchangePriorityOnThreads, EachCallPutsBackTheNiceValueTheCallerHasThen) {
+  if (!MayBoost()) GTEST_SKIP() << "raising a thread to nice -20 needs root or CAP_SYS_NICE";
+  platform::ExchangePriority& priority = platform::TheLinuxExchangePriority();
+  struct Call {
+    int nice;  // the caller's, set before the call
+    std::vector<int> boosted;
+    std::vector<int> after;
+  };
+  std::vector<Call> calls{{4, {}, {}}, {7, {}, {}}, {-20, {}, {}}, {2, {}, {}}};
+  std::thread([&] {
+    for (Call& call : calls) {
+      ASSERT_TRUE(SetOwnNice(call.nice));
+      const platform::PriorityCall scope(priority);
+      for (int exchange = 0; exchange < 3; ++exchange) {
+        priority.Raise();
+        call.boosted.push_back(OwnNice());
+        priority.Restore();
+        call.after.push_back(OwnNice());
+      }
+    }
+  }).join();
+  for (const Call& call : calls) {
+    SCOPED_TRACE("a call at nice " + std::to_string(call.nice));
+    EXPECT_EQ(call.boosted, std::vector<int>(3, -20));
+    EXPECT_EQ(call.after, std::vector<int>(3, call.nice));
   }
 }
 

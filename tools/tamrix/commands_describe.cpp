@@ -1,7 +1,9 @@
 // What a variable is: its unit, range, default, choices and flags, and whether the drive uses it
 // in its present configuration, with the settings that decide it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tamrix.h>
@@ -15,34 +17,20 @@ namespace {
 
 using nlohmann::json;
 
-// The settings the library's enabling rules look at for a variable, to show a user why it is
-// disabled; besides these, the rules look at the drive's variant (serial set-up or network).
-struct EnablingSettings {
-  std::vector<const char*> variables;
-  std::vector<const char*> settings;
-};
-
-const EnablingSettings kEnablingSettings[] = {
-    {{"ARF0", "ARF1"}, {"OpMode", "SetupS2-1"}},
-    {{"Command"}, {"CmdSrc"}},
-    {{"CommMode"}, {"FBSrc"}},
-    {{"I2TF0", "I2TTrip", "ILmtMinus", "ILmtPlus", "KIP", "DPoles"}, {"SelQRVParam", "FBSrc"}},
-    {{"EncOut", "EncOutPPR"}, {"OpMode", "PosCmdSrc"}},
-    {{"GearIn", "GearOut", "KPP", "KVFF", "PosCmdSrc", "PosErrorMax"}, {"OpMode"}},
-    {{"KVI"}, {"OpMode", "SetupS2-1"}},
-    {{"KVP"}, {"OpMode", "SelQRVParam", "SetupS2-1", "FBSrc"}},
-    {{"SelQRVParam"}, {"FbType", "CommMode", "SetupS2-2", "FBSrc"}},
-    {{"QRVSpan", "QRVExtFaults", "QRVPosMT", "QRVDiag"}, {"CommMode", "SetupS2-2", "FBSrc"}},
-    {{"EnDatNumClks", "EnDatDistMT", "AuxFBDivisor", "EnDatPPR"}, {"AuxFBType"}},
-};
-
-std::vector<const char*> SettingsDeciding(const std::string& name) {
-  for (const auto& entry : kEnablingSettings) {
-    for (const char* variable : entry.variables) {
-      if (name == variable) return entry.settings;
-    }
+// The settings whose values decide the library's enabling rule for a variable, to show a user why
+// it is disabled; besides these, the rules look at the drive's variant (serial set-up or network).
+std::vector<std::string> SettingsDeciding(const std::string& name) {
+  char text[TAMRIX_ENABLING_SETTINGS_SIZE];
+  std::vector<std::string> settings;
+  if (GetEnablingSettings_Tamrix(name.c_str(), text, sizeof text, nullptr) != TAMRIX_OK) {
+    return settings;
   }
-  return {};
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = std::min(rest.find(';'), rest.size());
+    settings.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return settings;
 }
 
 }  // namespace
@@ -55,7 +43,7 @@ Enabling EnablingOf(const std::string& name, std::optional<int32_t> state, const
     enabling.reason = "not applicable to this drive variant";
     return enabling;
   }
-  for (const char* setting : SettingsDeciding(name)) {
+  for (const std::string& setting : SettingsDeciding(name)) {
     std::string shown = "?";
     try {
       const ShownValue value = ReadValue(setting, place);
@@ -64,7 +52,7 @@ Enabling EnablingOf(const std::string& name, std::optional<int32_t> state, const
     } catch (const CommandError&) {
       enabling.settings[setting] = nullptr;
     }
-    enabling.reason += (enabling.reason.empty() ? "" : ", ") + std::string(setting) + " = " + shown;
+    enabling.reason += (enabling.reason.empty() ? "" : ", ") + setting + " = " + shown;
   }
   if (enabling.state == 0) {
     enabling.reason = enabling.reason.empty() ? "not used by the drive"

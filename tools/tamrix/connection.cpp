@@ -72,6 +72,9 @@ std::string ChooseDrive(ConnectionOptions& options) {
   if ((options.server || options.controller) && !options.networkNode) {
     throw UsageError("--server and --controller go with --network");
   }
+  if (options.simWireTime && !(options.sim || options.simEeprom)) {
+    throw UsageError("--sim-wire-time goes with --sim");
+  }
   if (NamesADrive(options)) {
     CheckComPortNumber(options, "--port 0");
     return "";

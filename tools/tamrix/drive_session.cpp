@@ -60,6 +60,13 @@ void COMMTAMRIX_CALL TraceFrame(void* context, int32_t sent, const uint8_t* byte
 
 std::optional<uint32_t> gTraceStart;
 
+// The simulated drive's options besides its rate and its EEPROM file.
+std::vector<std::string> SimulatorOptions(const ConnectionOptions& options) {
+  std::vector<std::string> arguments;
+  if (options.simWireTime) arguments.push_back("--wire-time");
+  return arguments;
+}
+
 // Whether the library holds a text read from the drive (HoldDriveText).
 bool gDriveTextRead = false;
 
@@ -117,7 +124,8 @@ DriveSession::DriveSession(const ConnectionOptions& options, const std::function
     description_ = *options_.device;
   } else {
     // The simulated drive listens at the rate the link will use, as a real one set to it would.
-    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom, LineRate(options_));
+    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom, LineRate(options_),
+                                                    SimulatorOptions(options_));
     std::fprintf(stderr, "tamrix: working with a simulated drive on %s%s\n",
                  simulator_->Device().c_str(),
                  options_.simEeprom ? "" : "; nothing written to it is kept");

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "held_signals.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -10,11 +12,7 @@
 
 #include "exit_codes.h"
 #else
-#include <signal.h>
 #include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace tamrix_cli {
@@ -31,7 +29,6 @@ constexpr char kWholeWarning[] =
     "\ntamrix: this write cannot stop part-way: stopping as soon as it is finished\n";
 
 // Lock-free, for a signal handler and for the console's own thread alike.
-std::atomic<bool> gHolding{false};
 std::atomic<bool> gWholeOnly{false};
 std::atomic<int> gRequest{static_cast<int>(StopRequest::kNone)};
 std::atomic<int64_t> gFirstRequestMs{0};
@@ -46,104 +43,59 @@ int64_t NowMs() {
 #endif
 }
 
-void Say(const char* text, size_t length) {
-#ifdef _WIN32
-  std::fwrite(text, 1, length, stderr);
-  std::fflush(stderr);
-#else
-  const int savedErrno = errno;
-  (void)!write(STDERR_FILENO, text, length);
-  errno = savedErrno;
-#endif
-}
 
 // One stop request while the interruptions are held: the first asks for the next boundary with a
 // warning; another within 2 s of it for the next word; a later one counts as a first again.
-void NoteRequest() {
+void NoteRequest(int /*signal*/) {
   const int64_t now = NowMs();
   const auto request = static_cast<StopRequest>(gRequest.load());
   if (gWholeOnly) {
-    if (request == StopRequest::kNone) Say(kWholeWarning, sizeof kWholeWarning - 1);
+    if (request == StopRequest::kNone) HeldSignals::Say(kWholeWarning);
     gRequest = static_cast<int>(StopRequest::kAtVariable);
     return;
   }
   if (request == StopRequest::kAtVariable && now - gFirstRequestMs.load() <= kSecondRequestMs) {
     gRequest = static_cast<int>(StopRequest::kAtWord);
-    Say(kSecondWarning, sizeof kSecondWarning - 1);
+    HeldSignals::Say(kSecondWarning);
     return;
   }
   if (request == StopRequest::kAtWord) return;
   gRequest = static_cast<int>(StopRequest::kAtVariable);
   gFirstRequestMs = now;
-  Say(kFirstWarning, sizeof kFirstWarning - 1);
+  HeldSignals::Say(kFirstWarning);
+}
+
+// Clears what an earlier hold noted, before the handlers go in.
+HeldSignals::Policy StartHolding(bool stopsBetweenValues) {
+  gRequest = static_cast<int>(StopRequest::kNone);
+  gWholeOnly = !stopsBetweenValues;
+  return NoteRequest;
 }
 
 #ifdef _WIN32
-// Runs on a thread of its own that the console starts. Outside a held write the process ends
-// there and then: the main thread may be inside a library call waiting on the port, and the
-// system closes the port's handle as the process goes. The library's own shutdown, which would
-// wait for that call, does not run. During a held write the request is only noted; the write
-// stops at its next boundary on the main thread.
+// Runs on a thread of its own that the console starts. The process ends there and then: the main
+// thread may be inside a library call waiting on the port, and the system closes the port's
+// handle as the process goes. The library's own shutdown, which would wait for that call, does
+// not run. During a held write the handler of HeldSignals answers first.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (gHolding) {
-    NoteRequest();
-    return TRUE;
-  }
   std::fputs("\ntamrix: interrupted\n", stderr);
   std::fflush(stderr);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(ToInt(ExitCode::kInterrupted)));
   return TRUE;
 }
-#else
-constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gBefore[3];
-bool gReplaced[3] = {};
-
-void OnHeldSignal(int /*number*/) { NoteRequest(); }
 #endif
 
 }  // namespace
 
 #ifdef _WIN32
 void EndOnInterruption() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
-
-HeldInterruptions::HeldInterruptions(bool stopsBetweenValues) {
-  gRequest = static_cast<int>(StopRequest::kNone);
-  gWholeOnly = !stopsBetweenValues;
-  gHolding = true;
-}
-
-HeldInterruptions::~HeldInterruptions() { gHolding = false; }
 #else
 void EndOnInterruption() {}
-
-// A stop signal that the tool was started with ignored stays ignored.
-HeldInterruptions::HeldInterruptions(bool stopsBetweenValues) {
-  gRequest = static_cast<int>(StopRequest::kNone);
-  gWholeOnly = !stopsBetweenValues;
-  gHolding = true;
-  for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
-    gReplaced[i] = false;
-    if (sigaction(kHeldSignals[i], nullptr, &gBefore[i]) != 0 ||
-        gBefore[i].sa_handler == SIG_IGN) {
-      continue;
-    }
-    struct sigaction held {};
-    held.sa_handler = OnHeldSignal;
-    held.sa_flags = SA_RESTART;
-    sigemptyset(&held.sa_mask);
-    gReplaced[i] = sigaction(kHeldSignals[i], &held, nullptr) == 0;
-  }
-}
-
-HeldInterruptions::~HeldInterruptions() {
-  for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
-    if (gReplaced[i]) sigaction(kHeldSignals[i], &gBefore[i], nullptr);
-  }
-  gHolding = false;
-}
 #endif
+
+HeldInterruptions::HeldInterruptions(bool stopsBetweenValues)
+    : signals_(StartHolding(stopsBetweenValues)) {}
 
 StopRequest HeldInterruptions::Requested() { return static_cast<StopRequest>(gRequest.load()); }
 

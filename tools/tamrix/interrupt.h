@@ -9,6 +9,8 @@
 // value is half written (held_write.h). SIGKILL cannot be held.
 #pragma once
 
+#include "held_signals.h"
+
 namespace tamrix_cli {
 
 // Installs what ends the tool on an interruption; called once, at the start.
@@ -21,17 +23,17 @@ enum class StopRequest {
   kAtWord,      // a second request within 2 s of the first: at the next word that ends a value
 };
 
-// While one lives, the stop requests are noted instead of ending the tool; the previous handling
-// comes back when it goes. Not nested. stopsBetweenValues: the write can stop between two values
-// (and at a word on a second request); otherwise it is always finished, and the warning says so.
+// While one lives, the stop requests are noted instead of ending the tool (held_signals.h).
+// stopsBetweenValues: the write can stop between two values (and at a word on a second request);
+// otherwise it is always finished, and the warning says so.
 class HeldInterruptions {
  public:
   explicit HeldInterruptions(bool stopsBetweenValues);
-  ~HeldInterruptions();
-  HeldInterruptions(const HeldInterruptions&) = delete;
-  HeldInterruptions& operator=(const HeldInterruptions&) = delete;
 
   static StopRequest Requested();
+
+ private:
+  HeldSignals signals_;
 };
 
 }  // namespace tamrix_cli

@@ -6,23 +6,22 @@
 //    the library's progress report, which comes after each block the drive has acknowledged, and
 //    ends the tool there after saying what state the drive is in;
 //  - a third ends the tool at once, with the note given to the constructor.
-// An interruption the tool was started with ignored stays ignored. The tool ends as an
-// interruption ends it elsewhere (interrupt.h): on Linux by the signal, through the handlers it
-// had before (the simulated drive it started is stopped on the way), on Windows with status 130.
+// The tool ends as an interruption ends it elsewhere (interrupt.h): on Linux by the signal,
+// through the handlers it had before (the simulated drive it started is stopped on the way), on
+// Windows with status 130.
 #pragma once
 
 #include <string>
+
+#include "held_signals.h"
 
 namespace tamrix_cli {
 
 class LogicUpdateHold {
  public:
   // atOnce: what the tool says when a third interruption ends it without waiting for a step.
+  // The handling from before comes back when it goes (held_signals.h).
   explicit LogicUpdateHold(std::string atOnce);
-  // Puts back what the tool did on an interruption before.
-  ~LogicUpdateHold();
-  LogicUpdateHold(const LogicUpdateHold&) = delete;
-  LogicUpdateHold& operator=(const LogicUpdateHold&) = delete;
 
   // Whether a second interruption has come.
   bool StopRequested() const;
@@ -33,6 +32,9 @@ class LogicUpdateHold {
       "\ntamrix: the logic update must not be interrupted; press Ctrl-C again to abort anyway\n";
   static constexpr const char* kStopping =
       "\ntamrix: stopping the logic update after the block in progress\n";
+
+ private:
+  HeldSignals signals_;
 };
 
 }  // namespace tamrix_cli

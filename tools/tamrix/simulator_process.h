@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamrix_cli {
 
 class SimulatorProcess {
  public:
   // Starts the simulator (TAMRIX_SIM, else the m7q-sim beside this program) listening at `baud`,
-  // with its EEPROM in eepromFile when one is given; a LinkError when it does not start.
-  SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud);
+  // with its EEPROM in eepromFile when one is given and the further m7q-sim `options`; a
+  // LinkError when it does not start.
+  SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud,
+                   const std::vector<std::string>& options);
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
