@@ -132,20 +132,17 @@ int32_t Identify() {
   return status;
 }
 
-// The library calls of `tamrix info` and `tamrix list` (tools/tamrix/commands.cpp), copied here
-// call for call because the tool's commands open their drive through a session of their own
-// (port, simulator process, output) that this in-process drive cannot stand behind. Opening the
-// session: the port, node 0, model, units and the firmware version text.
-int32_t OpenToolSession(std::string* firmwareText = nullptr) {
-  int32_t status = UsePort(SimWorld::kComPort, 19200, 1, 0, 0, nullptr);
-  if (status == 1) status = SetNode_Tamrix(0);
-  int32_t model = 0, units = 0;
-  if (status == 1) status = GetModelOnline_Tamrix(&model);
-  if (status == 1) status = GetModeOnline_Tamrix(&units);
+// The library calls of the tool's verbs (tools/tamrix/commands*.cpp), copied here call for call
+// because the tool's commands open their drive through a session of their own (port, simulator
+// process, output) that this in-process drive cannot stand behind. Each session reads only what
+// its verb needs.
+int32_t OpenPort() { return UsePort(SimWorld::kComPort, 19200, 1, 0, 0, nullptr); }
+
+// The logic version text; none on logic below 3.
+std::string LogicText() {
   char firmware[TAMRIX_STRING_SIZE] = {};
-  (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);  // none on logic below 3
-  if (firmwareText != nullptr) *firmwareText = firmware;
-  return status;
+  (void)GetStringOnline_Tamrix("VerLW", nullptr, firmware);
+  return firmware;
 }
 
 // A value's choice text, as the tool shows an enumerated value.
@@ -155,24 +152,31 @@ void ChoiceText(const char* name, double value) {
 }
 
 int32_t ToolInfo() {
-  int32_t status = OpenToolSession();
+  int32_t status = OpenPort();
+  int32_t model = 0;
+  if (status == 1) status = GetModelOnline_Tamrix(&model);
+  if (status == 1) (void)LogicText();
   int32_t driveType = 0;
   if (status == 1) status = GetDriveType_Tamrix(&driveType);
-  double opMode = 0, fault = 0;
+  double opMode = 0, setupS21 = 0, fault = 0;
   if (status == 1) status = GetVariableOnline_Tamrix("OpMode", &opMode);
   if (status == 1) ChoiceText("OpMode", opMode);
+  if (status == 1) status = GetVariableOnline_Tamrix("SetupS2-1", &setupS21);
   if (status == 1) status = GetVariableOnline_Tamrix("FaultCode", &fault);
   if (status == 1) ChoiceText("FaultCode", fault);
   char serial[TAMRIX_STRING_SIZE] = {};
   if (status == 1) status = GetStringOnline_Tamrix("SerialNum", nullptr, serial);
-  if (status == 1) ChoiceText("Model", 31);
+  if (status == 1) ChoiceText("Model", model);
   ClosePort();
   return status;
 }
 
 int32_t ToolList() {
-  std::string firmware;
-  int32_t status = OpenToolSession(&firmware);
+  int32_t status = OpenPort();
+  int32_t model = 0, units = 0;
+  if (status == 1) status = GetModelOnline_Tamrix(&model);
+  if (status == 1) status = GetModeOnline_Tamrix(&units);
+  const std::string firmware = status == 1 ? LogicText() : "";
   double logicVersion = 0;
   if (status == 1) status = GetVariableOnline_Tamrix("LogicVer", &logicVersion);
   std::vector<std::string> names;
@@ -182,9 +186,16 @@ int32_t ToolList() {
   }
   std::vector<const char*> texts;
   for (const auto& name : names) texts.push_back(name.c_str());
+  const auto count = int32_t(texts.size());
   std::vector<int32_t> flags(names.size(), 0);
+  if (status == 1) status = GetParamsEnabled_Tamrix(texts.data(), count, 0, flags.data());
+  std::vector<int32_t> datatypes(names.size()), statuses(names.size());
+  std::vector<double> mins(names.size()), maxs(names.size()), defs(names.size());
+  std::vector<char> unitTexts(names.size() * TAMRIX_UNIT_SIZE);
+  // The tool lists a variable whatever its properties answer (99 without a unit text).
   if (status == 1) {
-    status = GetParamsEnabled_Tamrix(texts.data(), int32_t(texts.size()), 0, flags.data());
+    (void)GetProps_Tamrix(texts.data(), count, datatypes.data(), mins.data(), maxs.data(),
+                          defs.data(), unitTexts.data(), TAMRIX_UNIT_SIZE, statuses.data());
   }
   for (size_t i = 0; status == 1 && i < names.size(); ++i) {
     bool flag = false;
@@ -195,11 +206,30 @@ int32_t ToolList() {
     int32_t dynamic = 0;
     GetParamStaticOrDynamic_Tamrix(texts[i], &dynamic);
     ParamSupportedByVersion_Tamrix(texts[i], firmware.c_str(), int32_t(logicVersion), &flag);
-    int32_t datatype = 0;
-    double min = 0, max = 0, def = 0;
+  }
+  ClosePort();
+  return status;
+}
+
+// `tamrix params save FILE`.
+int32_t ToolParamsSave(const std::string& file) {
+  int32_t status = OpenPort();
+  if (status == 1) (void)LogicText();
+  if (status == 1) status = RDFromDriveUser_Tamrix();
+  if (status == 1) status = WRToFileUser_Tamrix(file.c_str());
+  ClosePort();
+  return status;
+}
+
+// `tamrix motor show`: the fields loaded, then each formatted with its unit.
+int32_t ToolMotorShow() {
+  int32_t status = OpenPort();
+  if (status == 1) status = LoadShowData_QRVMDB();
+  for (const char* field : {"MNum", "MPoles", "Kt", "RLim"}) {
+    char text[TAMRIX_MOTOR_TEXT_SIZE] = {};
     char unit[TAMRIX_UNIT_SIZE] = {};
-    // The tool lists a variable whatever its properties answer (99 without a unit text).
-    (void)GetProp_Tamrix(texts[i], &datatype, &min, &max, &def, unit);
+    if (status == 1) status = GetMotorData_QRVMDB(field, text);
+    GetDataUnit_QRVMDB(field, unit);
   }
   ClosePort();
   return status;
@@ -297,6 +327,16 @@ std::vector<Row> RunOperations(const testing_support::ScratchDirectory& scratch)
   {
     SimWorld rig(standard);
     rows.push_back({"tamrix list", Observe(rig, ToolList), rules.List(), ""});
+  }
+  {
+    SimWorld rig(standard);
+    const std::string file = scratch.Write("saved.txt", "");
+    rows.push_back({"tamrix params save",
+                    Observe(rig, [&] { return ToolParamsSave(file); }), rules.ParamsSave(), ""});
+  }
+  {
+    SimWorld rig(standard);
+    rows.push_back({"tamrix motor show", Observe(rig, ToolMotorShow), rules.MotorShow(), ""});
   }
   {
     SimWorld rig(standard);

@@ -227,13 +227,17 @@ Cost ProtocolRules::Identify() {
   return Take();
 }
 
-// The units that identification derived do not tell the operating mode itself (modes 1 and 3
-// both give velocity), so it is read as a value; the fault code is a status register, one sample.
+// What info shows: the model, the version text, the operating mode with S2-1 for the units
+// (modes 1 and 3 both give velocity, so the mode is read as itself), the fault code (a status
+// register, one sample) and the serial number. Nothing is converted: no node selection, no units
+// for the library.
 Cost ProtocolRules::Info() {
-  OpenSession();
-  GetSerialNumber();
+  GetModelOnline();
+  GetVersionText();
   ReadVariableOnline("OpMode");
+  ReadRegister("SetupS2-1");
   ReadVariableOnline("FaultCode");
+  GetSerialNumber();
   return Take();
 }
 
@@ -273,47 +277,82 @@ void ProtocolRules::EnabledStates() {
   }
 }
 
-// GetProp_Tamrix on node 0: the current limits take the logic version first; CmdSrc is read (and
-// a 3 written back as 2); CmdGain and CmdOffset take the command source and both present values;
-// the conversion of the minimum, the maximum and the default each consult the drive where the
-// conversion does; and every query that gets that far reads CmdSrc once more for the unit text.
-void ProtocolRules::PropertiesOnline(const DriveVariable& v) {
-  const std::string_view name = v.name;
-  const int code = v.conversionCode;
-  if (IsCurrentLimit(name)) {
-    ReadRegister("LogicVer");
-  } else if (name == "CmdSrc") {
-    ReadRegister("CmdSrc");
-    if (facts_.cmdSrc == 3) WriteVariableOnline("CmdSrc");
-  } else if (name == "CmdGain" || name == "CmdOffset") {
-    ReadRegister("CmdSrc");
-    ReadVariableOnline("CmdGain");
-    ReadVariableOnline("CmdOffset");
+// The properties of every catalogue variable on node 0, asked at once: each register an answer
+// depends on is read once. The unit texts and "CmdSrc" (a retired 3 is written back as 2) go by
+// the command source; the current limits and the conversions whose format changed by the logic
+// version; "CmdGain" and "CmdOffset" by the command pair; "DeadBand"'s conversion by the logic's
+// major version in the memory window.
+void ProtocolRules::PropertiesAtOnce() {
+  std::vector<std::string_view> read;
+  const auto need = [&](std::string_view name) {
+    if (std::find(read.begin(), read.end(), name) != read.end()) return;
+    read.push_back(name);
+    if (name == "window 511") {
+      ReadMtrByte();
+    } else {
+      ReadRegister(name);
+    }
+  };
+  for (const auto& v : kVariables) {
+    const std::string_view name = v.name;
+    const int code = v.conversionCode;
+    if (IsCurrentLimit(name) || VersionDependent(code)) need("LogicVer");
+    if (name == "CmdSrc") {
+      need("CmdSrc");
+      if (facts_.cmdSrc == 3) WriteVariableOnline("CmdSrc");
+    }
+    if (code == 601 || code == 602) {
+      for (const char* part : {"CmdSrc", "PWMMinus", "PWMPlus"}) need(part);
+    }
+    if (code == 14) need("window 511");
+    // Every answer with properties has a unit text; those without a rule (no register entry, no
+    // properties for the code) have nothing to read anyway.
+    if (v.bytes != 0 || code == 3 || code >= 600) need("CmdSrc");
   }
-  const bool hasEntry = v.bytes != 0;
-  const bool converted = (code >= 10 && code <= 599) || code == 603 || code == 604 || code == 752;
-  if (IsCurrentLimit(name)) {
-    // The version just read decides; 43 and 44 do not consult the drive again.
-  } else if (code <= 2) {
-    if (!hasEntry) return;  // no register entry: 8
-  } else if (converted) {
-    if (!hasEntry) return;
-    for (int value = 0; value < 3; ++value) ConversionReads(code);
-  } else if (code == 751) {
-    for (int value = 0; value < 3; ++value) ConversionReads(51);
-  } else if (code != 3 && code != 601 && code != 602 && code != 701) {
-    return;  // no properties for this code: 21
-  }
-  ReadRegister("CmdSrc");  // the unit text
 }
 
+// The support column and the NV columns go by the logic version and its text; the properties'
+// conversions by the drive's model and units. Each of the three queries reads what it needs
+// once: they are separate operations, between which the drive may change.
 Cost ProtocolRules::List() {
-  OpenSession();
-  // The logic version, once for every row: the firmware support column and whether a variable
-  // is in the user or manufacturer NV set (which holds the variables of that logic) go by it.
+  GetModelOnline();
+  GetModeOnline();
+  GetVersionText();
   ReadVariableOnline("LogicVer");
   EnabledStates();
-  for (const auto& v : kVariables) PropertiesOnline(v);
+  PropertiesAtOnce();
+  return Take();
+}
+
+// A user file of node 0's copy: each line takes the variable's offline value, which reaches the
+// drive only where the conversion consults it. Values of the other drive variant are left out.
+void ProtocolRules::UserFileFromNode0() {
+  for (const auto& v : kVariables) {
+    const int code = v.conversionCode;
+    if (!InUserFileSet(v)) continue;
+    if (code == 243 && facts_.driveType != 2) continue;
+    if ((code == 34 || code == 242) && facts_.driveType != 1) continue;
+    if (code == 3 && facts_.driveType != 2) continue;
+    OfflineGet(v);
+  }
+}
+
+// The transfer reads the model and the units into node 0 itself; the version text narrows the
+// file to the firmware's variables.
+Cost ProtocolRules::ParamsSave() {
+  GetVersionText();
+  Cost total = ReadUserSetFromRegisters();
+  UserFileFromNode0();
+  const Cost file = Take();
+  total.exchanges += file.exchanges;
+  total.waitMs += file.waitMs;
+  return total;
+}
+
+// The motor database's fields, one low window read per byte: eleven two-byte numbers, the
+// sixteen characters of the motor number and eight single bytes.
+Cost ProtocolRules::MotorShow() {
+  for (int i = 0; i < 11 * 2 + 16 + 8; ++i) ReadMtrByteLow();
   return Take();
 }
 

@@ -84,11 +84,13 @@ class ProtocolRules {
 
   // Open the port, select node 0, read model, units, logic version text and serial number.
   Cost Identify();
-  // `tamrix info`: the session opened, the operating mode, the fault code and the serial number.
+  // The verbs of the tamrix tool, as frame_minimum.md derives them: `tamrix info`, `tamrix list`,
+  // `tamrix params save` (the user set from the registers into a file), `tamrix motor show`;
+  // `tamrix motor save` is ReadMotorDatabase.
   Cost Info();
-  // `tamrix list`: the session opened (no serial number), the logic version, whether each variable is enabled
-  // (one query for all of them) and each variable's properties with its unit.
   Cost List();
+  Cost ParamsSave();
+  Cost MotorShow();
   // RDFromDriveUser_Tamrix.
   Cost ReadUserSetFromRegisters();
   // RDFromNVUser_Tamrix.
@@ -151,11 +153,13 @@ class ProtocolRules {
   void GetModeOnline();
   void GetVersionText();
   void GetSerialNumber();
-  // Opening a session of the tool: node 0 selected, model, units and the logic version text.
+  // Opening the port as a front end does it: node 0 selected, model, units and the logic version
+  // text.
   void OpenSession();
   void EnabledStates();
-  void PropertiesOnline(const DriveVariable& v);
+  void PropertiesAtOnce();
   void OfflineGet(const DriveVariable& v);
+  void UserFileFromNode0();
   // Feedback device.
   void EnterDiagnostics();
   void LeaveDiagnostics();

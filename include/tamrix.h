@@ -249,6 +249,23 @@ TAMRIX_API int32_t TAMRIX_CALL PutVariable_Tamrix(const char* varname, double va
 TAMRIX_API int32_t TAMRIX_CALL GetProp_Tamrix(const char* varname, int32_t* datatype, double* min,
                                   double* max, double* def, char* unit);
 
+/* GetProp_Tamrix for count names at once, on the current node: statuses[i] receives what
+ * GetProp_Tamrix(names[i], &datatypes[i], &mins[i], &maxs[i], &defs[i], unit) returns, and the
+ * outputs at i hold what that call would leave there (written, or left as the caller set them),
+ * the unit text at units + i * unitSize. The names are answered in their order, each as that call
+ * would answer it after the ones before. On node 0 each drive register the answers depend on (the
+ * command source, the logic version, the command pair, the logic version byte of the motor-data
+ * window) is read once per call rather than once per name, and a read that fails is not tried
+ * again for a later name; nodes 1-6 read nothing from the drive. names, the four value arrays and
+ * statuses hold count entries; units (may be null) count * unitSize bytes; none is kept. Returns
+ * 1 when every name gave 1, else the first other status in the order of names. A null names,
+ * datatypes, mins, maxs, defs or statuses, count < 0, or units with unitSize below
+ * TAMRIX_UNIT_SIZE: 8, nothing written; count 0: 1. */
+TAMRIX_API int32_t TAMRIX_CALL GetProps_Tamrix(const char* const* names, int32_t count,
+                                               int32_t* datatypes, double* mins, double* maxs,
+                                               double* defs, char* units, int32_t unitSize,
+                                               int32_t* statuses);
+
 /* ---- Online access: the drive on the link, in engineering units ----------------------------
  * The drive's own model and command units (GetModelOnline_Tamrix, GetModeOnline_Tamrix) select
  * the conversions. Status 1, or 8 unknown name (also "SerialNum"/"VerLW" through the numeric

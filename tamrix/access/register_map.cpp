@@ -555,7 +555,26 @@ int32_t RegisterMap::ReadWindowByte(uint32_t address, bool keepBank, uint8_t& by
 
 int32_t RegisterMap::ReadMtrByte(uint32_t address, uint8_t& byte) {
   if (address >= kWindowSize) return status::kWindowAddress;
-  return ReadWindowByte(address, true, byte);
+  if (!rememberedReads_) return ReadWindowByte(address, true, byte);
+  // Within a span a window byte (the logic's version among them) stands as first read, under a
+  // key no register's upper-cased name can take. The window's writes change its address
+  // registers alone (the bank put back, the low address left): what was read of any other
+  // register stands.
+  const std::string key = "window " + std::to_string(address);
+  if (const auto known = rememberedReads_->find(key); known != rememberedReads_->end()) {
+    if (known->second.status == status::kOk) byte = static_cast<uint8_t>(known->second.value);
+    return known->second.status;
+  }
+  auto before = std::move(*rememberedReads_);
+  uint8_t value = 0;
+  const int32_t result = ReadWindowByte(address, true, value);
+  if (!rememberedReads_) return result;
+  before.erase(Key("MTRAddress"));
+  before.erase(Key("MTRData"));
+  rememberedReads_->merge(before);  // a reading made meanwhile is the newer one
+  rememberedReads_->insert_or_assign(key, Reading{result, value});
+  if (result == status::kOk) byte = value;
+  return result;
 }
 
 int32_t RegisterMap::ReadMtrByteLow(uint32_t address, uint8_t& byte) {

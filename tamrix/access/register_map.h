@@ -83,7 +83,9 @@ class RegisterMap {
   // For the life of one of these, each register is read from the drive once: a batch of
   // questions about a configuration that does not change meanwhile (which variables are enabled)
   // costs one reading of every register the answers depend on, not one per question. Any FPGA
-  // write through the map forgets what was read. Spans do not nest: an inner one adds nothing.
+  // write through the map forgets the registers read; a byte of the motor-data window read in
+  // the span stays known to its end, and its reading forgets only the window's own registers.
+  // Spans do not nest: an inner one adds nothing.
   class RememberedReads {
    public:
     explicit RememberedReads(RegisterMap& registers);

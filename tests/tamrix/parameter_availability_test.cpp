@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commtamrix/network_transport.h"
@@ -923,6 +925,225 @@ TEST_F(ParameterAvailabilityTest, BatchOnOfflineNodesNeverTalksToTheDrive) {
     EXPECT_EQ(AllAtOnce(names, node).status, 1);
     EXPECT_TRUE(Frames().empty());
   }
+}
+
+// ---- Properties of many names at once ---------------------------------------------------------
+
+// What the property exports leave in the caller's buffers, each output set to a mark first.
+struct PropertyAnswers {
+  int32_t status = 0;
+  std::vector<int32_t> statuses, datatypes;
+  std::vector<double> mins, maxs, defs;
+  std::vector<std::string> units;
+  bool operator==(const PropertyAnswers&) const = default;
+
+  explicit PropertyAnswers(size_t count)
+      : statuses(count, 42), datatypes(count, 42), mins(count, -7.5), maxs(count, -7.5),
+        defs(count, -7.5), units(count, "unchanged") {}
+};
+
+std::ostream& operator<<(std::ostream& out, const PropertyAnswers& a) {
+  out << "status " << a.status << ':';
+  for (size_t i = 0; i < a.statuses.size(); ++i) {
+    out << " [" << a.statuses[i] << ' ' << a.datatypes[i] << ' ' << a.mins[i] << ' ' << a.maxs[i]
+        << ' ' << a.defs[i] << " '" << a.units[i] << "']";
+  }
+  return out;
+}
+
+PropertyAnswers PropertiesOneByOne(const std::vector<std::string>& names) {
+  PropertyAnswers answers(names.size());
+  answers.status = 1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    char unit[TAMRIX_UNIT_SIZE] = "unchanged";
+    answers.statuses[i] = GetProp_Tamrix(names[i].c_str(), &answers.datatypes[i], &answers.mins[i],
+                                         &answers.maxs[i], &answers.defs[i], unit);
+    answers.units[i] = unit;
+    if (answers.status == 1) answers.status = answers.statuses[i];
+  }
+  return answers;
+}
+
+PropertyAnswers PropertiesAtOnce(const std::vector<std::string>& names) {
+  PropertyAnswers answers(names.size());
+  std::vector<char> units(names.size() * TAMRIX_UNIT_SIZE);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::strcpy(&units[i * TAMRIX_UNIT_SIZE], "unchanged");
+  }
+  const std::vector<const char*> pointers = Pointers(names);
+  answers.status = GetProps_Tamrix(pointers.data(), static_cast<int32_t>(names.size()),
+                                   answers.datatypes.data(), answers.mins.data(),
+                                   answers.maxs.data(), answers.defs.data(), units.data(),
+                                   TAMRIX_UNIT_SIZE, answers.statuses.data());
+  for (size_t i = 0; i < names.size(); ++i) answers.units[i] = &units[i * TAMRIX_UNIT_SIZE];
+  return answers;
+}
+
+// A property state: the enabling rules' states, and what only the properties turn on: a drive
+// left on the retired command source 3 (put right by the first question about "CmdSrc", so a
+// later name sees 2) and the logic version byte of the memory window ("DeadBand" is narrow on a
+// major version below 3).
+struct PropertyState {
+  NodeSetup setup;
+  int commandSource = -1;   // on the drive only; -1: the setup's
+  int windowMajor = 4;
+};
+
+class PropertiesBatchTest : public ParameterAvailabilityTest {
+ protected:
+  // The state on `where`, with node `node` current and, for the drive, its model and units read
+  // as a tool reads them when it opens the drive.
+  void Prepare(Where where, int node, const PropertyState& state) {
+    Connect(where, node);
+    Apply(where, node, state.setup);
+    if (IsOnline(where)) {
+      if (state.commandSource >= 0) SetField(true, 0, kCmdSrc, state.commandSource);
+      standard.window().SetByte(511, static_cast<uint8_t>(state.windowMajor));
+      int32_t model = 0, units = 0;
+      (void)GetModelOnline_Tamrix(&model);
+      (void)GetModeOnline_Tamrix(&units);
+    }
+    ASSERT_EQ(SetNode_Tamrix(node), 1);
+    // "DeadBand"'s range is the one of the layout in force when it is asked for, which the
+    // previous question about it may have switched: each run starts from the table's.
+    registers().SetDeadBandLayout(tamrix::kDeadBandNarrow);
+  }
+};
+
+std::vector<PropertyState> PropertyStates() {
+  std::vector<PropertyState> states;
+  for (const NodeSetup& setup : ManyStates()) states.push_back({setup});
+  states.push_back({{}, 3});
+  states.push_back({{.opMode = 0}, 3});
+  states.push_back({{}, -1, 2});
+  states.push_back({{.opMode = 0, .logic = 2, .firmware = "2.1A"}, 3, 2});
+  return states;
+}
+
+TEST_F(PropertiesBatchTest, AnswersAsTheSingleNameExportInEveryState) {
+  const std::vector<std::string> names = BatchNames();
+  const std::vector<PropertyState> states = PropertyStates();
+  std::set<PropertyAnswers, bool (*)(const PropertyAnswers&, const PropertyAnswers&)> distinct(
+      [](const PropertyAnswers& a, const PropertyAnswers& b) {
+        return std::tie(a.datatypes, a.mins, a.maxs, a.defs, a.units) <
+               std::tie(b.datatypes, b.mins, b.maxs, b.defs, b.units);
+      });
+  std::set<int32_t> statuses;
+  for (Where where : kEverywhere) {
+    for (size_t k = 0; k < states.size(); ++k) {
+      if (!IsOnline(where) && states[k].commandSource >= 0) continue;  // a drive's state only
+      const int node = IsOnline(where) ? 0 : static_cast<int>(k % 6) + 1;
+      SCOPED_TRACE(testing::Message() << "state " << k << " on " << Describe(where) << ", node "
+                                      << node);
+      Prepare(where, node, states[k]);
+      const PropertyAnswers expected = PropertiesOneByOne(names);
+      // The questions change the drive (a retired command source) and the layouts: the same start.
+      Prepare(where, node, states[k]);
+      EXPECT_EQ(PropertiesAtOnce(names), expected);
+      distinct.insert(expected);
+      statuses.insert(expected.statuses.begin(), expected.statuses.end());
+    }
+  }
+  // The states do reach the answers: many different tables, unknown names among them.
+  EXPECT_GT(distinct.size(), 10u);
+  EXPECT_TRUE(statuses.contains(8));
+}
+
+TEST_F(PropertiesBatchTest, ADriveThatDoesNotAnswerGivesTheSameAnswersOnce) {
+  const std::vector<std::string> names = BatchNames();
+  Prepare(Where::kDriveOnSerial, 0, {});
+  drive().Inject({.kind = sim::FaultKind::kSilence, .fromExchange = drive().ExchangeCount() + 1});
+  const PropertyAnswers expected = PropertiesOneByOne(names);
+  EXPECT_NE(expected.status, 1);
+  const uint32_t start = NowMs();
+  EXPECT_EQ(PropertiesAtOnce(names), expected);
+  EXPECT_LT(NowMs() - start, 10 * 300u) << "each reading given up once, not once per name";
+}
+
+// Node 0's answers depend on the command source (unit texts, "CmdSrc" itself, the command
+// pair), the logic version (current limits, conversions whose format changed), the command pair
+// "PWMMinus"/"PWMPlus" ("CmdGain", "CmdOffset") and the logic's major version in the memory
+// window ("DeadBand"'s width). Each read once: two frames for each of the one-byte settings, four
+// for each two-byte register, five for the window byte (bank saved, bank and address written,
+// data read, bank put back); its writes change only the window's own address registers.
+TEST_F(PropertiesBatchTest, NodeZeroReadsEachRegisterTheAnswersDependOnOnce) {
+  const std::vector<std::string> names = BatchNames();
+  Prepare(Where::kDriveOnSerial, 0, {});
+  drive().ClearFrameLog();
+  ASSERT_EQ(PropertiesAtOnce(names).statuses.size(), names.size());
+  std::map<std::string, size_t> read;
+  for (const auto& f : drive().FrameLog()) {
+    ++read[std::string(f.IsWrite() ? "W" : "R") + std::to_string(f.Register())];
+  }
+  const std::map<std::string, size_t> derived = {
+      {"R1", 2},  {"R30", 2}, {"R5", 2}, {"R6", 2}, {"R7", 2}, {"R8", 2},
+      {"R43", 1},     {"W43", 2},     {"W42", 1}, {"R44", 1},
+  };
+  EXPECT_EQ(read, derived);
+
+  drive().ClearFrameLog();
+  (void)PropertiesOneByOne(names);
+  EXPECT_GT(drive().FrameLog().size(), 2 * names.size()) << "name by name: the source each time";
+}
+
+// In a span of remembered reads, a window byte read leaves the readings of other registers
+// standing, and forgets the window's own address, which it changed.
+TEST_F(PropertiesBatchTest, AWindowReadForgetsOnlyTheWindowsRegisters) {
+  Prepare(Where::kDriveOnSerial, 0, {});
+  const tamrix::RegisterMap::RememberedReads span(registers());
+  int32_t source = -1, address = -1;
+  ASSERT_EQ(registers().ReadRegister("CmdSrc", source), 1);
+  ASSERT_EQ(registers().ReadRegister("MTRAddress", address), 1);
+  uint8_t major = 0;
+  ASSERT_EQ(registers().ReadMtrByte(511, major), 1);
+  EXPECT_EQ(major, 4);
+  drive().ClearFrameLog();
+  uint8_t again = 0;
+  ASSERT_EQ(registers().ReadMtrByte(511, again), 1);
+  EXPECT_EQ(again, major);
+  ASSERT_EQ(registers().ReadRegister("CmdSrc", source), 1);
+  EXPECT_TRUE(Frames().empty()) << "the byte and the command source stand as read";
+  int32_t after = -1;
+  ASSERT_EQ(registers().ReadRegister("MTRAddress", after), 1);
+  EXPECT_EQ(after, 255) << "the bank put back, the low address the byte's";
+  EXPECT_FALSE(Frames().empty());
+}
+
+TEST_F(PropertiesBatchTest, ArgumentsAreChecked) {
+  Prepare(Where::kDriveOnSerial, 0, {});
+  const char* const names[] = {"KVP", nullptr, "NoSuchVariable"};
+  int32_t datatypes[3] = {42, 42, 42}, statuses[3] = {42, 42, 42};
+  double mins[3] = {}, maxs[3] = {}, defs[3] = {};
+  char units[3 * TAMRIX_UNIT_SIZE] = {};
+  EXPECT_EQ(GetProps_Tamrix(names, 3, datatypes, mins, maxs, defs, units, TAMRIX_UNIT_SIZE,
+                            statuses), 8);
+  EXPECT_EQ(statuses[0], 1);
+  EXPECT_EQ(datatypes[0], 27);
+  EXPECT_STREQ(units, " Arms/rad/sec");
+  EXPECT_EQ(statuses[1], 8) << "a null name, as GetProp_Tamrix answers it";
+  EXPECT_EQ(statuses[2], 8);
+  EXPECT_EQ(GetProps_Tamrix(names, 1, datatypes, mins, maxs, defs, nullptr, 0, statuses), 1)
+      << "no unit texts wanted";
+
+  int32_t untouched[3] = {42, 42, 42};
+  const auto refused = [&](const char* const* n, int32_t count, int32_t* types, double* lo,
+                           double* hi, double* def, char* u, int32_t size, int32_t* s) {
+    return GetProps_Tamrix(n, count, types, lo, hi, def, u, size, s);
+  };
+  drive().ClearFrameLog();
+  EXPECT_EQ(refused(nullptr, 3, datatypes, mins, maxs, defs, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, nullptr, mins, maxs, defs, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, datatypes, nullptr, maxs, defs, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, datatypes, mins, nullptr, defs, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, datatypes, mins, maxs, nullptr, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, datatypes, mins, maxs, defs, units, 16, nullptr), 8);
+  EXPECT_EQ(refused(names, -1, datatypes, mins, maxs, defs, units, 16, untouched), 8);
+  EXPECT_EQ(refused(names, 3, datatypes, mins, maxs, defs, units, TAMRIX_UNIT_SIZE - 1,
+                    untouched), 8)
+      << "unit buffers too small for a unit text";
+  EXPECT_EQ(refused(names, 0, datatypes, mins, maxs, defs, units, 16, untouched), 1);
+  EXPECT_EQ(untouched[0], 42);
+  EXPECT_TRUE(Frames().empty()) << "nothing asked of the drive";
 }
 
 // ---- Settings and live readings ----------------------------------------------------------------

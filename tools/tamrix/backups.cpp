@@ -9,6 +9,7 @@
 
 #include <tamrix.h>
 
+#include "drive_session.h"
 #include "output.h"
 #include "platform/files.h"
 #include "progress.h"
@@ -170,6 +171,7 @@ const std::string& DriveSerial() {
   if (!serial) {
     char text[TAMRIX_STRING_SIZE] = {};
     Check(GetStringOnline_Tamrix("SerialNum", nullptr, text), "reading the drive's serial number");
+    NoteDriveTextRead();
     serial = text;
   }
   return *serial;

@@ -105,17 +105,32 @@ void Ports(const Output& out) {
   }
 }
 
+// The command units the drive works in, from its operating mode and switch S2-1, as it derives
+// them: torque in mode 0, velocity in mode 1, position in mode 3, and in mode 2 torque with S2-1
+// set, velocity with it clear.
+int32_t UnitsOfMode(int32_t mode, int32_t setupS21) {
+  switch (mode) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return setupS21 == 1 ? 0 : 1;
+    default: return 2;
+  }
+}
+
 void Info(const ConnectionOptions& connection, const Output& out) {
   // Opening the session identified the drive: its model and logic version are not read again.
-  DriveSession session(connection);
+  // Nothing is converted, so the library needs neither its units nor the register layout.
+  DriveSession session(connection, {.selectNode = false, .model = true, .units = false,
+                                    .logicText = true});
   const int32_t model = session.Model();
   int32_t driveType = 0;
   Check(GetDriveType_Tamrix(&driveType), "reading the drive type");
+  // The operating mode is shown as itself, and with S2-1 it gives the units: each read once.
   const ShownValue opMode = ReadEnumeration("OpMode");
-  // What GetModeOnline_GUI_Tamrix would read again: the session's command units, and position
-  // in operating mode 3.
-  constexpr double kPositionMode = 3;
-  const int32_t units = opMode.value == kPositionMode ? 2 : session.CommandUnits();
+  double setupS21 = 0;
+  Check(GetVariableOnline_Tamrix("SetupS2-1", &setupS21), "reading SetupS2-1");
+  const int32_t units =
+      UnitsOfMode(static_cast<int32_t>(opMode.value), static_cast<int32_t>(setupS21));
   const ShownValue fault = ReadEnumeration("FaultCode");
   const std::string& logic = session.LogicText();
   const std::string serial = StringOnline("SerialNum");
@@ -148,7 +163,10 @@ void Info(const ConnectionOptions& connection, const Output& out) {
 }
 
 void List(const ConnectionOptions& connection, bool withRange, const Output& out) {
-  DriveSession session(connection);
+  // The properties' conversions go by the drive's model and units; each question about a current
+  // limit lays its register out for the logic version it reads.
+  DriveSession session(connection, {.selectNode = false, .model = true, .units = true,
+                                    .logicText = true});
   const std::string& logic = session.LogicText();
   // Read once for every row: the firmware support column and the two NV-set columns go by it.
   // A drive that does not answer counts as version 0, where no variable is in an NV set, as the
@@ -163,6 +181,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
   Table table(headings);
   const std::vector<std::string> names = CatalogueNames();
   const std::vector<std::optional<int32_t>> states = EnabledStates(names, 0);
+  const std::vector<Properties> allProperties = PropertiesOfAll(names);
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     bool readOnly = false, forUser = false, userNv = false, mfgNv = false, supported = false;
@@ -173,7 +192,7 @@ void List(const ConnectionOptions& connection, bool withRange, const Output& out
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
     ParamSupportedByVersion_Tamrix(name.c_str(), logic.c_str(), static_cast<int32_t>(logicVersion),
                                    &supported);
-    const Properties properties = PropertiesOf(name);
+    const Properties& properties = allProperties[i];
     const std::optional<int32_t> enabled = states[i];
     const std::string enabledText =
         !enabled ? "?" : *enabled == 1 ? "yes" : *enabled == 0 ? "no" : "n/a";

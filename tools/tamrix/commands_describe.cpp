@@ -88,6 +88,7 @@ void Describe(const ConnectionOptions& connection, const Place& place,
   OpenPlace(session, connection, place);
   const std::vector<std::optional<int32_t>> states =
       EnabledStates(canonical, place.offline ? place.node : 0);
+  const std::vector<Properties> allProperties = PropertiesOfAll(canonical);
   json described = json::object();
   for (size_t n = 0; n < canonical.size(); ++n) {
     const std::string& name = canonical[n];
@@ -98,7 +99,7 @@ void Describe(const ConnectionOptions& connection, const Place& place,
     MfgNVPara_Tamrix(name.c_str(), &mfgNv);
     int32_t dynamic = 0;
     GetParamStaticOrDynamic_Tamrix(name.c_str(), &dynamic);
-    const Properties properties = PropertiesOf(name);
+    const Properties& properties = allProperties[n];
     const std::vector<Choice> choices = ChoicesOf(name, properties);
     const Enabling enabling = EnablingOf(name, states[n], place);
 

@@ -1,5 +1,6 @@
 #include "commands_diff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include <tamrix.h>
 
+#include "drive_session.h"
 #include "errors.h"
 #include "exit_codes.h"
 #include "file_checks.h"
@@ -135,7 +137,8 @@ void ParamsDiff(const ConnectionOptions& connection, const std::string& a, const
       throw UsageError("standard input (-) can be only one of the two sides");
     }
     std::optional<DriveSession> session;
-    if (OnDrive(a) || OnDrive(b)) session.emplace(connection);
+    // Each transfer reads the drive's model, units and logic version into its node itself.
+    if (OnDrive(a) || OnDrive(b)) session.emplace(connection, kNoSessionRead);
     // A file is compared on the variables it holds, the drive on those its file would hold.
     // Standard input's temporary is kept only while it is read, not through a read of the drive.
     const auto loaded = [](const std::string& side, int32_t node) {
@@ -159,6 +162,11 @@ void ParamsDiff(const ConnectionOptions& connection, const std::string& a, const
           if (seen.insert(name).second) names.push_back(name);
         }
       }
+    }
+    // Offline, the Mitutoyo encoder's bit of "AuxFBType" counts by the drive's firmware: its text
+    // is read where that value is compared.
+    if (session && std::find(names.begin(), names.end(), "AuxFBType") != names.end()) {
+      HoldDriveText();
     }
     for (const std::string& name : names) {
       ++compared;

@@ -45,7 +45,8 @@ std::vector<int32_t> ReadDatabaseFile(const std::string& file) {
 }  // namespace
 
 void MotorShow(const ConnectionOptions& connection, const Output& out) {
-  DriveSession session(connection);
+  // The database is read from the drive's window as it is: nothing of the drive's configuration.
+  DriveSession session(connection, kNoSessionRead);
   Check(LoadShowData_QRVMDB(), "reading the motor database");
   json fields = json::object();
   Table table({"field", "value", "unit"});
@@ -67,7 +68,7 @@ void MotorShow(const ConnectionOptions& connection, const Output& out) {
 void MotorSave(const ConnectionOptions& connection, const std::string& file, const Output& out) {
   // The reading takes seconds: a file that cannot be written is told before it.
   if (!IsStandardStream(file)) CheckWritable(file);
-  DriveSession session(connection);
+  DriveSession session(connection, kNoSessionRead);
   std::vector<int32_t> values(kMotorDatabaseBytes);
   // Read from the device itself in its diagnostics mode: a few seconds.
   Progress progress(Progress::DisplayFor(out), "reading the motor database");

@@ -48,7 +48,10 @@ void SaveParameters(const ConnectionOptions& connection, const std::string& file
                     bool manufacturer, bool nv, const Output& out) {
   // Before the reading, which takes a while from NV: a file that cannot be written is told now.
   if (!IsStandardStream(file)) CheckWritable(file);
-  DriveSession session(connection);
+  // The transfer reads the model and units into node 0 itself; the logic version text narrows
+  // the file to what the drive's firmware has.
+  DriveSession session(connection, {.selectNode = false, .model = false, .units = false,
+                                    .logicText = true});
   const std::string set = SetName(manufacturer);
   // The user set's transfer is read for either file: it holds the manufacturer set too, and a
   // manufacturer file lists the user set before its own, which the manufacturer transfer alone
@@ -87,9 +90,13 @@ void LoadParameters(const ConnectionOptions& connection, const std::string& file
   const std::string set = SetName(manufacturer);
   InputFileName source(file);
   if (nv) ConfirmDestructive(out, "replace the " + set + " set in the drive's non-volatile memory");
-  DriveSession session(connection);
+  // Into NV, the transfer from NV reads the model and units into node 0 before the file meets it.
+  DriveSession session(connection, nv ? kNoSessionRead : kEverySessionRead);
   // Before the file is read: the backup passes through the same offline copy.
   if (nv) BackUpAndStartFromNV(SetKind(manufacturer), out);
+  // The file's value texts are read by the drive's firmware (a backup read the serial number,
+  // whose text the library keeps in its place, as it did before).
+  HoldDriveText();
   const char* path = source.Path().c_str();
   CheckParameterFileRead(manufacturer ? RDFromFileMfg_Tamrix(path) : RDFromFileUser_Tamrix(path),
                          source.Path(), manufacturer, source.Shown());

@@ -183,10 +183,15 @@ void Update(const ConnectionOptions& connection, const std::string& file, bool v
     throw StatusError(TAMRIX_ERR_CANNOT_OPEN_FILE, "reading " + file, ": " + problem);
   }
   bool recovered = false;
-  DriveSession session(connection, [&] {
-    recovered = RecoverProgrammingMode(file, verify, out);
-    return recovered;
-  });
+  // The model alone, as the first exchange: a drive that does not answer it may be one that an
+  // update left in programming mode. The backups and the update read what they need themselves.
+  DriveSession session(
+      connection,
+      [&] {
+        recovered = RecoverProgrammingMode(file, verify, out);
+        return recovered;
+      },
+      {.selectNode = false, .model = true, .units = false, .logicText = false});
   // The logic cannot be read back, and it is what gives the NV cells their meaning: both sets are
   // kept as parameter files, in engineering units, to be loaded back under whatever logic follows.
   // A drive just taken out of an unfinished update holds only part of some logic: its sets were

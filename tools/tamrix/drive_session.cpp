@@ -67,7 +67,28 @@ std::vector<std::string> SimulatorOptions(const ConnectionOptions& options) {
   return arguments;
 }
 
+// Whether the library holds a text read from the drive (HoldDriveText).
+bool gDriveTextRead = false;
+
+// The logic version text into `text`; 1 also on logic below 3, which has none.
+int32_t ReadLogicText(std::string& text) {
+  char firmware[TAMRIX_STRING_SIZE] = {};
+  const int32_t result = GetStringOnline_Tamrix("VerLW", nullptr, firmware);
+  if (result == TAMRIX_OK) text = firmware;
+  if (result != TAMRIX_OK && result != TAMRIX_ERR_WRONG_LOGIC_VERSION) return result;
+  gDriveTextRead = true;
+  return TAMRIX_OK;
+}
+
 }  // namespace
+
+void NoteDriveTextRead() { gDriveTextRead = true; }
+
+void HoldDriveText() {
+  if (gDriveTextRead) return;
+  std::string text;
+  Check(ReadLogicText(text), "reading the drive's logic version");
+}
 
 void TraceLinkBytes(int32_t sent, const uint8_t* bytes, int32_t length, uint32_t milliseconds) {
   TraceFrame(&gTraceStart, sent, bytes, length, milliseconds);
@@ -85,9 +106,11 @@ DriveSession::OpenPort::~OpenPort() {
   if (open) ClosePort();
 }
 
-DriveSession::DriveSession(const ConnectionOptions& options) : DriveSession(options, {}) {}
+DriveSession::DriveSession(const ConnectionOptions& options, const SessionReads& reads)
+    : DriveSession(options, {}, reads) {}
 
-DriveSession::DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent)
+DriveSession::DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent,
+                           const SessionReads& reads)
     : options_(options) {
   const std::string chosenBy = ChooseDrive(options_);
   if (options_.trace) ShowLinkTrace(true);
@@ -110,29 +133,49 @@ DriveSession::DriveSession(const ConnectionOptions& options, const std::function
     description_ = "simulated drive on " + simulator_->Device();
   }
   if (!chosenBy.empty()) description_ += " (from " + chosenBy + ")";
-  Check(SetNode_Tamrix(0), "selecting the drive");
-  // The drive's own model and units select every online conversion. On the network this is the
-  // first exchange with the node, where any trouble reaching it shows.
+  if (reads.selectNode) Check(SetNode_Tamrix(0), "selecting the drive");
   try {
-    int32_t result = GetModelOnline_Tamrix(&model_);
-    if (result != TAMRIX_OK && TAMRIX_STATUS_ERROR(result) == TAMRIX_ERR_NO_RESPONSE && silent &&
-        !options_.networkNode && silent()) {
-      // Selecting the drive read its logic version, which decides the register layout.
-      Check(SetNode_Tamrix(0), "selecting the drive");
-      result = GetModelOnline_Tamrix(&model_);
-    }
-    Check(result, "reading the drive's model");
+    ReadDrive(reads, silent);
   } catch (CommandError& error) {
     if (options_.networkNode && error.status && IsLinkFailure(*error.status)) {
       error.text += " (" + NetworkFailureCause(options_) + ")";
     }
     throw;
   }
-  Check(GetModeOnline_Tamrix(&units_), "reading the drive's operating mode");
+}
+
+void DriveSession::ReadDrive(const SessionReads& reads, const std::function<bool()>& silent) {
+  struct Read {
+    const char* task;
+    std::function<int32_t()> read;
+  };
+  std::vector<Read> asked;
+  // The drive's own model and units select every online conversion.
+  if (reads.model) {
+    asked.push_back({"reading the drive's model", [this] { return GetModelOnline_Tamrix(&model_); }});
+  }
+  if (reads.units) {
+    asked.push_back(
+        {"reading the drive's operating mode", [this] { return GetModeOnline_Tamrix(&units_); }});
+  }
   // The firmware version decides which variables the drive's parameter files carry; drives of
   // logic below 3 have no version text, which is not an error.
-  char firmware[TAMRIX_STRING_SIZE] = {};
-  if (GetStringOnline_Tamrix("VerLW", nullptr, firmware) == TAMRIX_OK) logic_ = firmware;
+  if (reads.logicText) {
+    asked.push_back({"reading the drive's logic version", [this] { return ReadLogicText(logic_); }});
+  }
+  for (size_t i = 0; i < asked.size(); ++i) {
+    int32_t result = asked[i].read();
+    if (i == 0 && result != TAMRIX_OK &&
+        TAMRIX_STATUS_ERROR(result) == TAMRIX_ERR_NO_RESPONSE && silent &&
+        !options_.networkNode && silent()) {
+      // Selecting the drive read its logic version, which decides the register layout.
+      if (reads.selectNode) Check(SetNode_Tamrix(0), "selecting the drive");
+      result = asked[i].read();
+    }
+    // After the drive has answered, a text it does not give only leaves the text empty.
+    if (i > 0 && reads.logicText && i + 1 == asked.size()) continue;
+    Check(result, asked[i].task);
+  }
 }
 
 DriveSession::~DriveSession() {

@@ -37,14 +37,39 @@ const char* PortOptionHelp();
 
 class SimulatorProcess;
 
+// What opening a session reads from the drive: what the verb's own library calls do not read
+// for themselves. The first of these reads is the first exchange with the drive, where a drive
+// that does not answer, or trouble on the network, shows.
+struct SessionReads {
+  bool selectNode = true;  // SetNode_Tamrix(0): the current limits laid out for its logic
+  bool model = true;       // its model: the online conversions and value texts go by it
+  bool units = true;       // its command units (operating mode and switch S2-1), the same
+  bool logicText = true;   // its logic version text (LogicText)
+};
+
+// The reads of the verbs that go by the drive's own model, units and logic text throughout.
+inline constexpr SessionReads kEverySessionRead{};
+// None: the verb's library calls read what they need themselves.
+inline constexpr SessionReads kNoSessionRead{false, false, false, false};
+
+// The library reads a parameter file into node 0's copy, and writes one from it, by the text it
+// last read from the drive (GetStringOnline_Tamrix keeps the text of either "VerLW" or
+// "SerialNum" as the firmware version): before either, one must have been read from this drive.
+// Reads the logic version text unless a text was read already.
+void HoldDriveText();
+// Says that a text was read from the drive (the serial number, read elsewhere).
+void NoteDriveTextRead();
+
 class DriveSession {
  public:
   // Opens the drive the options name or, when they name none, the one TAMRIX_PORT or the
   // configuration file names (connection.h); a UsageError when nothing names one.
-  explicit DriveSession(const ConnectionOptions& options);
+  explicit DriveSession(const ConnectionOptions& options,
+                        const SessionReads& reads = kEverySessionRead);
   // The same, but when the drive on a serial link does not answer at all, `silent` is called with
   // the port open before the session gives up; when it returns true, the drive is read again.
-  DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent);
+  DriveSession(const ConnectionOptions& options, const std::function<bool()>& silent,
+               const SessionReads& reads);
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;
@@ -52,8 +77,9 @@ class DriveSession {
   // What the session is connected to, for people.
   const std::string& Description() const { return description_; }
   bool Simulated() const { return simulator_ != nullptr; }
-  // What opening the session read from the drive: its model, command units and logic version
-  // text (empty on logic below 3, which has none).
+  // What opening the session read from the drive, as far as its SessionReads asked: its model,
+  // command units and logic version text (empty on logic below 3, which has none, and when the
+  // text could not be read).
   int32_t Model() const { return model_; }
   int32_t CommandUnits() const { return units_; }
   const std::string& LogicText() const { return logic_; }
@@ -70,6 +96,8 @@ class DriveSession {
   // (drive_session_linux.cpp, drive_session_windows.cpp).
   void OpenDevice(const std::string& path);
   void OpenSerial(uint32_t port);
+  // The reads `reads` asks for, the first with `silent` behind it; a CommandError for a failed one.
+  void ReadDrive(const SessionReads& reads, const std::function<bool()>& silent);
 
   ConnectionOptions options_;
   // Declared before the port, so that the port is closed before the simulator stops.

@@ -88,18 +88,54 @@ std::optional<std::string> ValueText(const std::string& name, double value) {
   return std::string(text);
 }
 
-Properties PropertiesOf(const std::string& name) {
+namespace {
+
+Properties Answered(int32_t status, const char* unit) {
   Properties properties;
-  char unit[TAMRIX_UNIT_SIZE] = {};
-  // 99 means no unit text; the numbers are written all the same.
-  const int32_t status = GetProp_Tamrix(name.c_str(), &properties.datatype, &properties.min,
-                                        &properties.max, &properties.def, unit);
   properties.status = status;
+  // 99 means no unit text; the numbers are written all the same.
   properties.known = status == TAMRIX_OK || status == TAMRIX_ERR_SYSTEM;
-  std::string text = unit;
+  const std::string text = unit;
   const size_t first = text.find_first_not_of(" \t");
   properties.unit = first == std::string::npos ? "" : text.substr(first);
   return properties;
+}
+
+}  // namespace
+
+Properties PropertiesOf(const std::string& name) {
+  char unit[TAMRIX_UNIT_SIZE] = {};
+  Properties answer;
+  const int32_t status =
+      GetProp_Tamrix(name.c_str(), &answer.datatype, &answer.min, &answer.max, &answer.def, unit);
+  Properties properties = Answered(status, unit);
+  properties.datatype = answer.datatype;
+  properties.min = answer.min;
+  properties.max = answer.max;
+  properties.def = answer.def;
+  return properties;
+}
+
+std::vector<Properties> PropertiesOfAll(const std::vector<std::string>& names) {
+  const size_t count = names.size();
+  std::vector<const char*> texts;
+  for (const auto& name : names) texts.push_back(name.c_str());
+  // A status left unwritten (the library failed inside the batch) counts as no properties.
+  std::vector<int32_t> datatypes(count, 0), statuses(count, -1);
+  std::vector<double> mins(count, 0), maxs(count, 0), defs(count, 0);
+  std::vector<char> units(count * TAMRIX_UNIT_SIZE, '\0');
+  (void)GetProps_Tamrix(texts.data(), static_cast<int32_t>(count), datatypes.data(), mins.data(),
+                        maxs.data(), defs.data(), units.data(), TAMRIX_UNIT_SIZE, statuses.data());
+  std::vector<Properties> all;
+  for (size_t i = 0; i < count; ++i) {
+    Properties properties = Answered(statuses[i], &units[i * TAMRIX_UNIT_SIZE]);
+    properties.datatype = datatypes[i];
+    properties.min = mins[i];
+    properties.max = maxs[i];
+    properties.def = defs[i];
+    all.push_back(std::move(properties));
+  }
+  return all;
 }
 
 bool TextsApply(const Properties& properties) {

@@ -38,6 +38,9 @@ struct Choice {
 };
 
 Properties PropertiesOf(const std::string& name);
+// The properties of every name at once (GetProps_Tamrix), as PropertiesOf answers each in turn;
+// the drive's registers they depend on are read once for all of them.
+std::vector<Properties> PropertiesOfAll(const std::vector<std::string>& names);
 // Whether an enumerated variable's texts stand for its values in its present conversion
 // (`properties`, PropertiesOf): always for a raw value; the current limits are a four-step
 // enumeration on old logic and a percentage on newer logic, where their texts do not apply.
