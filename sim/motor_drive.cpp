@@ -106,10 +106,13 @@ void MotorDrive::PowerUp(Drive& /*drive*/) {
   model_ = MotorModel(MotorConstants{}, options_.load);
   fault_ = 0;
   heldPosition_.reset();
-  lastUs_ = NowUs();
+  booted_ = false;
 }
 
 void MotorDrive::Boot(Drive& drive) {
+  // The EEPROM's cells have been replayed: the settings are whole, and the motor starts at rest.
+  booted_ = true;
+  lastUs_ = NowUs();
   ReadSettings(drive);
   Present();
 }
@@ -218,6 +221,7 @@ void MotorDrive::CheckFaults() {
 }
 
 void MotorDrive::CatchUp(Drive& drive) {
+  if (!booted_) return;  // the drive is still replaying its EEPROM into the registers
   const uint64_t now = NowUs();
   const double stepUs = MotorModel::kStepS * 1e6;
   if (now > lastUs_) {

@@ -99,6 +99,7 @@ class MotorDrive final : public DriveModule {
   double heatSinkTripC_ = 0;
   bool switchedOn_ = false;  // SWEnable and the hardware enable input
   bool motorDataValid_ = false;
+  bool booted_ = false;
   int32_t unitMode_ = 1;
   uint8_t fault_ = 0;
   uint64_t lastUs_ = 0;
