@@ -47,6 +47,9 @@ void AddGlobalOptions(CLI::App& app, Globals& g) {
   global(app.add_flag("--sim", c.sim, "Work with a simulated drive started for this command"));
   global(app.add_option("--sim-eeprom", c.simEeprom,
                         "File the simulated drive keeps its EEPROM in between commands (--sim)"));
+  global(app.add_flag("--sim-motor", c.simMotor,
+                      "The simulated drive runs a motor and its load, which answer to the command "
+                      "and the gains (--sim)"));
   global(app.add_flag("-v,--trace", c.trace,
                       "Every byte on the serial link, with the time in ms, on standard error"));
   global(app.add_flag("--json", g.out.json, "Print one JSON document instead of tables"));

@@ -93,7 +93,8 @@ DriveSession::DriveSession(const ConnectionOptions& options, const std::function
     description_ = *options_.device;
   } else {
     // The simulated drive listens at the rate the link will use, as a real one set to it would.
-    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom, LineRate(options_));
+    simulator_ = std::make_unique<SimulatorProcess>(options_.simEeprom, LineRate(options_),
+                                                    options_.simMotor);
     std::fprintf(stderr, "tamrix: working with a simulated drive on %s%s\n",
                  simulator_->Device().c_str(),
                  options_.simEeprom ? "" : "; nothing written to it is kept");

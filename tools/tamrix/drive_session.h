@@ -24,6 +24,8 @@ struct ConnectionOptions {
   bool trace = false;                    // -v/--trace: every byte on the serial link to stderr
   // The simulated drive keeps its EEPROM in this file between commands (m7q-sim --eeprom-file).
   std::optional<std::string> simEeprom;
+  // The simulated drive runs a motor and its load (m7q-sim --motor).
+  bool simMotor = false;
 };
 
 // -v/--trace: the line of one batch of bytes on the serial link, and the trace on or off.

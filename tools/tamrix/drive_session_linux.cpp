@@ -150,7 +150,8 @@ void DriveSession::OpenDevice(const std::string& path) {
 // The simulator lives no longer than the tool: this object stops it, a stop signal stops it
 // through the handler, and it asks the kernel itself (--parent) for SIGTERM when the tool ends in
 // any other way (SIGKILL, a crash).
-SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud) {
+SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud,
+                                   bool motor) {
   const std::string program = SimulatorProgram();
   OutputPipe out;
   if (!out.Open()) {
@@ -159,6 +160,7 @@ SimulatorProcess::SimulatorProcess(const std::optional<std::string>& eepromFile,
   std::vector<std::string> arguments{program, "--parent", std::to_string(getpid()), "--baud",
                                      std::to_string(baud)};
   if (eepromFile) arguments.insert(arguments.end(), {"--eeprom-file", *eepromFile});
+  if (motor) arguments.push_back("--motor");
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -31,7 +31,7 @@ void DriveSession::OpenDevice(const std::string& path) {
 }
 
 SimulatorProcess::SimulatorProcess(const std::optional<std::string>& /*eepromFile*/,
-                                   int32_t /*baud*/) {
+                                   int32_t /*baud*/, bool /*motor*/) {
   throw UsageError("the simulated drive runs on Linux: name a drive with --port or --network");
 }
 

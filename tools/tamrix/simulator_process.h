@@ -14,8 +14,9 @@ namespace tamrix_cli {
 class SimulatorProcess {
  public:
   // Starts the simulator (TAMRIX_SIM, else the m7q-sim beside this program) listening at `baud`,
-  // with its EEPROM in eepromFile when one is given; a LinkError when it does not start.
-  SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud);
+  // with its EEPROM in eepromFile when one is given and, with `motor`, running a motor and its
+  // load (m7q-sim --motor); a LinkError when it does not start.
+  SimulatorProcess(const std::optional<std::string>& eepromFile, int32_t baud, bool motor);
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
