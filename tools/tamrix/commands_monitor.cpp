@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "file_checks.h"
+#include "interrupt_watch.h"
 #include "output.h"
 #include "platform/files.h"
 #include "plot_recording.h"
@@ -26,52 +27,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// ---- Ctrl-C ------------------------------------------------------------------------------------
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
-
-// Ctrl-C while the monitor runs is the user's way to end it: noted, so that the monitor stops at
-// the next sample with what it has recorded. A SIGINT that the tool was started with ignored stays
-// ignored. Made after the drive session, whose own handler (which stops a simulator the tool
-// started) it stands in front of and puts back.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    gInterrupted = 0;
-    previous_ = std::signal(SIGINT, NoteInterrupt);
-    if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-  }
-  ~InterruptWatch() { Restore(); }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-  static bool Interrupted() { return gInterrupted != 0; }
-
-  void Restore() {
-    if (restored_) return;
-    std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
-    restored_ = true;
-  }
-
- private:
-  using Handler = void (*)(int);
-  Handler previous_ = SIG_DFL;
-  bool restored_ = false;
-};
-
-// Ends the tool by SIGINT as it would have ended without the watch: through the handler that was
-// there before (it stops the simulated drive) or the default action.
-[[noreturn]] void EndByInterrupt(InterruptWatch* watch) {
-  std::fflush(stdout);
-  if (watch != nullptr) watch->Restore();
-  std::raise(SIGINT);
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
-  std::_Exit(ToInt(ExitCode::kInterrupted));
-}
 
 // ---- What is sampled and how it is shown ---------------------------------------------------------
 
