@@ -100,3 +100,28 @@ TEST(StepAnalysis, ChangeWithinTheNoiseIsNoResponse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A current that accelerates a load and falls back: a pulse, not a step.
+TEST(StepAnalysis, APulseIsNoLastingChange) {
+  const StepFigures f = tamrix_cli::AnalyseStep(
+      Sampled([](double t) { return 5.0 * std::exp(-t / 0.02); }, 1e-4, 0.5), std::nullopt);
+  EXPECT_FALSE(f.riseTime);
+  EXPECT_NE(f.note.find("no lasting change"), std::string::npos) << f.note;
+}
+
+// A start that still drifts (a motor slowing down from the run before) is said; the figures are
+// still given.
+TEST(StepAnalysis, AStartThatDriftsIsSaid) {
+  std::vector<PlotPoint> points;
+  for (int k = -100; k < 0; ++k) points.push_back({k * 1e-4, 50.0 + 5000.0 * k * 1e-4});
+  for (int k = 0; k < 5000; ++k) {
+    points.push_back({k * 1e-4, kStep * (1 - std::exp(-k * 1e-4 / 0.02))});
+  }
+  const StepFigures f = tamrix_cli::AnalyseStep(points, kStep);
+  EXPECT_TRUE(f.riseTime);
+  EXPECT_NE(f.note.find("not at rest before the step"), std::string::npos) << f.note;
+}
+
+}  // namespace

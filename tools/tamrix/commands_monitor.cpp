@@ -200,6 +200,20 @@ bool IsSvgFile(const std::string& path) {
 
 }  // namespace
 
+void OpenPlotFile(const std::optional<std::string>& path,
+                  std::optional<platform::FileReplacement>& file) {
+  if (!path) return;
+  if (!IsSvgFile(*path)) {
+    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *path);
+  }
+  file.emplace();
+  if (!file->Open(*path)) {
+    const std::string problem = WriteProblem(*path);
+    throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
+                       problem.empty() ? "cannot write " + *path : problem};
+  }
+}
+
 void AddMonitorVerb(CLI::App& app, Globals& globals) {
   static MonitorOptions options;
   auto* monitor = app.add_subcommand(
@@ -235,22 +249,11 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
   if (options.csv && out.json) {
     throw UsageError("--csv and --json are two formats: choose one");
   }
-  if (options.plot && !IsSvgFile(*options.plot)) {
-    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *options.plot);
-  }
   std::vector<std::string> names;
   for (const auto& name : options.names) names.push_back(CanonicalName(name));
   std::vector<std::string> units;
-  // The plot's file is checked before the drive is, so that a run is not lost for want of it.
   std::optional<platform::FileReplacement> plot;
-  if (options.plot) {
-    plot.emplace();
-    if (!plot->Open(*options.plot)) {
-      const std::string problem = WriteProblem(*options.plot);
-      throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
-                         problem.empty() ? "cannot write " + *options.plot : problem};
-    }
-  }
+  OpenPlotFile(options.plot, plot);
   const Format format =
       out.json ? Format::kNdjson : options.csv ? Format::kCsv : Format::kTable;
 

@@ -45,14 +45,25 @@ StepFigures AnalyseStep(const std::vector<PlotPoint>& samples, std::optional<dou
     figures.note = "too few samples after the step";
     return figures;
   }
+  // The noise from one sample to the next, which a drift of the start (a motor still slowing
+  // down from an earlier run) hardly touches; and how far the start moved.
   double noise = 0;
+  double drift = 0;
   if (before.empty()) {
     figures.start = after.front().v;
   } else {
     double sum = 0;
     for (double v : before) sum += v;
     figures.start = sum / before.size();
-    for (double v : before) noise = std::max(noise, std::fabs(v - figures.start));
+    double squares = 0;
+    for (size_t k = 1; k < before.size(); ++k) {
+      const double d = before[k] - before[k - 1];
+      squares += d * d;
+      noise = std::max(noise, std::fabs(d));
+    }
+    if (before.size() > 1) noise = std::min(noise, 3.0 * std::sqrt(squares / (before.size() - 1)));
+    drift = *std::max_element(before.begin(), before.end()) -
+            *std::min_element(before.begin(), before.end());
   }
   const size_t tail = std::max<size_t>(1, static_cast<size_t>(after.size() * kFinalFraction));
   double sum = 0;
@@ -61,8 +72,17 @@ StepFigures AnalyseStep(const std::vector<PlotPoint>& samples, std::optional<dou
   if (target) figures.steadyStateError = *target - figures.final;
 
   const double change = figures.final - figures.start;
-  if (!(std::fabs(change) > 2.0 * noise) || change == 0) {
-    figures.note = "no response: the change is within the noise before the step";
+  double excursion = 0;
+  for (const PlotPoint& p : after) excursion = std::max(excursion, std::fabs(p.v - figures.start));
+  // A change within the noise, or one that is small beside how far the variable went, is no step.
+  if (!(std::fabs(change) > 2.0 * noise) || change == 0 ||
+      std::fabs(change) < 0.1 * excursion) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4g", excursion);
+    figures.note = excursion > 4.0 * noise && excursion > 0
+                       ? std::string("no lasting change: it comes back to its start (at most ") +
+                             text + " away)"
+                       : "no response: the change is within the noise before the step";
     return figures;
   }
   const double interval = (after.back().t - after.front().t) / (after.size() - 1);
@@ -98,6 +118,10 @@ StepFigures AnalyseStep(const std::vector<PlotPoint>& samples, std::optional<dou
   }
   if (!riseResolved || !lastOutside) {
     figures.note = "response " + resolution;
+  }
+  if (drift > kSettlingBand * std::fabs(change)) {
+    figures.note += std::string(figures.note.empty() ? "" : "; ") +
+                    "not at rest before the step: the figures count from where it was";
   }
   return figures;
 }
