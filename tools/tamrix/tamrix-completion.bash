@@ -43,14 +43,14 @@ _tamrix() {
   # Walk the words before the cursor: verbs deepen the path, options that take a value skip it.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ ${path[0]} == step && $word == --record ]]; then
+    if [[ ${path[0]:-} == step && $word == --record ]]; then
       stepped=yes  # variable names follow
     elif [[ $word == -* ]]; then
       if [[ $word != *=* ]] && _tamrix_takes_value "$help" "$word"; then
         ((i++))
         [[ $i -eq $COMP_CWORD ]] && return 0  # the cursor is on the option's value
       fi
-    elif [[ ${path[0]} == step && $word == *=* ]]; then
+    elif [[ ${path[0]:-} == step && $word == *=* ]]; then
       stepped=yes  # the step is given: what follows are the variables to --record
     elif _tamrix_verbs "$help" | grep -qxF -- "$word"; then
       path+=("$word")
