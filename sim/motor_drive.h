@@ -23,8 +23,8 @@
 // in torque mode with OpMode 0, or OpMode 2 with setup switch S2-1 at Torque/Current; velocity
 // mode otherwise (position mode holds the velocity command at 0: no position loop is modelled).
 // Faults latch, disable the stage and clear with SWClrFlt once their cause is gone:
-//   1 "Motor Over Temp": the winding's thermistor (MotorModel::kThermistor...) past MTempLimit
-//     (Plus: its resistance at or above the limit; Minus: at or below);
+//   1 "Motor Over Temp": the winding's thermistor (kThermistorOhmAt25C, kThermistorOhmPerK) past
+//     MTempLimit (Plus: its resistance at or above the limit; Minus: at or below);
 //   2 "Drive Over/Under Temp": HSTemp above the heat sink's trip, HstSet;
 //   4 "Motor I*I*t Too High": the I²t monitor past I2TTrip with ITMode 0; with ITMode 1 it folds
 //     the current limits back to I2TTrip instead and shows FoldBack;
@@ -76,7 +76,6 @@ class MotorDrive final : public DriveModule {
   const MotorModel& Model() const { return model_; }
   void CatchUp(Drive& drive);
   uint8_t Fault() const { return fault_; }
-  const MotorOptions& Options() const { return options_; }
 
  private:
   struct Settings;

@@ -101,7 +101,7 @@ void MotorModel::StepHeat(const LoopSettings& s) {
       1.5 * motor_.resistance * motor_.continuousCurrent * motor_.continuousCurrent;
   const double rth = ratedLoss > 0 ? kRatedRiseK / ratedLoss : 0.0;
   winding_ += kStepS / kWindingTimeConstantS * (kAmbientC + rth * copperLoss - winding_);
-  const double driveLoss = kDriveLossWPerA * std::fabs(current_);
+  const double driveLoss = kDriveLossWPerA2 * i2;
   heatSink_ +=
       kStepS / kHeatSinkTimeConstantS * (kAmbientC + kHeatSinkKPerW * driveLoss - heatSink_);
   // The I²t monitor, exactly over the step for a held i².

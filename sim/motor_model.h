@@ -29,7 +29,7 @@
 // Heat: the winding, a first-order thermal model driven by the copper loss P = 1.5·R·i² [W]:
 //   τ_M·dT/dt = T_a + R_th·P − T,   R_th = kRatedRiseK / (1.5·R·I_cont²),
 // so that the continuous current I_cont holds the winding kRatedRiseK above ambient. The heat
-// sink alike from the drive's loss kDriveLossWPerA·|i|. The drive's I²t monitor filters i² at
+// sink alike, with its own constants, from the drive's loss kDriveLossWPerA2·i². The drive's I²t monitor filters i² at
 // I2TF0 Hz:  dx/dt = 2π·I2TF0·(i² − x), and trips when x exceeds I_trip².
 //
 // Bus: V_bus = V₀ − R_s·P_bus/V₀ with P_bus = Kt·i·ω + P (a motor that brakes raises it).
@@ -90,7 +90,7 @@ class MotorModel {
   static constexpr double kWindingTimeConstantS = 60.0;   // τ_M
   static constexpr double kHeatSinkKPerW = 1.5;       // heat sink's thermal resistance
   static constexpr double kHeatSinkTimeConstantS = 120.0;
-  static constexpr double kDriveLossWPerA = 2.0;
+  static constexpr double kDriveLossWPerA2 = 0.3;   // W/A²
   static constexpr double kBusSourceOhm = 2.0;        // R_s
 
   MotorModel(const MotorConstants& motor, const LoadOptions& load);
