@@ -34,13 +34,26 @@ const tamrix::RegisterEntry& Entry(std::string_view name) {
   std::abort();
 }
 
-// A variable's raw value as the plain registers hold it, decoded by the library's layout.
-int32_t Raw(const Drive& drive, std::string_view name) {
+// The two-byte settings the loops take as a pair: their lower byte counts once the top byte is
+// written after it, as the client writes them (lower byte first), so that a new value never
+// runs half written.
+constexpr uint8_t kPairTops[] = {10, 8, 6};  // Command, PWMPlus, PWMMinus
+
+bool IsPairLower(uint8_t address) {
+  for (uint8_t top : kPairTops) {
+    if (address == top - 1) return true;
+  }
+  return false;
+}
+
+// A variable's raw value as the loops see the registers, decoded by the library's layout.
+int32_t Raw(const Drive& drive, std::string_view name, const std::array<uint8_t, 128>& lowers) {
   const tamrix::RegisterLayout layout = Entry(name).Layout();
   const int bytes = tamrix::BytesOf(layout).value_or(1);
   uint8_t topFirst[4] = {};
   for (int k = 0; k < bytes; ++k) {
-    topFirst[k] = drive.Register(static_cast<uint8_t>(layout.fpgaAddress - k));
+    const auto address = static_cast<uint8_t>(layout.fpgaAddress - k);
+    topFirst[k] = k > 0 && IsPairLower(address) ? lowers[address] : drive.Register(address);
   }
   return tamrix::DecodeRaw(layout, std::span<const uint8_t>(topFirst, static_cast<size_t>(bytes)));
 }
@@ -63,6 +76,7 @@ constexpr size_t kJMtot = 119, kRll = 123, kKt = 125, kKe = 127, kMICont = 373, 
 // The scaling of one drive model and logic, by the library's rules.
 struct MotorDrive::Settings {
   tamrix::ScaleInputs in;
+  const std::array<uint8_t, 128>* lowers = nullptr;
 
   double Value(Conversion code, int32_t raw) const {
     const tamrix::ConversionRule* rule = tamrix::FindConversion(static_cast<int32_t>(code));
@@ -73,7 +87,7 @@ struct MotorDrive::Settings {
     return rule->toValue(inputs, raw).value_or(0.0);
   }
   double Value(const Drive& drive, std::string_view name, Conversion code) const {
-    return Value(code, Raw(drive, name));
+    return Value(code, Raw(drive, name, *lowers));
   }
   // The raw value of `value`: the rule's own inverse, or for a rule that is only read (a
   // reading's rule is a straight line) the line's inverse.
@@ -113,13 +127,15 @@ void MotorDrive::Boot(Drive& drive) {
   // The EEPROM's cells have been replayed: the settings are whole, and the motor starts at rest.
   booted_ = true;
   lastUs_ = NowUs();
+  for (uint8_t top : kPairTops) lowers_[top - 1] = drive.Register(static_cast<uint8_t>(top - 1));
   ReadSettings(drive);
   Present();
 }
 
 void MotorDrive::ReadSettings(Drive& drive) {
   Settings s;
-  const int32_t model = Raw(drive, "Model");
+  s.lowers = &lowers_;
+  const int32_t model = Raw(drive, "Model", lowers_);
   const auto scale = tamrix::ScaleOfModel(model);
   s.in.peakCurrent = scale ? scale->peakCurrent : 9.0;
   s.in.voltageScale = scale ? scale->voltageScale : 1.0;
@@ -140,15 +156,15 @@ void MotorDrive::ReadSettings(Drive& drive) {
   model_.SetMotor(motor);
 
   // Operating mode: OpMode 0 torque, 1 velocity, 2 by setup switch S2-1, 3 position.
-  const int32_t opMode = Raw(drive, "OpMode");
-  const bool torque = opMode == 0 || (opMode == 2 && Raw(drive, "SetupS2-1") == 1);
+  const int32_t opMode = Raw(drive, "OpMode", lowers_);
+  const bool torque = opMode == 0 || (opMode == 2 && Raw(drive, "SetupS2-1", lowers_) == 1);
   unitMode_ = torque ? 0 : 1;
   s.in.unitMode = unitMode_;
   loop_.mode = torque ? LoopMode::kTorque : LoopMode::kVelocity;
 
   // The set point, in rpm or Arms.
   double command = 0;
-  switch (Raw(drive, "CmdSrc")) {
+  switch (Raw(drive, "CmdSrc", lowers_)) {
     case 2: command = s.Value(drive, "Command", Conversion::kCommand); break;
     case 1: {
       const double plus = s.Value(drive, "PWMPlus", Conversion::kPwmPlus);
@@ -167,13 +183,13 @@ void MotorDrive::ReadSettings(Drive& drive) {
   if (opMode == 3) command = 0;
   loop_.command = torque ? command : command / kRpmPerRadS;
 
-  const bool fromQrv = Raw(drive, "SelQRVParam") == 1;
+  const bool fromQrv = Raw(drive, "SelQRVParam", lowers_) == 1;
   loop_.kvp = fromQrv ? DatabaseFloat(window_, kKVPAuto)
                       : s.Value(drive, "KVP", Conversion::kVelocityGain);
   loop_.kvi = s.Value(drive, "KVI", Conversion::kVelocityIntegral);
   loop_.kvff = s.Value(drive, "KVFF", Conversion::kFeedForward);
   loop_.kip = s.Value(drive, "KIP", Conversion::kCurrentLoopGain);
-  loop_.kii = Raw(drive, "KII") == 1;
+  loop_.kii = Raw(drive, "KII", lowers_) == 1;
   loop_.arf0 = s.Value(drive, "ARF0", Conversion::kFilterFrequency);
   loop_.arf1 = s.Value(drive, "ARF1", Conversion::kFilterFrequency);
   // The current limits, % of the drive's peak current, never beyond the motor's.
@@ -187,7 +203,7 @@ void MotorDrive::ReadSettings(Drive& drive) {
   loop_.i2tTrip = fromQrv ? motor.continuousCurrent
                           : s.Value(drive, "I2TTrip", Conversion::kI2TTrip);
   loop_.i2tFilter = s.Value(drive, "I2TF0", Conversion::kI2TFilter);
-  loop_.i2tFoldsBack = Raw(drive, "ITMode") == 1;
+  loop_.i2tFoldsBack = Raw(drive, "ITMode", lowers_) == 1;
   loop_.busNominal = kBusNominalV;
   if (fromQrv) {
     const uint8_t b = window_.Byte(kRLim);
@@ -195,10 +211,10 @@ void MotorDrive::ReadSettings(Drive& drive) {
   } else {
     thermistorLimitOhm_ = s.Value(drive, "MTempLimit", Conversion::kMotorThermistor);
   }
-  thermistorTripsBelow_ = Raw(drive, "MTempLimitPol") == 1;
+  thermistorTripsBelow_ = Raw(drive, "MTempLimitPol", lowers_) == 1;
   heatSinkTripC_ = s.Value(drive, "HstSet", Conversion::kHeatSinkTrip);
   // SWEnable on and the hardware enable input active (EnbHWInp 0 is "On").
-  switchedOn_ = Raw(drive, "SWEnable") == 1 && Raw(drive, "EnbHWInp") == 0;
+  switchedOn_ = Raw(drive, "SWEnable", lowers_) == 1 && Raw(drive, "EnbHWInp", lowers_) == 0;
   if (!motorDataValid_ && fault_ == 0) fault_ = 13;
   loop_.enabled = switchedOn_ && fault_ == 0;
 }
@@ -296,6 +312,11 @@ std::optional<uint8_t> MotorDrive::Read(Drive& drive, uint8_t address) {
 bool MotorDrive::Write(Drive& drive, uint8_t address, uint8_t value) {
   // The model runs up to now on the settings it had; the write then takes effect.
   CatchUp(drive);
+  for (uint8_t top : kPairTops) {
+    if (address != top) continue;
+    lowers_[top - 1] = drive.Register(static_cast<uint8_t>(top - 1));
+    if (booted_) ReadSettings(drive);
+  }
   if (address == kClearFaultRegister && (value & 0x01) != 0 && fault_ != 0) {
     fault_ = 0;
     model_.ResetLoops();

@@ -16,7 +16,8 @@
 // reaches the drive (at most kLongestCatchUpS at a time: a drive left alone longer is taken as it
 // was). With the stage enabled (SWEnable, the hardware enable input EnbHWInp on, no fault), it
 // follows the command:
-//   CmdSrc 2 (Command_Variable): Command, in rpm or Arms;
+//   CmdSrc 2 (Command_Variable): Command, in rpm or Arms (a two-byte setting counts once its top
+//     byte is written, after the lower one: Command, PWMPlus, PWMMinus);
 //   CmdSrc 0 (Analog_Input): the input voltage u through the PWM pair, P·(1 + u/12.85)/2 +
 //     M·(1 − u/12.85)/2 (so CmdGain·(u + CmdOffset));
 //   CmdSrc 1 (PWM_Input): the duty d in %, M + (P − M)·d/100;
@@ -31,6 +32,7 @@
 //   9 "Output Over Current": |IFB| above kOverCurrentOfPeak of the drive's peak current.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -102,7 +104,9 @@ class MotorDrive final : public DriveModule {
   int32_t unitMode_ = 1;
   uint8_t fault_ = 0;
   uint64_t lastUs_ = 0;
-  std::optional<int32_t> heldPosition_;  // PosFB's sample while its lower bytes are read
+  std::optional<int32_t> heldPosition_;
+  // The lower bytes of the two-byte settings as last taken with their top byte.
+  std::array<uint8_t, 128> lowers_{};  // PosFB's sample while its lower bytes are read
 };
 
 }  // namespace sim

@@ -405,3 +405,23 @@ TEST(MotorRegisters, AnotherMotorDatabaseIsAnotherMotor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library writes a two-byte value lower byte first; the drive takes the pair with its top
+// byte, so that the loop never runs on half a command (0x00FE of 1000 rpm's 0x06FE is 142 rpm).
+TEST(MotorRegisters, ATwoByteCommandCountsOnceItsTopByteIsWritten) {
+  constexpr uint8_t kCommandTop = 10;
+  constexpr int kRaw1000Rpm = 1790;  // 1000 rpm at 0.5588 rpm a count
+  MotorBench bench(InertiaLoad(10));
+  bench.Set("KVI", 0);
+  bench.Set("KVP", 0.032);
+  bench.SwitchOn();
+  sim::Drive& drive = bench.world().drive();
+  drive.WriteRegister(kCommandTop - 1, kRaw1000Rpm & 0xFF);
+  EXPECT_NEAR(bench.VelocityAt(0.02), 0.0, 2 * kRadSPerCount) << "the lower byte alone";
+  drive.WriteRegister(kCommandTop, kRaw1000Rpm >> 8);
+  EXPECT_GT(bench.VelocityAt(0.06), 0.5 * kStepRadS) << "the whole command";
+}
+
+}  // namespace
