@@ -80,6 +80,11 @@ void LiveSignals::SetNominal(Signal signal, int32_t raw) {
   state_[Index(signal)].nominal = raw;
 }
 
+int32_t LiveSignals::Fit(Signal signal, int32_t raw) const {
+  const Layout& layout = kLayouts[Index(signal)];
+  return std::clamp(raw, Lowest(layout), Highest(layout));
+}
+
 void LiveSignals::SetNoise(uint16_t amplitude) {
   for (auto& state : state_) state.noise = amplitude;
 }

@@ -43,6 +43,8 @@ class LiveSignals final : public DriveModule {
   // signal's field (-32768..32767 for Velocity, 0..1023 for VBus, ...).
   void SetNominal(Signal signal, int32_t raw);
   int32_t Nominal(Signal signal) const { return state_[Index(signal)].nominal; }
+  // `raw` clipped to the signal's field.
+  int32_t Fit(Signal signal, int32_t raw) const;
   // Samples fall in nominal - amplitude .. nominal + amplitude, clipped to the field; 0 gives the
   // nominal value exactly.
   void SetNoise(Signal signal, uint16_t amplitude) { state_[Index(signal)].noise = amplitude; }

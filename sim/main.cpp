@@ -67,6 +67,8 @@ struct CommandLine {
   // The process that started the simulator, for a simulator that should end with it.
   std::optional<int> parent;
   std::vector<std::string> signalAt;  // --signal-at K:SIGNAL:PIDFILE ...
+  bool motor = false;                 // --motor: the loops run a motor and its load
+  sim::MotorOptions motorOptions;
 };
 
 // A signal for the process whose id a file holds, sent while exchange k is handled (before its
@@ -187,6 +189,34 @@ void AddMemoryOptions(CLI::App& app, CommandLine& line) {
                "its own rate");
 }
 
+// The motor the drive's loops run, and its load (sim/motor_drive.h, sim/motor_model.h).
+void AddMotorOptions(CLI::App& app, CommandLine& line) {
+  CLI::Option* motor = app.add_flag(
+      "--motor", line.motor,
+      "Run a motor and its load on the drive's loops: the measured variables answer to the "
+      "command, the gains, filters and limits; the motor is the QRV device's motor database");
+  sim::LoadOptions& load = line.motorOptions.load;
+  const auto add = [&](const char* name, double& value, const char* help) {
+    app.add_option(name, value, help)->check(CLI::NonNegativeNumber)->needs(motor)
+        ->capture_default_str();
+  };
+  add("--load-inertia", load.inertiaRatio,
+      "Inertia the motor drives, as a multiple of the motor's own (JMtot)");
+  add("--load-viscous", load.viscous, "Viscous friction of the load, N-m per rad/s");
+  add("--load-coulomb", load.coulomb, "Coulomb (dry) friction of the load, N-m");
+  add("--load-second-inertia", load.secondInertiaRatio,
+      "A second mass on a spring behind the load, as a multiple of the motor's inertia (0: none)");
+  add("--load-spring", load.spring, "Stiffness of the spring to the second mass, N-m/rad");
+  add("--load-spring-damping", load.springDamping,
+      "Damping of the spring to the second mass, N-m per rad/s");
+  app.add_option("--command-input", line.motorOptions.commandInput,
+                 "The drive's command input: volts at the analog input (CmdSrc Analog_Input, "
+                 "-12.85 to 12.85) or percent duty (CmdSrc PWM_Input, 0 to 100)")
+      ->check(CLI::Range(-100.0, 100.0))
+      ->needs(motor)
+      ->capture_default_str();
+}
+
 // Why a --idle-timeout text is not a number of seconds we take; empty when it is one.
 std::string IdleTimeoutProblem(const std::string& text) {
   constexpr double kLongest = 24 * 3600;
@@ -233,6 +263,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   AddFaultOptions(app, line);
   AddMemoryOptions(app, line);
   AddServingOptions(app, line);
+  AddMotorOptions(app, line);
   app.add_option("--signal-at", line.signalAt,
                  "K:SIGNAL:PIDFILE: while handling exchange K, before its reply, send SIGNAL (INT, "
                  "TERM, HUP or KILL) to the process whose id PIDFILE holds (waiting up to 5 s for "
@@ -304,6 +335,7 @@ std::optional<DriveSetup> ReadDriveSetup(const CommandLine& line) {
   setup.options.logicLetter = static_cast<uint8_t>(line.logicLetter);
   setup.options.feedback.generation = static_cast<sim::QrvGeneration>(line.qrvGeneration);
   setup.qrvFiles = line.qrvFiles;
+  if (line.motor) setup.options.motor = line.motorOptions;
   setup.windowFile = line.windowFile;
   if (!ReadFaults(line.faultTexts, setup.faults) ||
       !ReadProgrammerFaults(line.ispFaultTexts, setup.programmer) ||

@@ -91,12 +91,15 @@ StandardDrive::StandardDrive(platform::Clock& clock, StandardDriveOptions option
       window_(drive_.Add<MemoryWindow>()),
       biquad_(drive_.Add<BiquadCoefficients>()),
       faultHistory_(drive_.Add<FaultHistory>(FaultHistory::FactoryLog())),
+      motor_(options.motor ? &drive_.Add<MotorDrive>(clock, *options.motor, window_, logic_)
+                           : nullptr),
       signals_(drive_.Add<LiveSignals>()),
       programmer_(drive_.Add<LogicProgrammer>()) {
   window_.SetByte(MemoryWindow::kLogicVersionByte, options.logicVersion);
   window_.SetByte(MemoryWindow::kLogicMinorByte, options.logicMinor);
   window_.SetByte(MemoryWindow::kLogicLetterByte, options.logicLetter);
   feedback_.ConnectWindow(window_);
+  if (motor_ != nullptr) motor_->Connect(signals_);
   drive_.PowerUp();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sim/biquad_coefficients.h"
@@ -15,6 +16,7 @@
 #include "sim/live_signals.h"
 #include "sim/logic_programmer.h"
 #include "sim/memory_window.h"
+#include "sim/motor_drive.h"
 #include "sim/qrv_feedback.h"
 #include "sim/serial_number.h"
 
@@ -51,6 +53,9 @@ struct StandardDriveOptions {
   std::string serialNumber = std::string(kFactorySerialNumber);
   // The QRV feedback device on the motor and the drive's access to its memory.
   QrvFeedbackOptions feedback;
+  // A motor and load that the drive's loops run (sim/motor_drive.h); without one the measured
+  // variables stay at their nominal values.
+  std::optional<MotorOptions> motor;
 };
 
 // The factory's EEPROM cells, one cell per register byte: register 1 (OpMode, CmdSrc, CommMode,
@@ -73,6 +78,8 @@ class StandardDrive {
   BiquadCoefficients& biquad() { return biquad_; }
   FaultHistory& faultHistory() { return faultHistory_; }
   LiveSignals& signals() { return signals_; }
+  // The motor the loops run; null without StandardDriveOptions::motor.
+  MotorDrive* motor() { return motor_; }
   LogicProgrammer& programmer() { return programmer_; }
   QrvFeedback& feedback() { return feedback_; }
 
@@ -86,6 +93,8 @@ class StandardDrive {
   MemoryWindow& window_;
   BiquadCoefficients& biquad_;
   FaultHistory& faultHistory_;
+  // Before the live signals: it sets what they answer before they answer it.
+  MotorDrive* motor_;
   LiveSignals& signals_;
   LogicProgrammer& programmer_;
 };

@@ -264,6 +264,16 @@ constexpr ConversionRule kRules[] = {
      [](const ScaleInputs&, double v) -> Raw { return RoundToInt(v); }, kUnrounded, kUnrounded},
 };
 
+struct ModelRow {
+  int32_t model;
+  ModelScale scale;
+};
+// Model number, peak current in amperes, voltage scale (the 90 Vdc models read a quarter).
+constexpr ModelRow kModels[] = {
+    {30, {4.5, 1.0}}, {31, {9.0, 1.0}},  {28, {18.0, 1.0}}, {15, {18.0, 0.25}},
+    {14, {9.0, 0.25}}, {29, {30.0, 1.0}}, {27, {48.0, 1.0}}, {26, {96.0, 1.0}},
+};
+
 constexpr bool InCodeOrder() {
   for (size_t i = 1; i < std::size(kRules); ++i) {
     if (kRules[i - 1].code >= kRules[i].code) return false;
@@ -273,6 +283,13 @@ constexpr bool InCodeOrder() {
 static_assert(InCodeOrder(), "one rule per code, in code order");
 
 }  // namespace
+
+std::optional<ModelScale> ScaleOfModel(int32_t model) {
+  for (const auto& row : kModels) {
+    if (row.model == model) return row.scale;
+  }
+  return std::nullopt;
+}
 
 std::optional<bool> OldFormat(Conversion code, int32_t version) {
   const ConversionRule* rule = FindConversion(code);

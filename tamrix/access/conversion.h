@@ -60,6 +60,13 @@ struct ConversionRule {
   int32_t oldFormatThrough = kNoOldFormat;
 };
 
+// Peak current and voltage scale of a drive model.
+struct ModelScale {
+  double peakCurrent;
+  double voltageScale;
+};
+std::optional<ModelScale> ScaleOfModel(int32_t model);
+
 // The rule of a conversion; null for a code no variable uses.
 const ConversionRule* FindConversion(Conversion code);
 

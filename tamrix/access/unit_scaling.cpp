@@ -10,16 +10,6 @@
 namespace tamrix {
 namespace {
 
-struct ModelRow {
-  int32_t model;
-  ModelScale scale;
-};
-// Model number, peak current in amperes, voltage scale (the 90 Vdc models read a quarter).
-constexpr ModelRow kModels[] = {
-    {30, {4.5, 1.0}}, {31, {9.0, 1.0}},  {28, {18.0, 1.0}}, {15, {18.0, 0.25}},
-    {14, {9.0, 0.25}}, {29, {30.0, 1.0}}, {27, {48.0, 1.0}}, {26, {96.0, 1.0}},
-};
-
 // The command unit of a count of the PWM pair, by unit mode (velocity for any non-zero mode
 // where `anyNonZeroIsVelocity`), and the half-span of the command: 12.85 V analog, 100 % PWM.
 struct CommandScale {
@@ -51,12 +41,6 @@ int32_t CommandScaleFor(int32_t cmdSrc, int32_t unitMode, int32_t model, bool an
 
 
 
-std::optional<ModelScale> ScaleOfModel(int32_t model) {
-  for (const auto& row : kModels) {
-    if (row.model == model) return row.scale;
-  }
-  return std::nullopt;
-}
 
 
 

@@ -14,13 +14,6 @@ class RegisterMap;
 class DriveConfiguration;
 
 
-// Peak current and voltage scale of a drive model.
-struct ModelScale {
-  double peakCurrent;
-  double voltageScale;
-};
-std::optional<ModelScale> ScaleOfModel(int32_t model);
-
 
 // The auxiliary-feedback type from its five selection bits; -1 for a combination it has no
 // type for.

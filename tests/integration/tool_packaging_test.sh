@@ -65,7 +65,9 @@ tamrix monitor VelFB IFB --pl|--plot
 tamrix --device /dev/ttyUSB0 par|params
 tamrix --device |
 tamrix --js|--json
-tamrix params diff --si|--sim --sim-eeprom --sim-wire-time
+tamrix params diff --si|--sim --sim-eeprom --sim-motor --sim-wire-time
+tamrix step Comm|CommMode= CommOff= Command=
+tamrix step Command=1000 --record VelF|VelFB
 tamrix raw |eeprom fpga
 tamrix nosuchverb --ver|--version
 tamrix get KV|KVFF KVI KVP

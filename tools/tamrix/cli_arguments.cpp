@@ -50,6 +50,9 @@ void AddGlobalOptions(CLI::App& app, Globals& g) {
   global(app.add_flag("--sim-wire-time", c.simWireTime,
                       "The simulated drive answers as slowly as a real serial line carries its "
                       "bytes (--sim)"));
+  global(app.add_flag("--sim-motor", c.simMotor,
+                      "The simulated drive runs a motor and its load, which answer to the command "
+                      "and the gains (--sim)"));
   global(app.add_flag("-v,--trace", c.trace,
                       "Every byte on the serial link, with the time in ms, on standard error"));
   global(app.add_flag("--json", g.out.json, "Print one JSON document instead of tables"));

@@ -244,15 +244,6 @@ void Get(const ConnectionOptions& connection, const Place& place,
   PrintOrJson(out, values, table);
 }
 
-namespace {
-
-struct Assignment {
-  std::string name;   // canonical
-  std::string given;  // the value as typed
-  double value = 0;
-};
-
-// NAME=VALUE with a known, writable name; the value is checked once the drive is open.
 Assignment ReadAssignment(const std::string& text) {
   const size_t equals = text.find('=');
   if (equals == std::string::npos) throw UsageError("expected VAR=VALUE, not " + text);
@@ -263,7 +254,6 @@ Assignment ReadAssignment(const std::string& text) {
   return assignment;
 }
 
-// The value within the variable's range on the current node; choices are checked by ParseValue.
 void CheckRange(Assignment& assignment) {
   const Properties properties = PropertiesOf(assignment.name);
   const std::vector<Choice> choices = ChoicesOf(assignment.name, properties);
@@ -278,9 +268,6 @@ void CheckRange(Assignment& assignment) {
   }
 }
 
-// A value written to a variable the drive does not use in its present configuration takes no
-// effect until the deciding settings change: said on standard error with those settings, once
-// every assignment is written (an earlier one may have been such a setting).
 void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Place& place) {
   std::vector<std::string> names;
   for (const Assignment& assignment : assignments) names.push_back(assignment.name);
@@ -293,6 +280,8 @@ void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Pla
                  "it was written all the same\n", names[i].c_str(), enabling.reason.c_str());
   }
 }
+
+namespace {
 
 std::string NameList(const std::vector<Assignment>& assignments, size_t from, size_t to) {
   std::string names;

@@ -48,6 +48,22 @@ void Get(const ConnectionOptions& connection, const Place& place,
 // Unit, range, default, choices, flags and whether the drive uses each variable now.
 void Describe(const ConnectionOptions& connection, const Place& place,
               const std::vector<std::string>& names, const Output& out);
+// One NAME=VALUE of set (and step).
+struct Assignment {
+  std::string name;   // canonical
+  std::string given;  // the value as typed
+  double value = 0;
+};
+// NAME=VALUE with a known, writable name (a UsageError otherwise); the value is checked once the
+// drive is open.
+Assignment ReadAssignment(const std::string& text);
+// The value read (a choice's text or a number) and within the variable's range on the current
+// node; a StatusError that says the range otherwise.
+void CheckRange(Assignment& assignment);
+// A value written to a variable the drive does not use in its present configuration takes no
+// effect until the deciding settings change: said on standard error with those settings, once
+// every assignment is written (an earlier one may have been such a setting).
+void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Place& place);
 void Set(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& assignments, const Output& out);
 void Faults(const ConnectionOptions& connection, const Output& out);

@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "file_checks.h"
+#include "interrupt_watch.h"
 #include "output.h"
 #include "platform/files.h"
 #include "plot_recording.h"
@@ -26,52 +27,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// ---- Ctrl-C ------------------------------------------------------------------------------------
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
-
-// Ctrl-C while the monitor runs is the user's way to end it: noted, so that the monitor stops at
-// the next sample with what it has recorded. A SIGINT that the tool was started with ignored stays
-// ignored. Made after the drive session, whose own handler (which stops a simulator the tool
-// started) it stands in front of and puts back.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    gInterrupted = 0;
-    previous_ = std::signal(SIGINT, NoteInterrupt);
-    if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-  }
-  ~InterruptWatch() { Restore(); }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-  static bool Interrupted() { return gInterrupted != 0; }
-
-  void Restore() {
-    if (restored_) return;
-    std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
-    restored_ = true;
-  }
-
- private:
-  using Handler = void (*)(int);
-  Handler previous_ = SIG_DFL;
-  bool restored_ = false;
-};
-
-// Ends the tool by SIGINT as it would have ended without the watch: through the handler that was
-// there before (it stops the simulated drive) or the default action.
-[[noreturn]] void EndByInterrupt(InterruptWatch* watch) {
-  std::fflush(stdout);
-  if (watch != nullptr) watch->Restore();
-  std::raise(SIGINT);
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
-  std::_Exit(ToInt(ExitCode::kInterrupted));
-}
 
 // ---- What is sampled and how it is shown ---------------------------------------------------------
 
@@ -245,6 +200,20 @@ bool IsSvgFile(const std::string& path) {
 
 }  // namespace
 
+void OpenPlotFile(const std::optional<std::string>& path,
+                  std::optional<platform::FileReplacement>& file) {
+  if (!path) return;
+  if (!IsSvgFile(*path)) {
+    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *path);
+  }
+  file.emplace();
+  if (!file->Open(*path)) {
+    const std::string problem = WriteProblem(*path);
+    throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
+                       problem.empty() ? "cannot write " + *path : problem};
+  }
+}
+
 void AddMonitorVerb(CLI::App& app, Globals& globals) {
   static MonitorOptions options;
   auto* monitor = app.add_subcommand(
@@ -280,22 +249,11 @@ void Monitor(const ConnectionOptions& connection, const MonitorOptions& options,
   if (options.csv && out.json) {
     throw UsageError("--csv and --json are two formats: choose one");
   }
-  if (options.plot && !IsSvgFile(*options.plot)) {
-    throw UsageError("the plot is written as SVG: name it FILE.svg, not " + *options.plot);
-  }
   std::vector<std::string> names;
   for (const auto& name : options.names) names.push_back(CanonicalName(name));
   std::vector<std::string> units;
-  // The plot's file is checked before the drive is, so that a run is not lost for want of it.
   std::optional<platform::FileReplacement> plot;
-  if (options.plot) {
-    plot.emplace();
-    if (!plot->Open(*options.plot)) {
-      const std::string problem = WriteProblem(*options.plot);
-      throw CommandError{ExitCode::kRefused, std::nullopt, "writing the plot",
-                         problem.empty() ? "cannot write " + *options.plot : problem};
-    }
-  }
+  OpenPlotFile(options.plot, plot);
   const Format format =
       out.json ? Format::kNdjson : options.csv ? Format::kCsv : Format::kTable;
 

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "platform/files.h"
 
 namespace tamrix_cli {
 
@@ -25,6 +26,12 @@ struct MonitorOptions {
   int32_t samples = 20;
   std::optional<std::string> plot;  // an SVG time plot written when the monitor ends
 };
+
+// The plot file a run writes when it ends (monitor --plot, step --plot), checked before the drive
+// is, so that a run is not lost for want of it: a UsageError for a name other than FILE.svg, a
+// refusal for a path that cannot be written. Nothing without a path.
+void OpenPlotFile(const std::optional<std::string>& path,
+                  std::optional<platform::FileReplacement>& file);
 
 // Adds the verb, its options and its run to the tool.
 void AddMonitorVerb(CLI::App& app, Globals& globals);

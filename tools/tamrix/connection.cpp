@@ -29,7 +29,7 @@ void CheckComPortNumber(const ConnectionOptions& options, const std::string& whe
 
 bool NamesADrive(const ConnectionOptions& options) {
   return options.port || options.device || options.networkNode || options.sim ||
-         options.simEeprom;
+         options.simEeprom || options.simMotor;
 }
 
 // The file's settings into options; false when there is no file.
@@ -66,13 +66,16 @@ const char* ChoosingADrive() {
 }
 
 std::string ChooseDrive(ConnectionOptions& options) {
+  const bool simulated = options.sim || options.simEeprom || options.simMotor;
   const int named = (options.port ? 1 : 0) + (options.device ? 1 : 0) +
-                    (options.networkNode ? 1 : 0) + (options.sim || options.simEeprom ? 1 : 0);
-  if (named > 1) throw UsageError("--port, --device, --network and --sim each name a drive: give one");
+                    (options.networkNode ? 1 : 0) + (simulated ? 1 : 0);
+  if (named > 1) {
+    throw UsageError("--port, --device, --network and --sim each name a drive: give one");
+  }
   if ((options.server || options.controller) && !options.networkNode) {
     throw UsageError("--server and --controller go with --network");
   }
-  if (options.simWireTime && !(options.sim || options.simEeprom)) {
+  if (options.simWireTime && !simulated) {
     throw UsageError("--sim-wire-time goes with --sim");
   }
   if (NamesADrive(options)) {

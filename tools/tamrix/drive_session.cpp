@@ -64,6 +64,7 @@ std::optional<uint32_t> gTraceStart;
 std::vector<std::string> SimulatorOptions(const ConnectionOptions& options) {
   std::vector<std::string> arguments;
   if (options.simWireTime) arguments.push_back("--wire-time");
+  if (options.simMotor) arguments.push_back("--motor");
   return arguments;
 }
 

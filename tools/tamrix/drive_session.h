@@ -26,6 +26,8 @@ struct ConnectionOptions {
   std::optional<std::string> simEeprom;
   // The simulated drive answers no sooner than a real serial line would (m7q-sim --wire-time).
   bool simWireTime = false;
+  // The simulated drive runs a motor and its load (m7q-sim --motor).
+  bool simMotor = false;
 };
 
 // -v/--trace: the line of one batch of bytes on the serial link, and the trace on or off.

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "commands_diff.h"
 #include "commands_monitor.h"
+#include "commands_step.h"
 #include "interrupt.h"
 #include "output.h"
 
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   AddMotorVerbs(app, globals);
   AddUpdateVerb(app, globals);
   AddMonitorVerb(app, globals);
+  AddStepVerb(app, globals);
   AddRawVerbs(app, globals);
   SetUpCommandLine(app, globals);
   try {

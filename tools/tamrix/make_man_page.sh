@@ -56,6 +56,11 @@ A round of readings every 0.1 s until Ctrl-C, as comma-separated lines.
 .B tamrix \-\-sim monitor VelFB \-\-duration 60 \-\-plot run.svg
 A minute of readings, then their time plot.
 .TP
+.B tamrix \-\-device /dev/pts/3 \-\-yes step Command=1000 \-\-record VelFB IFB \-\-plot step.svg
+A step of the velocity command on a drive set to take it (CmdSrc=Command_Variable), half a second
+of VelFB and IFB as fast as the link gives them, the command put back, and the rise time,
+overshoot, settling time and steady-state error (m7q\-sim \-\-motor gives a drive to practise on).
+.TP
 .B tamrix \-\-sim params save user.txt
 The drive's user set into a parameter file.
 .TP

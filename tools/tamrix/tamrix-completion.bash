@@ -1,6 +1,6 @@
 # Bash completion for the tamrix tool. The verbs, sub-verbs and options are read from the tool's
-# own --help at each completion, and the variable names of get, set, describe and monitor from
-# its catalogue (`tamrix list --names`, which needs no drive), so they follow whatever the
+# own --help at each completion, and the variable names of get, set, describe, monitor and step
+# from its catalogue (`tamrix list --names`, which needs no drive), so they follow whatever the
 # installed tool offers; any other argument that is not an option or a verb completes as a file
 # name.
 
@@ -38,16 +38,20 @@ _tamrix() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   _tamrix_tool=${COMP_WORDS[0]}
   local -a path=()
-  local help word i
+  local help word i stepped=""
   help=$(_tamrix_help)
   # Walk the words before the cursor: verbs deepen the path, options that take a value skip it.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == -* ]]; then
+    if [[ ${path[0]:-} == step && $word == --record ]]; then
+      stepped=yes  # variable names follow
+    elif [[ $word == -* ]]; then
       if [[ $word != *=* ]] && _tamrix_takes_value "$help" "$word"; then
         ((i++))
         [[ $i -eq $COMP_CWORD ]] && return 0  # the cursor is on the option's value
       fi
+    elif [[ ${path[0]:-} == step && $word == *=* ]]; then
+      stepped=yes  # the step is given: what follows are the variables to --record
     elif _tamrix_verbs "$help" | grep -qxF -- "$word"; then
       path+=("$word")
       help=$(_tamrix_help "${path[@]}")
@@ -55,9 +59,10 @@ _tamrix() {
   done
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(_tamrix_options "$help")" -- "$cur")
-  elif [[ ${#path[@]} -eq 1 && ${path[0]} =~ ^(get|describe|monitor)$ ]]; then
+  elif [[ ${#path[@]} -eq 1 && ( ${path[0]} =~ ^(get|describe|monitor)$ ||
+          ( ${path[0]} == step && -n $stepped ) ) ]]; then
     mapfile -t COMPREPLY < <(_tamrix_variables "$cur" "")
-  elif [[ ${#path[@]} -eq 1 && ${path[0]} == set ]]; then
+  elif [[ ${#path[@]} -eq 1 && ${path[0]} =~ ^(set|step)$ ]]; then
     # A value: the tool knows the choices (`describe` shows them). Bash splits NAME=VALUE at the
     # "=" unless COMP_WORDBREAKS is changed, so the value may be a word of its own.
     [[ $cur == *=* || $cur == = || ${COMP_WORDS[COMP_CWORD - 1]} == = ]] && return 0
