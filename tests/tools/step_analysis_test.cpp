@@ -73,6 +73,21 @@ TEST(StepAnalysis, AnOffsetIsTheSteadyStateError) {
   EXPECT_NEAR(*f.steadyStateError, 0.05 * kStep, 1e-3 * kStep);
 }
 
+// The first sample after the step comes only once the step's own write is done, a few samples
+// time on a slow line, when a slow response has already passed a tenth of its change: its
+// 10 % crossing lies between the last sample before the step and that first one, and the rise
+// is still measured, within a sampling interval.
+TEST(StepAnalysis, ASlowResponseIsMeasuredAlsoWhenTheFirstSampleComesLate) {
+  const double tau = 0.045, dt = 3.84e-3, gap = 8e-3;
+  std::vector<PlotPoint> points;
+  for (double t = -0.1; t < 0; t += dt) points.push_back({t, 0.0});
+  for (double t = gap; t <= 0.5; t += dt) points.push_back({t, kStep * (1 - std::exp(-t / tau))});
+  const StepFigures f = AnalyseStep(points, kStep);
+  ASSERT_TRUE(f.riseTime && f.overshoot) << f.note;
+  EXPECT_NEAR(*f.riseTime, tau * std::log(9.0), dt);
+  EXPECT_TRUE(f.note.empty()) << f.note;
+}
+
 // A response done within one sampling interval has no measurable rise or settling: said, not
 // given a number.
 TEST(StepAnalysis, AResponseFasterThanTheSamplingIsSaidToBe) {

@@ -13,16 +13,20 @@ std::string Milliseconds(double seconds) {
   return text;
 }
 
-// The time `samples` first reach `level` going the way of the change, between the two samples
-// around it; none if they never do.
-std::optional<double> Crossing(const std::vector<PlotPoint>& after, double start, double change,
+// The time the samples after the step first reach `level` going the way of the change, between
+// the two samples around it (the first of them may be the last one before the step, `last`);
+// none if they never do, or if the first sample after the step is already beyond it and no
+// sample before the step bounds the crossing.
+std::optional<double> Crossing(const std::vector<PlotPoint>& after,
+                               const std::optional<PlotPoint>& last, double start, double change,
                                double level) {
   const double sign = change > 0 ? 1.0 : -1.0;
   for (size_t k = 0; k < after.size(); ++k) {
     if (sign * (after[k].v - start) < sign * (level - start)) continue;
-    if (k == 0) return after[0].t;
-    const PlotPoint& a = after[k - 1];
+    if (k == 0 && !last) return std::nullopt;
+    const PlotPoint& a = k == 0 ? *last : after[k - 1];
     const PlotPoint& b = after[k];
+    if (sign * (a.v - start) >= sign * (level - start)) return std::nullopt;
     return a.t + (b.t - a.t) * (level - a.v) / (b.v - a.v);
   }
   return std::nullopt;
@@ -34,9 +38,11 @@ StepFigures AnalyseStep(const std::vector<PlotPoint>& samples, std::optional<dou
   StepFigures figures;
   std::vector<double> before;
   std::vector<PlotPoint> after;
+  std::optional<PlotPoint> lastBefore;
   for (const PlotPoint& p : samples) {
     if (p.t < 0) {
       before.push_back(p.v);
+      lastBefore = p;
     } else {
       after.push_back(p);
     }
@@ -89,13 +95,15 @@ StepFigures AnalyseStep(const std::vector<PlotPoint>& samples, std::optional<dou
   const std::string resolution =
       "faster than the sampling resolves (a sample every " + Milliseconds(interval) + ")";
 
-  const auto t10 = Crossing(after, figures.start, change, figures.start + 0.1 * change);
-  const auto t90 = Crossing(after, figures.start, change, figures.start + 0.9 * change);
+  const auto t10 =
+      Crossing(after, lastBefore, figures.start, change, figures.start + 0.1 * change);
+  const auto t90 =
+      Crossing(after, lastBefore, figures.start, change, figures.start + 0.9 * change);
   size_t inside = 0;
   if (t10 && t90) {
     for (const PlotPoint& p : after) inside += p.t > *t10 && p.t < *t90 ? 1 : 0;
   }
-  const bool riseResolved = t10 && t90 && inside >= 2 && *t10 > after.front().t;
+  const bool riseResolved = t10 && t90 && inside >= 2;
   if (riseResolved) figures.riseTime = *t90 - *t10;
 
   // The peak beyond the final value, the way of the change.
