@@ -1,0 +1,89 @@
+// The variable dictionary: one entry for each shape of variable (a register, the model, the
+// auxiliary-feedback type, a scaled register, one register of the PWM pair, the command gain or
+// offset over that pair, the external faults, the heat-sink trip), carrying all of that shape's
+// operations: its value read and written over a raw-value store (the drive's live registers or a
+// node's offline copy), its properties, and its file text taken into a node's copy. A caller finds
+// the entry of a variable's conversion and calls the operation; the operations use the helpers of
+// the component that calls them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tamrix/access/conversion.h"
+
+namespace tamrix {
+
+class OfflineValues;
+class ParameterFiles;
+class RawStore;
+class VariableAccess;
+struct VariableDefinition;
+struct VariableProperties;
+
+// The unit mode and model a node's properties are converted in.
+struct PropertyScale {
+  int node;
+  int32_t units;
+  int32_t model;
+};
+
+// The command source, gain and offset the properties of the command pair are bounded by.
+struct CommandScaling {
+  int32_t source = 0;
+  double gain = 0.0;
+  double offset = 0.0;
+};
+
+// One variable's file text, for the node it goes to, in its command units and model.
+struct TextPut {
+  std::string_view name;
+  int32_t units;
+  int32_t model;
+  std::string_view text;
+  int node;
+};
+
+// What an operation is given: the conversion in force now (`code`) and the conversion of its rule.
+struct ValueCall {
+  const VariableDefinition& definition;
+  Conversion code;
+  Conversion ruleCode;
+  std::string_view name;
+  RawStore& store;
+};
+
+struct PropertiesCall {
+  Conversion code;
+  Conversion ruleCode;
+  std::string_view name;
+  const PropertyScale& scale;
+  const CommandScaling& command;
+};
+
+struct TextCall {
+  const VariableDefinition& definition;
+  Conversion code;
+  Conversion ruleCode;
+  const TextPut& put;
+};
+
+struct VariableEntry {
+  Shape shape;
+  // Status 21 for a variable without a value of its own in the store.
+  int32_t (*get)(VariableAccess& access, const ValueCall& call, double& value);
+  int32_t (*put)(VariableAccess& access, const ValueCall& call, double value);
+  int32_t (*properties)(OfflineValues& offline, const PropertiesCall& call,
+                        VariableProperties& properties);
+  // Status 8 for a shape that has no line of its own in a file.
+  int32_t (*putText)(ParameterFiles& files, const TextCall& call);
+};
+
+class VariableDictionary {
+ public:
+  // The entry of a conversion's shape; none for a conversion without a rule.
+  static const VariableEntry* EntryOf(Conversion code);
+  static const VariableEntry& EntryOf(Shape shape);
+};
+
+}  // namespace tamrix
