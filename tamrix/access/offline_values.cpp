@@ -23,14 +23,10 @@ Conversion CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
 
 DriveConfiguration& OfflineValues::Configuration() { return catalogue_.configuration(); }
 
-void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
-  if (!CurrentLimitNamed(name)) return;
-  const int32_t version = registers_.LogicVersionOf(node, Configuration());
-  layouts_.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
-}
-
 int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& value) {
-  ApplyCurrentLimitRule(name, node);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    limit->followNodeLogic(*this, limit->limit, node);
+  }
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
   NodeCopy copy(registers_, Configuration().Node(node), node);
@@ -53,8 +49,8 @@ PropertyScale OfflineValues::ScaleOf(int node) {
 
 int32_t OfflineValues::GetProperties(std::string_view name, int node, VariableProperties& p) {
   const PropertyScale scale = ScaleOf(node);
-  if (const auto limit = CurrentLimitNamed(name)) {
-    return CurrentLimitProperties(*limit, name, scale, p);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    return limit->properties(*this, limit->limit, name, scale, p);
   }
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;

@@ -59,7 +59,6 @@ class OfflineValues {
  private:
   friend class VariableDictionary;
 
-  void ApplyCurrentLimitRule(std::string_view name, int node);
   PropertyScale ScaleOf(int node);
   int32_t CurrentLimitProperties(CurrentLimit limit, std::string_view name,
                                  const PropertyScale& scale, VariableProperties& p);

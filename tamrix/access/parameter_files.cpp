@@ -311,7 +311,7 @@ int32_t ParameterFiles::ComposeFile(std::span<const VariableDefinition* const> r
     // The current limits' conversion follows the node's logic version, which reading the value
     // brings up to date; the other values are read once it is known that they are written.
     std::optional<double> value;
-    if (CurrentLimitNamed(name)) {
+    if (VariableDictionary::CurrentLimitEntryNamed(name) != nullptr) {
       double v = 0.0;
       if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
         return r;
@@ -471,7 +471,9 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   if (node < 0 || node >= kNodeCount) return status::kInvalidParameter;
   const TextPut put{name, units, model, text, node};
   if (name == kEndStep) return PutEndStep(put);
-  if (const auto limit = CurrentLimitNamed(name)) return PutCurrentLimit(put, *limit);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    return limit->putText(*this, limit->limit, put);
+  }
   const VariableDefinition* definition = catalogue_.find(put.name);
   if (definition == nullptr) return status::kInvalidParameter;
   const Conversion code = layouts_.ConversionOf(*definition);

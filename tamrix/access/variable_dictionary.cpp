@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/c_locale.h"
@@ -14,6 +15,29 @@
 #include "tamrix/catalogue/value_strings.h"
 
 namespace tamrix {
+
+const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_view name) {
+  static constexpr auto kFollowNodeLogic = [](OfflineValues& offline, CurrentLimit limit,
+                                              int node) {
+    const int32_t version = offline.registers_.LogicVersionOf(node, offline.Configuration());
+    offline.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+  };
+  static constexpr auto kProperties = [](OfflineValues& offline, CurrentLimit limit,
+                                         std::string_view limitName, const PropertyScale& scale,
+                                         VariableProperties& p) {
+    return offline.CurrentLimitProperties(limit, limitName, scale, p);
+  };
+  static constexpr auto kPutText = [](ParameterFiles& files, CurrentLimit limit,
+                                      const TextPut& put) {
+    return files.PutCurrentLimit(put, limit);
+  };
+  static constexpr std::array<CurrentLimitEntry, 2> kLimits = {{
+      {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText},
+      {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText},
+  }};
+  const std::optional<CurrentLimit> limit = CurrentLimitNamed(name);
+  return limit ? &kLimits[static_cast<size_t>(*limit)] : nullptr;
+}
 
 const VariableEntry* VariableDictionary::EntryOf(Conversion code) {
   const ConversionRule* rule = FindConversion(code);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tamrix/access/conversion.h"
+#include "tamrix/access/variable_layouts.h"
 
 namespace tamrix {
 
@@ -79,8 +80,22 @@ struct VariableEntry {
   int32_t (*putText)(ParameterFiles& files, const TextCall& call);
 };
 
+// The current limits go by their name before their shape: their layout and conversion follow the
+// logic version of the node they are on, which each operation takes first.
+struct CurrentLimitEntry {
+  CurrentLimit limit;
+  // Before an offline read: the conversion of the node's logic.
+  void (*followNodeLogic)(OfflineValues& offline, CurrentLimit limit, int node);
+  // Both limits take the node's register layout; the one asked for also its conversion.
+  int32_t (*properties)(OfflineValues& offline, CurrentLimit limit, std::string_view name,
+                        const PropertyScale& scale, VariableProperties& properties);
+  int32_t (*putText)(ParameterFiles& files, CurrentLimit limit, const TextPut& put);
+};
+
 class VariableDictionary {
  public:
+  // The entry of a current limit for a name spelt exactly as one; none for any other name.
+  static const CurrentLimitEntry* CurrentLimitEntryNamed(std::string_view name);
   // The entry of a conversion's shape; none for a conversion without a rule.
   static const VariableEntry* EntryOf(Conversion code);
   static const VariableEntry& EntryOf(Shape shape);
