@@ -7,12 +7,15 @@
 
 #include "platform/c_locale.h"
 #include "tamrix/access/offline_values.h"
+#include "tamrix/access/online_access.h"
 #include "tamrix/access/parameter_files.h"
+#include "tamrix/access/parameter_sets.h"
 #include "tamrix/access/register_map.h"
 #include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
 #include "tamrix/catalogue/value_strings.h"
+#include "tamrix/catalogue/variable_catalogue.h"
 
 namespace tamrix {
 
@@ -31,9 +34,37 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
                                       const TextPut& put) {
     return files.PutCurrentLimit(put, limit);
   };
+  static constexpr auto kFollowDriveLogic = [](OnlineAccess& online, CurrentLimit limit,
+                                               bool setLayout) {
+    int32_t version = 0;
+    if (setLayout) {
+      if (online.registers_.ReadRegister("LogicVer", version) != status::kOk) return;
+    } else {
+      double value = 0.0;
+      if (online.ReadVariableOnline("LogicVer", value) != status::kOk) return;
+      version = TruncToInt(value);
+    }
+    online.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+    if (setLayout) online.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(version));
+  };
+  static constexpr auto kTranslate = [](ParameterSets& sets, CurrentLimit limit,
+                                        const VariableDefinition& variable, int node,
+                                        int32_t nodeVersion, int32_t driveVersion) {
+    return sets.TranslateCurrentLimit(variable, limit, node, nodeVersion, driveVersion);
+  };
+  static constexpr auto kRestore = [](ParameterSets& sets, CurrentLimit limit,
+                                      const VariableDefinition& variable, int node,
+                                      int32_t nodeVersion, bool changed) {
+    sets.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(nodeVersion));
+    if (changed) {
+      sets.StoreCached(variable.name, node, sets.savedCurrentLimits_[static_cast<size_t>(limit)]);
+    }
+  };
   static constexpr std::array<CurrentLimitEntry, 2> kLimits = {{
-      {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText},
-      {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText},
+      {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+       kTranslate, kRestore},
+      {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+       kTranslate, kRestore},
   }};
   const std::optional<CurrentLimit> limit = CurrentLimitNamed(name);
   return limit ? &kLimits[static_cast<size_t>(*limit)] : nullptr;

@@ -16,7 +16,9 @@
 namespace tamrix {
 
 class OfflineValues;
+class OnlineAccess;
 class ParameterFiles;
+class ParameterSets;
 class RawStore;
 class VariableAccess;
 struct VariableDefinition;
@@ -90,6 +92,17 @@ struct CurrentLimitEntry {
   int32_t (*properties)(OfflineValues& offline, CurrentLimit limit, std::string_view name,
                         const PropertyScale& scale, VariableProperties& properties);
   int32_t (*putText)(ParameterFiles& files, CurrentLimit limit, const TextPut& put);
+  // Before a live read or write: the conversion of the drive's logic, and for a read (which puts
+  // the register layout back) also its layout. A drive that cannot tell its version leaves both.
+  void (*followDriveLogic)(OnlineAccess& online, CurrentLimit limit, bool setLayout);
+  // A node's value carried into a drive of another logic version, and the node's own value and
+  // layout put back after the transfer.
+  int32_t (*translateForLogic)(ParameterSets& sets, CurrentLimit limit,
+                               const VariableDefinition& variable, int node, int32_t nodeVersion,
+                               int32_t driveVersion);
+  void (*restoreFromLogic)(ParameterSets& sets, CurrentLimit limit,
+                           const VariableDefinition& variable, int node, int32_t nodeVersion,
+                           bool changed);
 };
 
 class VariableDictionary {
