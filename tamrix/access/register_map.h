@@ -97,6 +97,8 @@ class RegisterMap {
   };
 
  private:
+  friend class VariableDictionary;
+
   static std::string Key(std::string_view name);
   static int NodeSlot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
   std::optional<int32_t> LiveLogicVersion();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/c_locale.h"
+#include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/offline_values.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/parameter_files.h"
@@ -60,11 +61,32 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
       sets.StoreCached(variable.name, node, sets.savedCurrentLimits_[static_cast<size_t>(limit)]);
     }
   };
+  static constexpr auto kFollowRegisterLayout = [](RegisterMap& registers, CurrentLimit limit,
+                                                   bool restoreNew) {
+    const auto version = registers.LiveLogicVersion();
+    if (!version) return;
+    const CurrentLimitLayout layout = CurrentLimitLayoutFor(*version);
+    if (layout == CurrentLimitLayout::kOld || restoreNew) {
+      registers.layouts_.SetRegisterLayout(limit, layout);
+    }
+  };
+  static constexpr auto kNvValue = [](RegisterMap& registers, CurrentLimit limit,
+                                      std::string_view limitName, int32_t raw) {
+    const RegisterEntry* entry = registers.FindRegister(limitName);
+    if (entry == nullptr || registers.InForce(*entry).formatCode == kFormatOldCurrentLimit) {
+      return raw;
+    }
+    if (const auto version = registers.LiveLogicVersion();
+        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
+      return OldCurrentLimitCode(limit == CurrentLimit::kMinus, raw);
+    }
+    return raw;
+  };
   static constexpr std::array<CurrentLimitEntry, 2> kLimits = {{
       {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
-       kTranslate, kRestore},
+       kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
       {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
-       kTranslate, kRestore},
+       kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
   }};
   const std::optional<CurrentLimit> limit = CurrentLimitNamed(name);
   return limit ? &kLimits[static_cast<size_t>(*limit)] : nullptr;

@@ -20,6 +20,7 @@ class OnlineAccess;
 class ParameterFiles;
 class ParameterSets;
 class RawStore;
+class RegisterMap;
 class VariableAccess;
 struct VariableDefinition;
 struct VariableProperties;
@@ -103,6 +104,13 @@ struct CurrentLimitEntry {
   void (*restoreFromLogic)(ParameterSets& sets, CurrentLimit limit,
                            const VariableDefinition& variable, int node, int32_t nodeVersion,
                            bool changed);
+  // The register layout of the connected drive's logic, when it can be read; with `restoreNew`
+  // false only the old layout is ever put in (the range check before a write).
+  void (*followRegisterLayout)(RegisterMap& registers, CurrentLimit limit, bool restoreNew);
+  // A node's raw value `raw` as the connected drive's NV takes it: an old-logic drive takes the
+  // step, unless the layout in force is already the step's.
+  int32_t (*nvValue)(RegisterMap& registers, CurrentLimit limit, std::string_view name,
+                     int32_t raw);
 };
 
 class VariableDictionary {
