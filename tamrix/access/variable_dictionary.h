@@ -2,9 +2,11 @@
 // auxiliary-feedback type, a scaled register, one register of the PWM pair, the command gain or
 // offset over that pair, the external faults, the heat-sink trip), carrying all of that shape's
 // operations: its value read and written over a raw-value store (the drive's live registers or a
-// node's offline copy), its properties, and its file text taken into a node's copy. A caller finds
-// the entry of a variable's conversion and calls the operation; the operations use the helpers of
-// the component that calls them.
+// node's offline copy), its properties, and its file text taken into a node's copy. The current
+// limits have entries of their own besides, for the rules that follow the logic version. A caller
+// finds the entry and calls the operation; the operations work with the helpers and state of the
+// component that calls them (each such component lets the dictionary in as a friend), so an
+// operation makes the same exchanges, in the same order, as the component's own code did.
 #pragma once
 
 #include <cstdint>
