@@ -23,14 +23,10 @@ Conversion CurrentLimitCode(CurrentLimit limit, CurrentLimitLayout layout) {
 
 DriveConfiguration& OfflineValues::Configuration() { return catalogue_.configuration(); }
 
-void OfflineValues::ApplyCurrentLimitRule(std::string_view name, int node) {
-  if (!CurrentLimitNamed(name)) return;
-  const int32_t version = registers_.LogicVersionOf(node, Configuration());
-  layouts_.SetConversionLayout(*CurrentLimitNamed(name), CurrentLimitLayoutFor(version));
-}
-
 int32_t OfflineValues::GetOfflineValue(std::string_view name, int node, double& value) {
-  ApplyCurrentLimitRule(name, node);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    limit->followNodeLogic(*this, limit->limit, node);
+  }
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
   NodeCopy copy(registers_, Configuration().Node(node), node);
@@ -45,7 +41,7 @@ int32_t OfflineValues::PutOfflineValue(std::string_view name, double value, int 
 }
 
 // The unit mode and model a node's properties are converted in: the drive's for node 0.
-OfflineValues::PropertyScale OfflineValues::ScaleOf(int node) {
+PropertyScale OfflineValues::ScaleOf(int node) {
   DriveConfiguration& configuration = Configuration();
   if (node == 0) return {node, configuration.onlineUnits, configuration.onlineModel};
   return {node, configuration.Node(node).activeUnits, configuration.Node(node).model};
@@ -53,8 +49,8 @@ OfflineValues::PropertyScale OfflineValues::ScaleOf(int node) {
 
 int32_t OfflineValues::GetProperties(std::string_view name, int node, VariableProperties& p) {
   const PropertyScale scale = ScaleOf(node);
-  if (const auto limit = CurrentLimitNamed(name)) {
-    return CurrentLimitProperties(*limit, name, scale, p);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    return limit->properties(*this, limit->limit, name, scale, p);
   }
   const VariableDefinition* definition = catalogue_.find(name);
   if (definition == nullptr) return status::kInvalidParameter;
@@ -68,33 +64,9 @@ int32_t OfflineValues::GetProperties(std::string_view name, int node, VariablePr
   }
 
   const Conversion code = definition->conversion;
-  const ConversionRule* rule = FindConversion(code);
-  if (rule == nullptr) return status::kWrongDataType;
-  switch (rule->shape) {
-    case Shape::kRegister:
-    case Shape::kModel: {
-      int32_t min = 0, max = 0, cached = 0;
-      if (!registers_.GetRegisterRange(name, scale.units, min, max, cached)) {
-        return status::kInvalidParameter;
-      }
-      p = {code, static_cast<double>(min), static_cast<double>(max), static_cast<double>(cached)};
-      return status::kOk;
-    }
-    case Shape::kAuxFBType:
-      p = {code, 0.0, 6.0, 1.0};
-      return status::kOk;
-    case Shape::kCommandPair:
-      return CommandPairProperties(rule->code, command, scale, p);
-    case Shape::kExtFaults:
-      p = {Conversion::kChoice, 0.0, 31.0, 0.0};
-      return status::kOk;
-    case Shape::kHeatSinkTrip:
-      return ConvertedRange(Conversion::kHeatSinkTrip, "HstSet", scale, p);
-    case Shape::kScaled:
-    case Shape::kPwmRegister:
-      return ConvertedRange(code, name, scale, p);
-  }
-  return status::kWrongDataType;
+  const VariableEntry* entry = VariableDictionary::EntryOf(code);
+  if (entry == nullptr) return status::kWrongDataType;
+  return entry->properties(*this, {code, FindConversion(code)->code, name, scale, command}, p);
 }
 
 // The limits follow the node's logic: a step 0-3 before logic 3, a percentage from it on. Both

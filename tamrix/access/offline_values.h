@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tamrix/access/conversion.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/default_tables.h"
 
@@ -56,18 +57,8 @@ class OfflineValues {
   int32_t SelectDefaultTable(DefaultSet set, int node, const DefaultTable*& table, int& column);
 
  private:
-  struct PropertyScale {
-    int node;
-    int32_t units;
-    int32_t model;
-  };
-  struct CommandScaling {
-    int32_t source = 0;
-    double gain = 0.0;
-    double offset = 0.0;
-  };
+  friend class VariableDictionary;
 
-  void ApplyCurrentLimitRule(std::string_view name, int node);
   PropertyScale ScaleOf(int node);
   int32_t CurrentLimitProperties(CurrentLimit limit, std::string_view name,
                                  const PropertyScale& scale, VariableProperties& p);

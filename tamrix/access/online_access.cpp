@@ -8,6 +8,7 @@
 #include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/catalogue/variable_catalogue.h"
 #include "tamrix/link/drive_link.h"
 
@@ -33,18 +34,9 @@ bool IsText(std::string_view name) { return name == "SerialNum" || name == "VerL
 }  // namespace
 
 int32_t OnlineAccess::RefreshCurrentLimitCode(std::string_view name, bool setLayout) {
-  const auto limit = CurrentLimitNamed(name);
-  if (!limit) return status::kOk;
-  int32_t version = 0;
-  if (setLayout) {
-    if (registers_.ReadRegister("LogicVer", version) != status::kOk) return status::kOk;
-  } else {
-    double value = 0.0;
-    if (ReadVariableOnline("LogicVer", value) != status::kOk) return status::kOk;
-    version = TruncToInt(value);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    limit->followDriveLogic(*this, limit->limit, setLayout);
   }
-  layouts_.SetConversionLayout(*limit, CurrentLimitLayoutFor(version));
-  if (setLayout) layouts_.SetRegisterLayout(*limit, CurrentLimitLayoutFor(version));
   return status::kOk;
 }
 

@@ -56,6 +56,8 @@ class OnlineAccess {
   }
 
  private:
+  friend class VariableDictionary;
+
   int32_t RefreshCurrentLimitCode(std::string_view name, bool setLayout);
   // The drive on the link as a store of raw values, in its units and model.
   LiveRegisters Drive();

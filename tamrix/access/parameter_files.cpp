@@ -14,6 +14,7 @@
 #include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/catalogue/value_strings.h"
@@ -309,7 +310,7 @@ int32_t ParameterFiles::ComposeFile(std::span<const VariableDefinition* const> r
     // The current limits' conversion follows the node's logic version, which reading the value
     // brings up to date; the other values are read once it is known that they are written.
     std::optional<double> value;
-    if (CurrentLimitNamed(name)) {
+    if (VariableDictionary::CurrentLimitEntryNamed(name) != nullptr) {
       double v = 0.0;
       if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
         return r;
@@ -469,37 +470,15 @@ int32_t ParameterFiles::PutNodeText(std::string_view name, int32_t units, int32_
   if (node < 0 || node >= kNodeCount) return status::kInvalidParameter;
   const TextPut put{name, units, model, text, node};
   if (name == kEndStep) return PutEndStep(put);
-  if (const auto limit = CurrentLimitNamed(name)) return PutCurrentLimit(put, *limit);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    return limit->putText(*this, limit->limit, put);
+  }
   const VariableDefinition* definition = catalogue_.find(put.name);
   if (definition == nullptr) return status::kInvalidParameter;
   const Conversion code = layouts_.ConversionOf(*definition);
-  const ConversionRule* rule = FindConversion(code);
-  if (rule == nullptr) return status::kInvalidParameter;
-  switch (rule->shape) {
-    case Shape::kRegister:
-    case Shape::kModel:
-      return PutChoice(put, put.text);
-    case Shape::kScaled:
-      return PutScaled(put, code);
-    case Shape::kAuxFBType: {
-      const int32_t type = ValueStrings(facts_).ValueOfFileText(put.name, put.text, put.node);
-      if (type == kNotEnumerated) return status::kInvalidParameter;
-      if (type == kNoSuchEntry) return status::kOutOfRange;
-      NodeCopy copy(registers_, Configuration().Node(put.node), put.node);
-      return variables_.Put(*definition, put.name, copy, type);
-    }
-    case Shape::kCommandPair:
-      // Gain and offset wait for the end step, which turns them into the PWM pair together.
-      (rule->code == Conversion::kCommandGain ? pending_.gain
-                                              : pending_.offset) =
-          LeadingNumber(put.text);
-      return status::kOk;
-    case Shape::kPwmRegister:
-    case Shape::kExtFaults:
-    case Shape::kHeatSinkTrip:
-      return status::kInvalidParameter;
-  }
-  return status::kInvalidParameter;
+  const VariableEntry* entry = VariableDictionary::EntryOf(code);
+  if (entry == nullptr) return status::kInvalidParameter;
+  return entry->putText(*this, {*definition, code, FindConversion(code)->code, put});
 }
 
 // The pending command gain, offset and source become the PWM pair.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/access/variable_layouts.h"
 
 namespace tamrix {
@@ -81,14 +82,8 @@ class ParameterFiles {
       std::span<const VariableDefinition* const> list, int32_t version) const;
 
  private:
-  // One variable's file text, for the node it goes to, in its command units and model.
-  struct TextPut {
-    std::string_view name;
-    int32_t units;
-    int32_t model;
-    std::string_view text;
-    int node;
-  };
+  friend class VariableDictionary;
+
   int32_t PutEndStep(const TextPut& put);
   int32_t PutChoice(const TextPut& put, std::string_view choice);
   int32_t PutScaled(const TextPut& put, Conversion code);

@@ -10,6 +10,7 @@
 #include "tamrix/access/parameter_files.h"
 #include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/catalogue/parameter_availability.h"
 #include "tamrix/access/offline_values.h"
 #include "tamrix/access/online_access.h"
@@ -261,8 +262,9 @@ void ParameterSets::StoreCached(const char* name, int node, int32_t value) {
 int32_t ParameterSets::TranslateForLogic(const VariableDefinition& variable, int node,
                                          int32_t nodeVersion, int32_t driveVersion) {
   translation_ = Translation{&variable, node, 0, false};
-  if (const auto limit = CurrentLimitNamed(variable.name)) {
-    return TranslateCurrentLimit(variable, *limit, node, nodeVersion, driveVersion);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(variable.name)) {
+    return limit->translateForLogic(*this, limit->limit, variable, node, nodeVersion,
+                                    driveVersion);
   }
   // Node 0 is the drive on the link: its values are in the drive's formats already.
   if (node == 0) return status::kOk;
@@ -350,9 +352,8 @@ int32_t ParameterSets::RestoreFromLogic(const VariableDefinition& variable, int 
   translation_ = Translation{};
   const bool changed = done.variable == &variable && done.node == node && done.valueChanged;
   if (node == 0) return status::kOk;
-  if (const auto limit = CurrentLimitNamed(variable.name)) {
-    layouts_.SetRegisterLayout(*limit, CurrentLimitLayoutFor(nodeVersion));
-    if (changed) StoreCached(variable.name, node, savedCurrentLimits_[static_cast<size_t>(*limit)]);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(variable.name)) {
+    limit->restoreFromLogic(*this, limit->limit, variable, node, nodeVersion, changed);
     return status::kOk;
   }
   if (changed) {

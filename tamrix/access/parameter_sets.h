@@ -105,6 +105,7 @@ class ParameterSets {
   VariableList FirmwareUserFileSet();
 
  private:
+  friend class VariableDictionary;
   // What TranslateForLogic changed, for RestoreFromLogic.
   struct Translation {
     const VariableDefinition* variable = nullptr;

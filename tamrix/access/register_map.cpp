@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tamrix/access/current_limit_steps.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/access/register_codec.h"
 #include "status/drive_status.h"
 
@@ -143,12 +143,9 @@ std::optional<int32_t> RegisterMap::LiveLogicVersion() {
 // Follows the connected drive's logic version. If it cannot be read the entry keeps the layout it
 // has. `restoreNew` false: only the old layout is ever put in (the range check before a write).
 void RegisterMap::AdaptCurrentLimit(std::string_view name, bool restoreNew) {
-  const auto limit = CurrentLimitNamed(name);
-  if (!limit) return;
-  const auto version = LiveLogicVersion();
-  if (!version) return;
-  const CurrentLimitLayout layout = CurrentLimitLayoutFor(*version);
-  if (layout == CurrentLimitLayout::kOld || restoreNew) layouts_.SetRegisterLayout(*limit, layout);
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    limit->followRegisterLayout(*this, limit->limit, restoreNew);
+  }
 }
 
 std::optional<RegisterLayout> RegisterMap::GetRegisterLayout(std::string_view name) {
@@ -485,12 +482,8 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
   const RegisterEntry* entry = FindRegister(name);
   if (entry == nullptr) return status::kInvalidParameter;
   int32_t v = entry->nodeValue[NodeSlot(node)];
-  const auto limit = CurrentLimitNamed(name);
-  if (limit && InForce(*entry).formatCode != kFormatOldCurrentLimit) {
-    if (const auto version = LiveLogicVersion();
-        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
-      v = OldCurrentLimitCode(*limit == CurrentLimit::kMinus, v);
-    }
+  if (const CurrentLimitEntry* limit = VariableDictionary::CurrentLimitEntryNamed(name)) {
+    v = limit->nvValue(*this, limit->limit, name, v);
   }
   return WriteRegisterNV(name, v);
 }

@@ -66,6 +66,8 @@ class RegisterMap {
   // Both current limits' register layouts for a logic version.
   void SetCurrentLimitLayouts(int32_t logicVersion);
   bool SetDeadBandLayout(int layout);
+  // DeadBand's field width in the layout in force: 5 or 6 bits.
+  int DeadBandWidth() const { return layouts_.DeadBandWidth(); }
 
   // The logic version a node's values follow: for nodes 1-6 the one stored in their
   // configuration, for node 0 (and any other number) the drive's "LogicVer" register read live.
@@ -99,6 +101,8 @@ class RegisterMap {
   };
 
  private:
+  friend class VariableDictionary;
+
   static std::string Key(std::string_view name);
   static int NodeSlot(int node) { return node >= 0 && node < kNodeCount ? node : 0; }
   std::optional<int32_t> LiveLogicVersion();

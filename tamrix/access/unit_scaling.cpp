@@ -191,7 +191,7 @@ int UnitScaling::DeadBandWidth() {
   uint8_t versionByte = 0;
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
   registers_.SetDeadBandLayout(DeadBandLayoutFor(versionByte));
-  return registers_.LayoutNow("DeadBand")->bitWidth;
+  return registers_.DeadBandWidth();
 }
 
 int32_t UnitScaling::InputsFor(const ConversionRule& rule, const ModelScale& scale,

@@ -5,6 +5,7 @@
 #include "tamrix/access/register_map.h"
 #include "status/drive_status.h"
 #include "tamrix/access/unit_scaling.h"
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/access/variable_layouts.h"
 #include "tamrix/catalogue/value_strings.h"
 #include "tamrix/catalogue/variable_catalogue.h"
@@ -59,74 +60,17 @@ int32_t NodeCopy::WriteModel(std::string_view, int32_t model) {
 int32_t VariableAccess::Get(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double& value) {
   const Conversion code = layouts_.ConversionOf(definition);
-  const ConversionRule* rule = FindConversion(code);
-  if (rule == nullptr) return status::kWrongDataType;
-  int32_t raw = 0;
-  switch (rule->shape) {
-    case Shape::kRegister:
-      if (const int32_t r = store.Read(name, raw); r != status::kOk) return r;
-      value = raw;
-      return status::kOk;
-    case Shape::kModel:
-      return store.ReadModel(name, value);
-    case Shape::kAuxFBType:
-      return GetAuxFBType(store, value);
-    case Shape::kScaled:
-    case Shape::kPwmRegister:
-      if (const int32_t r = store.Read(name, raw); r != status::kOk) return r;
-      // Live, a gain or filter read in the format of the wrong logic would be a wrong value
-      // reported read: a drive that does not tell its version gives the status of that read.
-      return scaling_.RawToEng(code, store.Units(), store.Model(), raw, store.Node(), value,
-                               store.Live());
-    case Shape::kCommandPair:
-      return GetCommandPair(rule->code, store, value);
-    case Shape::kExtFaults:
-      if (!store.Live()) return status::kWrongDataType;
-      return GetExtFaults(store, value);
-    case Shape::kHeatSinkTrip:
-      // A reading of the trip setting's own register, in its units.
-      if (!store.Live()) return status::kWrongDataType;
-      if (const int32_t r = store.Read("HstSet", raw); r != status::kOk) return r;
-      return scaling_.RawToEng(Conversion::kHeatSinkTrip, store.Units(),
-                               store.Model(), raw, store.Node(), value);
-  }
-  return status::kWrongDataType;
+  const VariableEntry* entry = VariableDictionary::EntryOf(code);
+  if (entry == nullptr) return status::kWrongDataType;
+  return entry->get(*this, {definition, code, FindConversion(code)->code, name, store}, value);
 }
 
 int32_t VariableAccess::Put(const VariableDefinition& definition, std::string_view name,
                             RawStore& store, double value) {
   const Conversion code = layouts_.ConversionOf(definition);
-  const ConversionRule* rule = FindConversion(code);
-  if (rule == nullptr) return status::kWrongDataType;
-  switch (rule->shape) {
-    case Shape::kRegister:
-      return store.Write(name, TruncToInt(value));
-    case Shape::kModel:
-      return store.WriteModel(name, TruncToInt(value));
-    case Shape::kAuxFBType:
-      return PutAuxFBType(store, value);
-    case Shape::kPwmRegister:
-      if (store.Live()) return PutOnePwmRegister(rule->code, store, value);
-      [[fallthrough]];
-    case Shape::kScaled: {
-      int32_t raw = 0;
-      // Live, a gain or filter value in the format of the wrong logic would be written and
-      // reported set: a drive that does not tell its version gets nothing.
-      if (const int32_t r = scaling_.EngToRaw(code, store.Units(),
-                                              store.Model(), value, store.Node(), raw,
-                                              store.Live());
-          r != status::kOk) {
-        return r;
-      }
-      return store.Write(name, raw);
-    }
-    case Shape::kCommandPair:
-      return PutCommandPair(rule->code, store, value);
-    case Shape::kExtFaults:
-    case Shape::kHeatSinkTrip:
-      return status::kWrongDataType;
-  }
-  return status::kWrongDataType;
+  const VariableEntry* entry = VariableDictionary::EntryOf(code);
+  if (entry == nullptr) return status::kWrongDataType;
+  return entry->put(*this, {definition, code, FindConversion(code)->code, name, store}, value);
 }
 
 int32_t VariableAccess::GetAuxFBType(RawStore& store, double& value) {

@@ -92,6 +92,8 @@ class VariableAccess {
               double value);
 
  private:
+  friend class VariableDictionary;
+
   int32_t GetAuxFBType(RawStore& store, double& value);
   int32_t PutAuxFBType(RawStore& store, double value);
   int32_t GetCommandPair(Conversion code, RawStore& store, double& value);
