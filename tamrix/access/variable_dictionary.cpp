@@ -6,13 +6,13 @@
 #include <string>
 
 #include "platform/c_locale.h"
+#include "status/drive_status.h"
 #include "tamrix/access/current_limit_steps.h"
 #include "tamrix/access/offline_values.h"
 #include "tamrix/access/online_access.h"
 #include "tamrix/access/parameter_files.h"
 #include "tamrix/access/parameter_sets.h"
 #include "tamrix/access/register_map.h"
-#include "tamrix/access/status.h"
 #include "tamrix/access/unit_scaling.h"
 #include "tamrix/access/variable_access.h"
 #include "tamrix/catalogue/value_strings.h"
