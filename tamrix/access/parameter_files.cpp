@@ -387,7 +387,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       // The version is the node's from now on, and the current limits take its layout.
       const int32_t version = TruncToInt(LeadingNumber(tokens[1]));
       config.logicVersion = version;
-      registers_.SetCurrentLimitLayouts(version);
+      LayoutPolicy::ApplyRegisterLayouts(layouts_, version);
       applied.version = version;
     } else {
       // A manufacturer file goes with whatever logic the node has.
@@ -538,10 +538,9 @@ int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) 
   }
   // The register is laid out for the same logic, so that its range is that of the form the
   // value is taken in (a step 0-3, or the percentage's raw byte).
-  const CurrentLimitLayout layout = CurrentLimitLayoutFor(version);
-  layouts_.SetRegisterLayout(limit, layout);
-  if (layout == CurrentLimitLayout::kNew) {
-    return PutScaled(put, VariableLayouts::ConversionFor(limit, layout));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, limit, version);
+  if (!LayoutPolicy::OldCurrentLimits(version)) {
+    return PutScaled(put, VariableLayouts::ConversionFor(limit, CurrentLimitLayout::kNew));
   }
   // A percentage such as 100.000000 names the step "100".
   return PutChoice(put, std::to_string(TruncToInt(LeadingNumber(put.text))));

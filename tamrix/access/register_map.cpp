@@ -491,16 +491,15 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
 // ---- Layouts ----------------------------------------------------------------------------------
 
 void RegisterMap::SetILmtPlusLayout(int32_t logicVersion) {
-  layouts_.SetRegisterLayout(CurrentLimit::kPlus, CurrentLimitLayoutFor(logicVersion));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, CurrentLimit::kPlus, logicVersion);
 }
 
 void RegisterMap::SetILmtMinusLayout(int32_t logicVersion) {
-  layouts_.SetRegisterLayout(CurrentLimit::kMinus, CurrentLimitLayoutFor(logicVersion));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, CurrentLimit::kMinus, logicVersion);
 }
 
 void RegisterMap::SetCurrentLimitLayouts(int32_t logicVersion) {
-  SetILmtPlusLayout(logicVersion);
-  SetILmtMinusLayout(logicVersion);
+  LayoutPolicy::ApplyRegisterLayouts(layouts_, logicVersion);
 }
 
 bool RegisterMap::SetDeadBandLayout(int layout) { return layouts_.SetDeadBandLayout(layout); }

@@ -24,7 +24,7 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
   static constexpr auto kFollowNodeLogic = [](OfflineValues& offline, CurrentLimit limit,
                                               int node) {
     const int32_t version = offline.registers_.LogicVersionOf(node, offline.Configuration());
-    offline.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+    LayoutPolicy::ApplyConversionLayout(offline.layouts_, limit, version);
   };
   static constexpr auto kProperties = [](OfflineValues& offline, CurrentLimit limit,
                                          std::string_view limitName, const PropertyScale& scale,
@@ -45,8 +45,8 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
       if (online.ReadVariableOnline("LogicVer", value) != status::kOk) return;
       version = TruncToInt(value);
     }
-    online.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
-    if (setLayout) online.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(version));
+    LayoutPolicy::ApplyConversionLayout(online.layouts_, limit, version);
+    if (setLayout) LayoutPolicy::ApplyRegisterLayout(online.layouts_, limit, version);
   };
   static constexpr auto kTranslate = [](ParameterSets& sets, CurrentLimit limit,
                                         const VariableDefinition& variable, int node,
@@ -56,7 +56,7 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
   static constexpr auto kRestore = [](ParameterSets& sets, CurrentLimit limit,
                                       const VariableDefinition& variable, int node,
                                       int32_t nodeVersion, bool changed) {
-    sets.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(nodeVersion));
+    LayoutPolicy::ApplyRegisterLayout(sets.layouts_, limit, nodeVersion);
     if (changed) {
       sets.StoreCached(variable.name, node, sets.savedCurrentLimits_[static_cast<size_t>(limit)]);
     }
@@ -65,9 +65,8 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
                                                    bool restoreNew) {
     const auto version = registers.LiveLogicVersion();
     if (!version) return;
-    const CurrentLimitLayout layout = CurrentLimitLayoutFor(*version);
-    if (layout == CurrentLimitLayout::kOld || restoreNew) {
-      registers.layouts_.SetRegisterLayout(limit, layout);
+    if (LayoutPolicy::OldCurrentLimits(*version) || restoreNew) {
+      LayoutPolicy::ApplyRegisterLayout(registers.layouts_, limit, *version);
     }
   };
   static constexpr auto kNvValue = [](RegisterMap& registers, CurrentLimit limit,
@@ -77,7 +76,7 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
       return raw;
     }
     if (const auto version = registers.LiveLogicVersion();
-        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
+        version && LayoutPolicy::OldCurrentLimits(*version)) {
       return OldCurrentLimitCode(limit == CurrentLimit::kMinus, raw);
     }
     return raw;
