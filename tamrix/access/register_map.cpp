@@ -62,8 +62,8 @@ RegisterMap::RegisterMap(DriveLink& link, VariableLayouts& layouts)
     index_[Key(entries_[i].name)] = &entries_[i];
     if (entries_[i].name == kFirstBiquad) firstBiquad_ = i;
   }
-  iLmtPlus_ = FindRegister("ILmtPlus");
-  iLmtMinus_ = FindRegister("ILmtMinus");
+  iLmtPlus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kPlus).name);
+  iLmtMinus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kMinus).name);
   deadBand_ = FindRegister("DeadBand");
 }
 

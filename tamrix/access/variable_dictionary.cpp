@@ -20,7 +20,7 @@
 
 namespace tamrix {
 
-const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_view name) {
+const std::array<CurrentLimitEntry, 2>& VariableDictionary::CurrentLimitEntries() {
   static constexpr auto kFollowNodeLogic = [](OfflineValues& offline, CurrentLimit limit,
                                               int node) {
     const int32_t version = offline.registers_.LogicVersionOf(node, offline.Configuration());
@@ -81,14 +81,25 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
     }
     return raw;
   };
+  // In the order of CurrentLimit.
   static constexpr std::array<CurrentLimitEntry, 2> kLimits = {{
-      {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+      {"ILmtPlus", CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
        kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
-      {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+      {"ILmtMinus", CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
        kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
   }};
-  const std::optional<CurrentLimit> limit = CurrentLimitNamed(name);
-  return limit ? &kLimits[static_cast<size_t>(*limit)] : nullptr;
+  return kLimits;
+}
+
+const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_view name) {
+  for (const CurrentLimitEntry& entry : CurrentLimitEntries()) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+const CurrentLimitEntry& VariableDictionary::CurrentLimitEntryOf(CurrentLimit limit) {
+  return CurrentLimitEntries()[static_cast<size_t>(limit)];
 }
 
 const VariableEntry* VariableDictionary::EntryOf(Conversion code) {

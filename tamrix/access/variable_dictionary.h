@@ -9,6 +9,7 @@
 // operation makes the same exchanges, in the same order, as the component's own code did.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -88,6 +89,8 @@ struct VariableEntry {
 // The current limits go by their name before their shape: their layout and conversion follow the
 // logic version of the node they are on, which each operation takes first.
 struct CurrentLimitEntry {
+  // The name the limit goes by, spelt exactly so.
+  std::string_view name;
   CurrentLimit limit;
   // Before an offline read: the conversion of the node's logic.
   void (*followNodeLogic)(OfflineValues& offline, CurrentLimit limit, int node);
@@ -119,9 +122,13 @@ class VariableDictionary {
  public:
   // The entry of a current limit for a name spelt exactly as one; none for any other name.
   static const CurrentLimitEntry* CurrentLimitEntryNamed(std::string_view name);
+  static const CurrentLimitEntry& CurrentLimitEntryOf(CurrentLimit limit);
   // The entry of a conversion's shape; none for a conversion without a rule.
   static const VariableEntry* EntryOf(Conversion code);
   static const VariableEntry& EntryOf(Shape shape);
+
+ private:
+  static const std::array<CurrentLimitEntry, 2>& CurrentLimitEntries();
 };
 
 }  // namespace tamrix

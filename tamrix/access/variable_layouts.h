@@ -10,8 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "tamrix/access/conversion.h"
 
@@ -21,13 +19,6 @@ struct VariableDefinition;
 
 enum class CurrentLimit : size_t { kPlus = 0, kMinus = 1 };
 enum class CurrentLimitLayout { kOld, kNew };
-
-// The current limit a name spelt exactly "ILmtPlus" or "ILmtMinus" stands for.
-constexpr std::optional<CurrentLimit> CurrentLimitNamed(std::string_view name) {
-  if (name == "ILmtPlus") return CurrentLimit::kPlus;
-  if (name == "ILmtMinus") return CurrentLimit::kMinus;
-  return std::nullopt;
-}
 
 // DeadBand is five bits wide in the narrow layout, six in the wide one.
 inline constexpr int kDeadBandNarrow = 1;
