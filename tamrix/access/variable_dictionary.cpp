@@ -162,13 +162,21 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
   static constexpr auto kNoText = [](ParameterFiles&, const TextCall&) {
     return status::kInvalidParameter;
   };
+  static constexpr auto kChoiceLine = [](ParameterFiles& files, const TextGetCall& call,
+                                         std::string& out) {
+    return files.AppendLine(call, TextForm::kChoiceText, 0, out);
+  };
+  static constexpr auto kCommandLine = [](ParameterFiles& files, const TextGetCall& call,
+                                          std::string& out) {
+    return files.AppendCommandLine(call, out);
+  };
 
   static constexpr std::array<VariableEntry, 8> kEntries = {{
       {Shape::kRegister, kReadRegister,
        [](VariableAccess&, const ValueCall& call, double value) {
          return call.store.Write(call.name, TruncToInt(value));
        },
-       kRegisterRange, kTextAsChoice},
+       kRegisterRange, kTextAsChoice, kChoiceLine},
       {Shape::kModel,
        [](VariableAccess&, const ValueCall& call, double& value) {
          return call.store.ReadModel(call.name, value);
@@ -176,7 +184,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
        [](VariableAccess&, const ValueCall& call, double value) {
          return call.store.WriteModel(call.name, TruncToInt(value));
        },
-       kRegisterRange, kTextAsChoice},
+       kRegisterRange, kTextAsChoice, kChoiceLine},
       {Shape::kAuxFBType,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          return access.GetAuxFBType(call.store, value);
@@ -196,17 +204,39 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
          if (type == kNoSuchEntry) return status::kOutOfRange;
          NodeCopy copy(files.registers_, files.Configuration().Node(put.node), put.node);
          return files.variables_.Put(call.definition, put.name, copy, type);
+       },
+       [](ParameterFiles& files, const TextGetCall& call, std::string& out) {
+         // The auxiliary encoder is the network variant's.
+         if (call.get.driveType != kDriveTypeNetwork) return status::kOk;
+         return files.AppendLine(call, TextForm::kChoiceText, 0, out);
        }},
       {Shape::kScaled, kReadScaled, kWriteScaled, kConvertedRange,
        [](ParameterFiles& files, const TextCall& call) {
          return files.PutScaled(call.put, call.code);
+       },
+       [](ParameterFiles& files, const TextGetCall& call, std::string& out) {
+         // The electronic gearing exists on the serial variant, the auxiliary encoder on the
+         // network one.
+         const int32_t type = call.get.driveType;
+         if (call.ruleCode == Conversion::kGearOut || call.ruleCode == Conversion::kGearIn) {
+           if (type != kDriveTypeSerial) return status::kOk;
+           return files.AppendLine(call, TextForm::kFixedPoint, 0, out);
+         }
+         if (call.ruleCode == Conversion::kAuxDivisor) {
+           if (type != kDriveTypeNetwork) return status::kOk;
+           return files.AppendLine(call, TextForm::kFixedPoint, 0, out);
+         }
+         if (ParameterFiles::IsFeedbackDivisor(call.definition)) {
+           return files.AppendLine(call, TextForm::kWholeNumber, 0, out);
+         }
+         return files.AppendCommandLine(call, out);
        }},
       {Shape::kPwmRegister, kReadScaled,
        [](VariableAccess& access, const ValueCall& call, double value) {
          if (call.store.Live()) return access.PutOnePwmRegister(call.ruleCode, call.store, value);
          return kWriteScaled(access, call, value);
        },
-       kConvertedRange, kNoText},
+       kConvertedRange, kNoText, kCommandLine},
       {Shape::kCommandPair,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          return access.GetCommandPair(call.ruleCode, call.store, value);
@@ -223,7 +253,8 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
                                                     : files.pending_.offset) =
              platform::LeadingNumberInCLocale(std::string(call.put.text));
          return status::kOk;
-       }},
+       },
+       kCommandLine},
       {Shape::kExtFaults,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          if (!call.store.Live()) return status::kWrongDataType;
@@ -234,7 +265,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
          p = {Conversion::kChoice, 0.0, 31.0, 0.0};
          return status::kOk;
        },
-       kNoText},
+       kNoText, kCommandLine},
       {Shape::kHeatSinkTrip,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          // A reading of the trip setting's own register, in its units.
@@ -249,7 +280,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
        [](OfflineValues& offline, const PropertiesCall& call, VariableProperties& p) {
          return offline.ConvertedRange(Conversion::kHeatSinkTrip, "HstSet", call.scale, p);
        },
-       kNoText},
+       kNoText, kCommandLine},
   }};
   static_assert([] {
     for (size_t i = 0; i < kEntries.size(); ++i) {

@@ -2,15 +2,17 @@
 // auxiliary-feedback type, a scaled register, one register of the PWM pair, the command gain or
 // offset over that pair, the external faults, the heat-sink trip), carrying all of that shape's
 // operations: its value read and written over a raw-value store (the drive's live registers or a
-// node's offline copy), its properties, and its file text taken into a node's copy. The current
-// limits have entries of their own besides, for the rules that follow the logic version. A caller
-// finds the entry and calls the operation; the operations work with the helpers and state of the
+// node's offline copy), its properties, and its file text taken into a node's copy and written
+// out of it. The current limits have entries of their own besides, for the rules that follow the
+// logic version. A caller finds the entry and calls the operation; the operations work with the helpers and state of the
 // component that calls them (each such component lets the dictionary in as a friend), so an
 // operation makes the same exchanges, in the same order, as the component's own code did.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "tamrix/access/conversion.h"
@@ -68,6 +70,25 @@ struct PropertiesCall {
   const CommandScaling& command;
 };
 
+// One variable's line in a file of the node it is read from, for a drive of `driveType` with
+// this command source and these command units; `value` when it has been read already.
+struct TextGet {
+  int node;
+  int32_t driveType;
+  int32_t commandSource;
+  int32_t units;
+  std::optional<double> value;
+};
+
+// How the value stands in a file's line.
+enum class TextForm { kChoiceText, kWholeNumber, kFixedPoint };
+
+struct TextGetCall {
+  const VariableDefinition& definition;
+  Conversion ruleCode;
+  const TextGet& get;
+};
+
 struct TextCall {
   const VariableDefinition& definition;
   Conversion code;
@@ -84,6 +105,8 @@ struct VariableEntry {
                         VariableProperties& properties);
   // Status 8 for a shape that has no line of its own in a file.
   int32_t (*putText)(ParameterFiles& files, const TextCall& call);
+  // The variable's line appended to `out`, or nothing for a variable the file leaves out.
+  int32_t (*getText)(ParameterFiles& files, const TextGetCall& call, std::string& out);
 };
 
 // The current limits go by their name before their shape: their layout and conversion follow the
