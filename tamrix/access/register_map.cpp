@@ -64,7 +64,7 @@ RegisterMap::RegisterMap(DriveLink& link, VariableLayouts& layouts)
   }
   iLmtPlus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kPlus).name);
   iLmtMinus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kMinus).name);
-  deadBand_ = FindRegister("DeadBand");
+  deadBand_ = FindRegister(VariableDictionary::DeadBand().name);
 }
 
 RegisterEntry RegisterMap::InForce(const RegisterEntry& entry) const {
@@ -73,10 +73,7 @@ RegisterEntry RegisterMap::InForce(const RegisterEntry& entry) const {
     const CurrentLimit limit = &entry == iLmtMinus_ ? CurrentLimit::kMinus : CurrentLimit::kPlus;
     ApplyRow(laid, RowOf(limit, layouts_.RegisterLayout(limit)));
   } else if (&entry == deadBand_) {
-    const bool wide = layouts_.DeadBandLayout() == kDeadBandWide;
-    laid.msbPosition = wide ? 5 : 4;
-    laid.bitWidth = layouts_.DeadBandWidth();
-    laid.maxA = laid.maxB = wide ? 63 : 31;
+    VariableDictionary::DeadBand().layOut(layouts_, laid);
   }
   return laid;
 }

@@ -102,6 +102,17 @@ const CurrentLimitEntry& VariableDictionary::CurrentLimitEntryOf(CurrentLimit li
   return CurrentLimitEntries()[static_cast<size_t>(limit)];
 }
 
+const DeadBandEntry& VariableDictionary::DeadBand() {
+  static constexpr DeadBandEntry kDeadBand = {
+      "DeadBand", [](const VariableLayouts& layouts, RegisterEntry& laid) {
+        const bool wide = layouts.DeadBandLayout() == kDeadBandWide;
+        laid.msbPosition = wide ? 5 : 4;
+        laid.bitWidth = layouts.DeadBandWidth();
+        laid.maxA = laid.maxB = wide ? 63 : 31;
+      }};
+  return kDeadBand;
+}
+
 const VariableEntry* VariableDictionary::EntryOf(Conversion code) {
   const ConversionRule* rule = FindConversion(code);
   return rule == nullptr ? nullptr : &EntryOf(rule->shape);

@@ -26,6 +26,7 @@ class ParameterFiles;
 class ParameterSets;
 class RawStore;
 class RegisterMap;
+struct RegisterEntry;
 class VariableAccess;
 struct VariableDefinition;
 struct VariableProperties;
@@ -141,11 +142,19 @@ struct CurrentLimitEntry {
                      int32_t raw);
 };
 
+// DeadBand's field grows a bit with the logic: its register is laid out by the layout in force.
+struct DeadBandEntry {
+  // The name the register goes by.
+  std::string_view name;
+  void (*layOut)(const VariableLayouts& layouts, RegisterEntry& laid);
+};
+
 class VariableDictionary {
  public:
   // The entry of a current limit for a name spelt exactly as one; none for any other name.
   static const CurrentLimitEntry* CurrentLimitEntryNamed(std::string_view name);
   static const CurrentLimitEntry& CurrentLimitEntryOf(CurrentLimit limit);
+  static const DeadBandEntry& DeadBand();
   // The entry of a conversion's shape; none for a conversion without a rule.
   static const VariableEntry* EntryOf(Conversion code);
   static const VariableEntry& EntryOf(Shape shape);
