@@ -77,9 +77,9 @@ int32_t OfflineValues::CurrentLimitProperties(CurrentLimit limit, std::string_vi
   const Conversion newCode = CurrentLimitCode(limit, CurrentLimitLayout::kNew);
   const Conversion oldCode = CurrentLimitCode(limit, CurrentLimitLayout::kOld);
   const int32_t version = registers.LogicVersionOf(scale.node, Configuration());
-  registers.SetCurrentLimitLayouts(version);
-  layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
-  const bool old = CurrentLimitLayoutFor(version) == CurrentLimitLayout::kOld;
+  LayoutPolicy::ApplyRegisterLayouts(layouts_, version);
+  LayoutPolicy::ApplyConversionLayout(layouts_, limit, version);
+  const bool old = LayoutPolicy::OldCurrentLimits(version);
   if (scale.node != 0) {
     p = old ? VariableProperties{oldCode, 0.0, 3.0, 3.0}
             : VariableProperties{newCode, 0.0, 100.0, 100.0};

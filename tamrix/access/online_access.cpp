@@ -107,7 +107,7 @@ int32_t OnlineAccess::ReadLogicVersionText(std::string& text) {
   }
   text += '.';
   if (major != lastMajorVersionByte_) {
-    registers_.SetDeadBandLayout(DeadBandLayoutFor(major));
+    LayoutPolicy::ApplyDeadBand(layouts_, major);
     lastMajorVersionByte_ = major;
   }
   if (const int32_t r = registers_.ReadMtrByte(kMinorVersionByte, minor); r != status::kOk) return r;

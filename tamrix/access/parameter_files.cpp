@@ -111,14 +111,6 @@ void AppendPadded(std::string& out, std::string_view text, size_t column) {
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-enum class ValueForm { kChoiceText, kWholeNumber, kFixedPoint };
-
-struct LineRule {
-  bool written;
-  ValueForm form;
-  int unitIndex;
-};
-
 // The unit text of variables whose unit follows the command: the command source picks the volt or
 // percent pair, the command units the velocity or torque/current text of it. None for a command
 // source the drive does not have.
@@ -127,30 +119,6 @@ std::optional<int> CommandUnitIndex(int32_t commandSource, int32_t units) {
   if (commandSource == 0 || commandSource == 2) return torque;
   if (commandSource == 1) return 2 + torque;
   return std::nullopt;
-}
-
-// How a record is written, by its conversion code; none for the codes that have no file form (the
-// writer then stops with "Wrong data type").
-std::optional<LineRule> RuleOf(const VariableDefinition& record, Conversion code, int32_t driveType,
-                               int32_t commandSource, int32_t units) {
-  const ConversionRule* rule = FindConversion(code);
-  if (rule == nullptr) return std::nullopt;
-  if (rule->shape == Shape::kRegister || rule->shape == Shape::kModel) {
-    return LineRule{true, ValueForm::kChoiceText, 0};
-  }
-  // The electronic gearing exists on the serial variant, the auxiliary encoder on the network one.
-  if (rule->code == Conversion::kGearOut || rule->code == Conversion::kGearIn) {
-    return LineRule{driveType == kDriveTypeSerial, ValueForm::kFixedPoint, 0};
-  }
-  if (rule->code == Conversion::kAuxDivisor) {
-    return LineRule{driveType == kDriveTypeNetwork, ValueForm::kFixedPoint, 0};
-  }
-  if (record.name == kFeedbackDivisor) return LineRule{true, ValueForm::kWholeNumber, 0};
-  if (rule->shape == Shape::kAuxFBType) {
-    return LineRule{driveType == kDriveTypeNetwork, ValueForm::kChoiceText, 0};
-  }
-  const std::optional<int> index = CommandUnitIndex(commandSource, units);
-  return LineRule{index.has_value(), ValueForm::kFixedPoint, index.value_or(0)};
 }
 
 void AppendVariableLine(std::string& out, std::string_view name, std::string_view value,
@@ -309,36 +277,58 @@ int32_t ParameterFiles::ComposeFile(std::span<const VariableDefinition* const> r
     const std::string_view name = record->name;
     // The current limits' conversion follows the node's logic version, which reading the value
     // brings up to date; the other values are read once it is known that they are written.
-    std::optional<double> value;
+    TextGet get{node, driveType, commandSource, units, std::nullopt};
     if (VariableDictionary::CurrentLimitEntryNamed(name) != nullptr) {
       double v = 0.0;
       if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
         return r;
       }
-      value = v;
+      get.value = v;
     }
+    // A conversion without a rule has no file form: the writer stops with "Wrong data type".
     const Conversion code = layouts_.ConversionOf(*record);
-    const std::optional<LineRule> rule = RuleOf(*record, code, driveType, commandSource, units);
-    if (!rule) return status::kWrongDataType;
-    if (!rule->written) continue;
-    if (!value) {
-      double v = 0.0;
-      if (const int32_t r = offline_.GetOfflineValue(name, node, v); r != status::kOk) {
-        return r;
-      }
-      value = v;
+    const VariableEntry* entry = VariableDictionary::EntryOf(code);
+    if (entry == nullptr) return status::kWrongDataType;
+    if (const int32_t r = entry->getText(*this, {*record, FindConversion(code)->code, get}, out);
+        r != status::kOk) {
+      return r;
     }
-    std::string text;
-    switch (rule->form) {
-      case ValueForm::kChoiceText:
-        text = strings.FileTextOfValue(name, TruncToInt(*value), node).value_or(kNoChoiceText);
-        break;
-      case ValueForm::kWholeNumber: text = WholeNumber(*value); break;
-      case ValueForm::kFixedPoint: text = FixedPoint(*value); break;
-    }
-    AppendVariableLine(out, name, text, record->unitTexts[static_cast<size_t>(rule->unitIndex)]);
   }
   return kWriteDone + static_cast<int32_t>(records.size());
+}
+
+int32_t ParameterFiles::AppendLine(const TextGetCall& call, TextForm form, int unitIndex,
+                                   std::string& out) {
+  const VariableDefinition& record = call.definition;
+  const std::string_view name = record.name;
+  const int node = call.get.node;
+  double value = 0.0;
+  if (call.get.value) {
+    value = *call.get.value;
+  } else if (const int32_t r = offline_.GetOfflineValue(name, node, value); r != status::kOk) {
+    return r;
+  }
+  std::string text;
+  switch (form) {
+    case TextForm::kChoiceText:
+      text = ValueStrings(facts_).FileTextOfValue(name, TruncToInt(value), node)
+                 .value_or(kNoChoiceText);
+      break;
+    case TextForm::kWholeNumber: text = WholeNumber(value); break;
+    case TextForm::kFixedPoint: text = FixedPoint(value); break;
+  }
+  AppendVariableLine(out, name, text, record.unitTexts[static_cast<size_t>(unitIndex)]);
+  return status::kOk;
+}
+
+int32_t ParameterFiles::AppendCommandLine(const TextGetCall& call, std::string& out) {
+  const std::optional<int> index = CommandUnitIndex(call.get.commandSource, call.get.units);
+  if (!index) return status::kOk;
+  return AppendLine(call, TextForm::kFixedPoint, *index, out);
+}
+
+bool ParameterFiles::IsFeedbackDivisor(const VariableDefinition& definition) {
+  return definition.name != nullptr && definition.name == kFeedbackDivisor;
 }
 
 int32_t ParameterFiles::WriteFile(const std::string& path,
@@ -387,7 +377,7 @@ int32_t ParameterFiles::ReadFile(const std::string& path, FileKind kind, bool ta
       // The version is the node's from now on, and the current limits take its layout.
       const int32_t version = TruncToInt(LeadingNumber(tokens[1]));
       config.logicVersion = version;
-      registers_.SetCurrentLimitLayouts(version);
+      LayoutPolicy::ApplyRegisterLayouts(layouts_, version);
       applied.version = version;
     } else {
       // A manufacturer file goes with whatever logic the node has.
@@ -538,10 +528,9 @@ int32_t ParameterFiles::PutCurrentLimit(const TextPut& put, CurrentLimit limit) 
   }
   // The register is laid out for the same logic, so that its range is that of the form the
   // value is taken in (a step 0-3, or the percentage's raw byte).
-  const CurrentLimitLayout layout = CurrentLimitLayoutFor(version);
-  layouts_.SetRegisterLayout(limit, layout);
-  if (layout == CurrentLimitLayout::kNew) {
-    return PutScaled(put, VariableLayouts::ConversionFor(limit, layout));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, limit, version);
+  if (!LayoutPolicy::OldCurrentLimits(version)) {
+    return PutScaled(put, VariableLayouts::ConversionFor(limit, CurrentLimitLayout::kNew));
   }
   // A percentage such as 100.000000 names the step "100".
   return PutChoice(put, std::to_string(TruncToInt(LeadingNumber(put.text))));

@@ -88,6 +88,14 @@ class ParameterFiles {
   int32_t PutChoice(const TextPut& put, std::string_view choice);
   int32_t PutScaled(const TextPut& put, Conversion code);
   int32_t PutCurrentLimit(const TextPut& put, CurrentLimit limit);
+  // A variable's line: its value (read from the node unless the call brings it) in `form`, and
+  // its unit text at `unitIndex`.
+  int32_t AppendLine(const TextGetCall& call, TextForm form, int unitIndex, std::string& out);
+  // The same in fixed point, with the unit of the command; nothing for a command source the drive
+  // does not have.
+  int32_t AppendCommandLine(const TextGetCall& call, std::string& out);
+  // The feedback divisor is written as a whole number.
+  static bool IsFeedbackDivisor(const VariableDefinition& definition);
 
   // The whole text of a file, or the error number that stops the writer.
   int32_t ComposeFile(std::span<const VariableDefinition* const> records, FileKind kind,

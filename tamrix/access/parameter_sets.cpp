@@ -311,9 +311,9 @@ int32_t ParameterSets::TranslateCurrentLimit(const VariableDefinition& variable,
   RegisterMap& registers = registers_;
   // The write goes by the entry's layout: it must be the one of the drive's logic, which the
   // value is in (or is put into below), so that the write does not code it a second time.
-  registers.SetCurrentLimitLayouts(driveVersion);
-  const bool nodeHasPercent = CurrentLimitLayoutFor(nodeVersion) == CurrentLimitLayout::kNew;
-  const bool driveHasPercent = CurrentLimitLayoutFor(driveVersion) == CurrentLimitLayout::kNew;
+  LayoutPolicy::ApplyRegisterLayouts(layouts_, driveVersion);
+  const bool nodeHasPercent = !LayoutPolicy::OldCurrentLimits(nodeVersion);
+  const bool driveHasPercent = !LayoutPolicy::OldCurrentLimits(driveVersion);
   int32_t raw = 0;
   if (const int32_t r = registers.GetNodeRaw(variable.name, node, raw); r != status::kOk) return r;
   // A node prepared for old logic holds codes of four steps; any other value of its is on the

@@ -62,9 +62,9 @@ RegisterMap::RegisterMap(DriveLink& link, VariableLayouts& layouts)
     index_[Key(entries_[i].name)] = &entries_[i];
     if (entries_[i].name == kFirstBiquad) firstBiquad_ = i;
   }
-  iLmtPlus_ = FindRegister("ILmtPlus");
-  iLmtMinus_ = FindRegister("ILmtMinus");
-  deadBand_ = FindRegister("DeadBand");
+  iLmtPlus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kPlus).name);
+  iLmtMinus_ = FindRegister(VariableDictionary::CurrentLimitEntryOf(CurrentLimit::kMinus).name);
+  deadBand_ = FindRegister(VariableDictionary::DeadBand().name);
 }
 
 RegisterEntry RegisterMap::InForce(const RegisterEntry& entry) const {
@@ -73,10 +73,7 @@ RegisterEntry RegisterMap::InForce(const RegisterEntry& entry) const {
     const CurrentLimit limit = &entry == iLmtMinus_ ? CurrentLimit::kMinus : CurrentLimit::kPlus;
     ApplyRow(laid, RowOf(limit, layouts_.RegisterLayout(limit)));
   } else if (&entry == deadBand_) {
-    const bool wide = layouts_.DeadBandLayout() == kDeadBandWide;
-    laid.msbPosition = wide ? 5 : 4;
-    laid.bitWidth = layouts_.DeadBandWidth();
-    laid.maxA = laid.maxB = wide ? 63 : 31;
+    VariableDictionary::DeadBand().layOut(layouts_, laid);
   }
   return laid;
 }
@@ -491,16 +488,15 @@ int32_t RegisterMap::StoreNodeToNV(std::string_view name, int node) {
 // ---- Layouts ----------------------------------------------------------------------------------
 
 void RegisterMap::SetILmtPlusLayout(int32_t logicVersion) {
-  layouts_.SetRegisterLayout(CurrentLimit::kPlus, CurrentLimitLayoutFor(logicVersion));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, CurrentLimit::kPlus, logicVersion);
 }
 
 void RegisterMap::SetILmtMinusLayout(int32_t logicVersion) {
-  layouts_.SetRegisterLayout(CurrentLimit::kMinus, CurrentLimitLayoutFor(logicVersion));
+  LayoutPolicy::ApplyRegisterLayout(layouts_, CurrentLimit::kMinus, logicVersion);
 }
 
 void RegisterMap::SetCurrentLimitLayouts(int32_t logicVersion) {
-  SetILmtPlusLayout(logicVersion);
-  SetILmtMinusLayout(logicVersion);
+  LayoutPolicy::ApplyRegisterLayouts(layouts_, logicVersion);
 }
 
 bool RegisterMap::SetDeadBandLayout(int layout) { return layouts_.SetDeadBandLayout(layout); }

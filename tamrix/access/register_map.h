@@ -33,7 +33,7 @@ class RegisterMap {
   const RegisterEntry& at(size_t index) const { return entries_[index]; }
 
   // The layout, after adapting the current limits to the connected drive's logic version when
-  // the name is written exactly "ILmtMinus" or "ILmtPlus".
+  // the name is spelt exactly as one of theirs.
   std::optional<RegisterLayout> GetRegisterLayout(std::string_view name);
   // The layout in force, without asking the drive.
   std::optional<RegisterLayout> LayoutNow(std::string_view name) const;

@@ -190,7 +190,7 @@ int32_t UnitScaling::LogicVersionOf(int node, bool refuseUnknown, int32_t& versi
 int UnitScaling::DeadBandWidth() {
   uint8_t versionByte = 0;
   if (registers_.ReadMtrByte(511, versionByte) != status::kOk) versionByte = 0;
-  registers_.SetDeadBandLayout(DeadBandLayoutFor(versionByte));
+  registers_.SetDeadBandLayout(LayoutPolicy::DeadBandFor(versionByte));
   return registers_.DeadBandWidth();
 }
 

@@ -20,11 +20,11 @@
 
 namespace tamrix {
 
-const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_view name) {
+const std::array<CurrentLimitEntry, 2>& VariableDictionary::CurrentLimitEntries() {
   static constexpr auto kFollowNodeLogic = [](OfflineValues& offline, CurrentLimit limit,
                                               int node) {
     const int32_t version = offline.registers_.LogicVersionOf(node, offline.Configuration());
-    offline.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
+    LayoutPolicy::ApplyConversionLayout(offline.layouts_, limit, version);
   };
   static constexpr auto kProperties = [](OfflineValues& offline, CurrentLimit limit,
                                          std::string_view limitName, const PropertyScale& scale,
@@ -45,8 +45,8 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
       if (online.ReadVariableOnline("LogicVer", value) != status::kOk) return;
       version = TruncToInt(value);
     }
-    online.layouts_.SetConversionLayout(limit, CurrentLimitLayoutFor(version));
-    if (setLayout) online.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(version));
+    LayoutPolicy::ApplyConversionLayout(online.layouts_, limit, version);
+    if (setLayout) LayoutPolicy::ApplyRegisterLayout(online.layouts_, limit, version);
   };
   static constexpr auto kTranslate = [](ParameterSets& sets, CurrentLimit limit,
                                         const VariableDefinition& variable, int node,
@@ -56,7 +56,7 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
   static constexpr auto kRestore = [](ParameterSets& sets, CurrentLimit limit,
                                       const VariableDefinition& variable, int node,
                                       int32_t nodeVersion, bool changed) {
-    sets.layouts_.SetRegisterLayout(limit, CurrentLimitLayoutFor(nodeVersion));
+    LayoutPolicy::ApplyRegisterLayout(sets.layouts_, limit, nodeVersion);
     if (changed) {
       sets.StoreCached(variable.name, node, sets.savedCurrentLimits_[static_cast<size_t>(limit)]);
     }
@@ -65,9 +65,8 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
                                                    bool restoreNew) {
     const auto version = registers.LiveLogicVersion();
     if (!version) return;
-    const CurrentLimitLayout layout = CurrentLimitLayoutFor(*version);
-    if (layout == CurrentLimitLayout::kOld || restoreNew) {
-      registers.layouts_.SetRegisterLayout(limit, layout);
+    if (LayoutPolicy::OldCurrentLimits(*version) || restoreNew) {
+      LayoutPolicy::ApplyRegisterLayout(registers.layouts_, limit, *version);
     }
   };
   static constexpr auto kNvValue = [](RegisterMap& registers, CurrentLimit limit,
@@ -77,19 +76,41 @@ const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_
       return raw;
     }
     if (const auto version = registers.LiveLogicVersion();
-        version && CurrentLimitLayoutFor(*version) == CurrentLimitLayout::kOld) {
+        version && LayoutPolicy::OldCurrentLimits(*version)) {
       return OldCurrentLimitCode(limit == CurrentLimit::kMinus, raw);
     }
     return raw;
   };
+  // In the order of CurrentLimit.
   static constexpr std::array<CurrentLimitEntry, 2> kLimits = {{
-      {CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+      {"ILmtPlus", CurrentLimit::kPlus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
        kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
-      {CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
+      {"ILmtMinus", CurrentLimit::kMinus, kFollowNodeLogic, kProperties, kPutText, kFollowDriveLogic,
        kTranslate, kRestore, kFollowRegisterLayout, kNvValue},
   }};
-  const std::optional<CurrentLimit> limit = CurrentLimitNamed(name);
-  return limit ? &kLimits[static_cast<size_t>(*limit)] : nullptr;
+  return kLimits;
+}
+
+const CurrentLimitEntry* VariableDictionary::CurrentLimitEntryNamed(std::string_view name) {
+  for (const CurrentLimitEntry& entry : CurrentLimitEntries()) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+const CurrentLimitEntry& VariableDictionary::CurrentLimitEntryOf(CurrentLimit limit) {
+  return CurrentLimitEntries()[static_cast<size_t>(limit)];
+}
+
+const DeadBandEntry& VariableDictionary::DeadBand() {
+  static constexpr DeadBandEntry kDeadBand = {
+      "DeadBand", [](const VariableLayouts& layouts, RegisterEntry& laid) {
+        const bool wide = layouts.DeadBandLayout() == kDeadBandWide;
+        laid.msbPosition = wide ? 5 : 4;
+        laid.bitWidth = layouts.DeadBandWidth();
+        laid.maxA = laid.maxB = wide ? 63 : 31;
+      }};
+  return kDeadBand;
 }
 
 const VariableEntry* VariableDictionary::EntryOf(Conversion code) {
@@ -152,13 +173,21 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
   static constexpr auto kNoText = [](ParameterFiles&, const TextCall&) {
     return status::kInvalidParameter;
   };
+  static constexpr auto kChoiceLine = [](ParameterFiles& files, const TextGetCall& call,
+                                         std::string& out) {
+    return files.AppendLine(call, TextForm::kChoiceText, 0, out);
+  };
+  static constexpr auto kCommandLine = [](ParameterFiles& files, const TextGetCall& call,
+                                          std::string& out) {
+    return files.AppendCommandLine(call, out);
+  };
 
   static constexpr std::array<VariableEntry, 8> kEntries = {{
       {Shape::kRegister, kReadRegister,
        [](VariableAccess&, const ValueCall& call, double value) {
          return call.store.Write(call.name, TruncToInt(value));
        },
-       kRegisterRange, kTextAsChoice},
+       kRegisterRange, kTextAsChoice, kChoiceLine},
       {Shape::kModel,
        [](VariableAccess&, const ValueCall& call, double& value) {
          return call.store.ReadModel(call.name, value);
@@ -166,7 +195,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
        [](VariableAccess&, const ValueCall& call, double value) {
          return call.store.WriteModel(call.name, TruncToInt(value));
        },
-       kRegisterRange, kTextAsChoice},
+       kRegisterRange, kTextAsChoice, kChoiceLine},
       {Shape::kAuxFBType,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          return access.GetAuxFBType(call.store, value);
@@ -186,17 +215,39 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
          if (type == kNoSuchEntry) return status::kOutOfRange;
          NodeCopy copy(files.registers_, files.Configuration().Node(put.node), put.node);
          return files.variables_.Put(call.definition, put.name, copy, type);
+       },
+       [](ParameterFiles& files, const TextGetCall& call, std::string& out) {
+         // The auxiliary encoder is the network variant's.
+         if (call.get.driveType != kDriveTypeNetwork) return status::kOk;
+         return files.AppendLine(call, TextForm::kChoiceText, 0, out);
        }},
       {Shape::kScaled, kReadScaled, kWriteScaled, kConvertedRange,
        [](ParameterFiles& files, const TextCall& call) {
          return files.PutScaled(call.put, call.code);
+       },
+       [](ParameterFiles& files, const TextGetCall& call, std::string& out) {
+         // The electronic gearing exists on the serial variant, the auxiliary encoder on the
+         // network one.
+         const int32_t type = call.get.driveType;
+         if (call.ruleCode == Conversion::kGearOut || call.ruleCode == Conversion::kGearIn) {
+           if (type != kDriveTypeSerial) return status::kOk;
+           return files.AppendLine(call, TextForm::kFixedPoint, 0, out);
+         }
+         if (call.ruleCode == Conversion::kAuxDivisor) {
+           if (type != kDriveTypeNetwork) return status::kOk;
+           return files.AppendLine(call, TextForm::kFixedPoint, 0, out);
+         }
+         if (ParameterFiles::IsFeedbackDivisor(call.definition)) {
+           return files.AppendLine(call, TextForm::kWholeNumber, 0, out);
+         }
+         return files.AppendCommandLine(call, out);
        }},
       {Shape::kPwmRegister, kReadScaled,
        [](VariableAccess& access, const ValueCall& call, double value) {
          if (call.store.Live()) return access.PutOnePwmRegister(call.ruleCode, call.store, value);
          return kWriteScaled(access, call, value);
        },
-       kConvertedRange, kNoText},
+       kConvertedRange, kNoText, kCommandLine},
       {Shape::kCommandPair,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          return access.GetCommandPair(call.ruleCode, call.store, value);
@@ -213,7 +264,8 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
                                                     : files.pending_.offset) =
              platform::LeadingNumberInCLocale(std::string(call.put.text));
          return status::kOk;
-       }},
+       },
+       kCommandLine},
       {Shape::kExtFaults,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          if (!call.store.Live()) return status::kWrongDataType;
@@ -224,7 +276,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
          p = {Conversion::kChoice, 0.0, 31.0, 0.0};
          return status::kOk;
        },
-       kNoText},
+       kNoText, kCommandLine},
       {Shape::kHeatSinkTrip,
        [](VariableAccess& access, const ValueCall& call, double& value) {
          // A reading of the trip setting's own register, in its units.
@@ -239,7 +291,7 @@ const VariableEntry& VariableDictionary::EntryOf(Shape shape) {
        [](OfflineValues& offline, const PropertiesCall& call, VariableProperties& p) {
          return offline.ConvertedRange(Conversion::kHeatSinkTrip, "HstSet", call.scale, p);
        },
-       kNoText},
+       kNoText, kCommandLine},
   }};
   static_assert([] {
     for (size_t i = 0; i < kEntries.size(); ++i) {

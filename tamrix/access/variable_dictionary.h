@@ -2,14 +2,17 @@
 // auxiliary-feedback type, a scaled register, one register of the PWM pair, the command gain or
 // offset over that pair, the external faults, the heat-sink trip), carrying all of that shape's
 // operations: its value read and written over a raw-value store (the drive's live registers or a
-// node's offline copy), its properties, and its file text taken into a node's copy. The current
-// limits have entries of their own besides, for the rules that follow the logic version. A caller
-// finds the entry and calls the operation; the operations work with the helpers and state of the
+// node's offline copy), its properties, and its file text taken into a node's copy and written
+// out of it. The current limits have entries of their own besides, for the rules that follow the
+// logic version. A caller finds the entry and calls the operation; the operations work with the helpers and state of the
 // component that calls them (each such component lets the dictionary in as a friend), so an
 // operation makes the same exchanges, in the same order, as the component's own code did.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "tamrix/access/conversion.h"
@@ -23,6 +26,7 @@ class ParameterFiles;
 class ParameterSets;
 class RawStore;
 class RegisterMap;
+struct RegisterEntry;
 class VariableAccess;
 struct VariableDefinition;
 struct VariableProperties;
@@ -67,6 +71,25 @@ struct PropertiesCall {
   const CommandScaling& command;
 };
 
+// One variable's line in a file of the node it is read from, for a drive of `driveType` with
+// this command source and these command units; `value` when it has been read already.
+struct TextGet {
+  int node;
+  int32_t driveType;
+  int32_t commandSource;
+  int32_t units;
+  std::optional<double> value;
+};
+
+// How the value stands in a file's line.
+enum class TextForm { kChoiceText, kWholeNumber, kFixedPoint };
+
+struct TextGetCall {
+  const VariableDefinition& definition;
+  Conversion ruleCode;
+  const TextGet& get;
+};
+
 struct TextCall {
   const VariableDefinition& definition;
   Conversion code;
@@ -83,11 +106,15 @@ struct VariableEntry {
                         VariableProperties& properties);
   // Status 8 for a shape that has no line of its own in a file.
   int32_t (*putText)(ParameterFiles& files, const TextCall& call);
+  // The variable's line appended to `out`, or nothing for a variable the file leaves out.
+  int32_t (*getText)(ParameterFiles& files, const TextGetCall& call, std::string& out);
 };
 
 // The current limits go by their name before their shape: their layout and conversion follow the
 // logic version of the node they are on, which each operation takes first.
 struct CurrentLimitEntry {
+  // The name the limit goes by, spelt exactly so.
+  std::string_view name;
   CurrentLimit limit;
   // Before an offline read: the conversion of the node's logic.
   void (*followNodeLogic)(OfflineValues& offline, CurrentLimit limit, int node);
@@ -115,13 +142,25 @@ struct CurrentLimitEntry {
                      int32_t raw);
 };
 
+// DeadBand's field grows a bit with the logic: its register is laid out by the layout in force.
+struct DeadBandEntry {
+  // The name the register goes by.
+  std::string_view name;
+  void (*layOut)(const VariableLayouts& layouts, RegisterEntry& laid);
+};
+
 class VariableDictionary {
  public:
   // The entry of a current limit for a name spelt exactly as one; none for any other name.
   static const CurrentLimitEntry* CurrentLimitEntryNamed(std::string_view name);
+  static const CurrentLimitEntry& CurrentLimitEntryOf(CurrentLimit limit);
+  static const DeadBandEntry& DeadBand();
   // The entry of a conversion's shape; none for a conversion without a rule.
   static const VariableEntry* EntryOf(Conversion code);
   static const VariableEntry& EntryOf(Shape shape);
+
+ private:
+  static const std::array<CurrentLimitEntry, 2>& CurrentLimitEntries();
 };
 
 }  // namespace tamrix

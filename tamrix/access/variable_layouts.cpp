@@ -1,13 +1,17 @@
 #include "tamrix/access/variable_layouts.h"
 
+#include "tamrix/access/variable_dictionary.h"
 #include "tamrix/catalogue/variable_definition.h"
 
 namespace tamrix {
 
 Conversion VariableLayouts::ConversionOf(const VariableDefinition& definition) const {
-  const auto limit = definition.name != nullptr ? CurrentLimitNamed(definition.name) : std::nullopt;
-  if (!limit) return definition.conversion;
-  return ConversionFor(*limit, ConversionLayout(*limit));
+  // The current limits are known by their dictionary entries.
+  const CurrentLimitEntry* entry =
+      definition.name != nullptr ? VariableDictionary::CurrentLimitEntryNamed(definition.name)
+                                 : nullptr;
+  if (entry == nullptr) return definition.conversion;
+  return ConversionFor(entry->limit, ConversionLayout(entry->limit));
 }
 
 }  // namespace tamrix

@@ -10,8 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "tamrix/access/conversion.h"
 
@@ -22,27 +20,9 @@ struct VariableDefinition;
 enum class CurrentLimit : size_t { kPlus = 0, kMinus = 1 };
 enum class CurrentLimitLayout { kOld, kNew };
 
-// The current limits' layout for a logic version.
-constexpr CurrentLimitLayout CurrentLimitLayoutFor(int32_t logicVersion) {
-  return logicVersion < 3 ? CurrentLimitLayout::kOld : CurrentLimitLayout::kNew;
-}
-
-// The current limit a name spelt exactly "ILmtPlus" or "ILmtMinus" stands for.
-constexpr std::optional<CurrentLimit> CurrentLimitNamed(std::string_view name) {
-  if (name == "ILmtPlus") return CurrentLimit::kPlus;
-  if (name == "ILmtMinus") return CurrentLimit::kMinus;
-  return std::nullopt;
-}
-
 // DeadBand is five bits wide in the narrow layout, six in the wide one.
 inline constexpr int kDeadBandNarrow = 1;
 inline constexpr int kDeadBandWide = 2;
-
-// DeadBand's layout for the major logic version byte of the motor-data window (address 511): wide
-// from version 3 on; the special builds (128 and up, shown as "S" versions) keep it narrow.
-constexpr int DeadBandLayoutFor(uint8_t majorVersionByte) {
-  return majorVersionByte >= 3 && majorVersionByte <= 127 ? kDeadBandWide : kDeadBandNarrow;
-}
 
 class VariableLayouts {
  public:
@@ -85,6 +65,43 @@ class VariableLayouts {
   std::array<CurrentLimitLayout, 2> conversions_{CurrentLimitLayout::kNew,
                                                  CurrentLimitLayout::kNew};
   int deadBand_ = kDeadBandNarrow;
+};
+
+// The one place that decides which layouts a drive's logic gives. The current limits follow the
+// logic version (the LogicVer register, or the version a node records); DeadBand follows the
+// major version byte of the motor-data window, which is read at other moments. Callers apply the
+// part of the answer their moment needs: a range check before a write takes only the register
+// layout, a read of a node only the conversion, and so on.
+class LayoutPolicy {
+ public:
+  // Old (a step of four in register 13) before logic 3, the percentage registers from it on.
+  static constexpr CurrentLimitLayout CurrentLimitsFor(int32_t logicVersion) {
+    return logicVersion < 3 ? CurrentLimitLayout::kOld : CurrentLimitLayout::kNew;
+  }
+  static constexpr bool OldCurrentLimits(int32_t logicVersion) {
+    return CurrentLimitsFor(logicVersion) == CurrentLimitLayout::kOld;
+  }
+  // Wide from major version 3 on; the special builds (128 and up, shown as "S" versions) keep
+  // it narrow.
+  static constexpr int DeadBandFor(uint8_t majorVersionByte) {
+    return majorVersionByte >= 3 && majorVersionByte <= 127 ? kDeadBandWide : kDeadBandNarrow;
+  }
+
+  static void ApplyRegisterLayout(VariableLayouts& layouts, CurrentLimit limit,
+                                  int32_t logicVersion) {
+    layouts.SetRegisterLayout(limit, CurrentLimitsFor(logicVersion));
+  }
+  static void ApplyRegisterLayouts(VariableLayouts& layouts, int32_t logicVersion) {
+    ApplyRegisterLayout(layouts, CurrentLimit::kPlus, logicVersion);
+    ApplyRegisterLayout(layouts, CurrentLimit::kMinus, logicVersion);
+  }
+  static void ApplyConversionLayout(VariableLayouts& layouts, CurrentLimit limit,
+                                    int32_t logicVersion) {
+    layouts.SetConversionLayout(limit, CurrentLimitsFor(logicVersion));
+  }
+  static void ApplyDeadBand(VariableLayouts& layouts, uint8_t majorVersionByte) {
+    layouts.SetDeadBandLayout(DeadBandFor(majorVersionByte));
+  }
 };
 
 }  // namespace tamrix
