@@ -211,6 +211,7 @@ TEST_F(StudioTest, DriveIdentity) {
   EXPECT_EQ(drive["connection"], "connected");
   EXPECT_FALSE(drive["logicVersion"].get<std::string>().empty());
   EXPECT_EQ(drive["faultCode"], 0);
+  EXPECT_TRUE(drive["operatingMode"].is_number_integer()) << drive.dump();
   EXPECT_EQ(drive["faultText"], "No Fault");
   EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
 }

@@ -8,6 +8,7 @@
 
 #include "access.h"
 #include "commands.h"
+#include "output.h"
 
 namespace tamrix_cli {
 namespace {
@@ -25,9 +26,10 @@ const httplib::Headers kEveryResponse = {
     {"Referrer-Policy", "no-referrer"},
     {"Cache-Control", "no-store"}};
 
+// As the tool's --json output: whole numbers as integers (an operating mode 2, not 2.0).
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(IntegersAsIntegers(body).dump(), "application/json");
 }
 
 void ReplyError(httplib::Response& res, int status, const std::string& message,
