@@ -303,11 +303,19 @@ TEST_F(StudioTest, ASilentDriveGivesAnErrorReply) {
   const std::vector<pid_t> simulators = testing_support::SimulatorsOf(studio_->Pid());
   ASSERT_EQ(simulators.size(), 1u);
   ASSERT_EQ(kill(simulators[0], SIGSTOP), 0);
-  const httplib::Result silent = Client().Get("/api/variables/KVP", Authorized());
+  // Each call: a reply within the client's time-out, and the reply says the drive is silent.
+  for (const char* path : {"/api/drive", "/api/variables", "/api/variables/KVP"}) {
+    SCOPED_TRACE(path);
+    const httplib::Result silent = Client().Get(path, Authorized());
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->status, 503) << silent->body.substr(0, 300);
+    EXPECT_EQ(Body(silent)["connection"], "not answering");
+  }
+  const httplib::Result write =
+      Client().Put("/api/variables/KVP", FromPage(), R"({"value": 0.05})", "application/json");
   kill(simulators[0], SIGCONT);
-  ASSERT_TRUE(silent);
-  EXPECT_EQ(silent->status, 503) << silent->body;
-  EXPECT_EQ(Body(silent)["connection"], "not answering");
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->status, 503) << write->body;
   bool back = false;
   for (int attempt = 0; attempt < 5 && !back; ++attempt) {
     const httplib::Result again = Client().Get("/api/drive", Authorized());

@@ -1,6 +1,7 @@
 #include "studio_server.h"
 
 #include <httplib.h>
+#include <tamrix.h>
 
 #include <nlohmann/json.hpp>
 #include <chrono>
@@ -135,6 +136,11 @@ struct StudioServer::Impl {
     server.Get("/api/variables", [this](const httplib::Request&, httplib::Response& res) {
       Answering(res, [&] {
         const json described = drive.Run([](DriveSession&) {
+          // The catalogue's questions pass over a read that fails (a property unknown, a setting
+          // unread), so a silent drive would be asked hundreds of times, each read waiting out
+          // its time-out: one read first says whether it answers.
+          double logicVersion = 0;
+          Check(GetVariableOnline_Tamrix("LogicVer", &logicVersion), "reading LogicVer");
           const std::vector<std::string> names = CatalogueNames();
           const json all = DescribeVariables(names, Place{});
           json list = json::array();
