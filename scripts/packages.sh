@@ -1,5 +1,5 @@
 # The Debian packages the build needs, installed when missing (sourced by test.sh and demo.sh).
-TAMRIX_PACKAGES=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libtoml11-dev help2man pkgconf libffi-dev clang libclang-rt-14-dev python3 python3-venv python3-pip)
+TAMRIX_PACKAGES=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev libtoml11-dev help2man pkgconf libffi-dev clang libclang-rt-14-dev python3 python3-venv python3-pip)
 # The Windows build and its tests under Wine: the MinGW-w64 cross compiler for 32-bit Windows,
 # its tools (widl), Wine with its 32-bit loader, which comes from the i386 architecture, and the
 # system IDL files widl reads for the automation server's type library (libwine-dev).

@@ -117,11 +117,7 @@ int32_t UnitsOfMode(int32_t mode, int32_t setupS21) {
   }
 }
 
-void Info(const ConnectionOptions& connection, const Output& out) {
-  // Opening the session identified the drive: its model and logic version are not read again.
-  // Nothing is converted, so the library needs neither its units nor the register layout.
-  DriveSession session(connection, {.selectNode = false, .model = true, .units = false,
-                                    .logicText = true});
+nlohmann::json DriveIdentity(const DriveSession& session) {
   const int32_t model = session.Model();
   int32_t driveType = 0;
   Check(GetDriveType_Tamrix(&driveType), "reading the drive type");
@@ -132,33 +128,40 @@ void Info(const ConnectionOptions& connection, const Output& out) {
   const int32_t units =
       UnitsOfMode(static_cast<int32_t>(opMode.value), static_cast<int32_t>(setupS21));
   const ShownValue fault = ReadEnumeration("FaultCode");
-  const std::string& logic = session.LogicText();
   const std::string serial = StringOnline("SerialNum");
   const char* unitNames[] = {"torque/current", "velocity", "position"};
   const std::string unitText = units >= 0 && units <= 2 ? unitNames[units] : std::to_string(units);
   const std::string modelText = ValueText("Model", model).value_or(std::to_string(model));
-  const std::string driveText = driveType == 2 ? "network (-XN)" : "analog/step, serial set-up (-XA)";
+  return {{"link", session.Description()},
+          {"model", model},
+          {"modelText", modelText},
+          {"logicVersion", session.LogicText()},
+          {"serialNumber", serial},
+          {"driveType", driveType},
+          {"operatingMode", opMode.value},
+          {"operatingModeText", Show(opMode)},
+          {"commandUnits", unitText},
+          {"faultCode", fault.value},
+          {"faultText", Show(fault)}};
+}
 
-  json document = {{"link", session.Description()},
-                   {"model", model},
-                   {"modelText", modelText},
-                   {"logicVersion", logic},
-                   {"serialNumber", serial},
-                   {"driveType", driveType},
-                   {"operatingMode", opMode.value},
-                   {"operatingModeText", Show(opMode)},
-                   {"commandUnits", unitText},
-                   {"faultCode", fault.value},
-                   {"faultText", Show(fault)}};
+void Info(const ConnectionOptions& connection, const Output& out) {
+  // Opening the session identified the drive: its model and logic version are not read again.
+  // Nothing is converted, so the library needs neither its units nor the register layout.
+  DriveSession session(connection, kIdentityReads);
+  const json document = DriveIdentity(session);
+  const std::string driveText = document["driveType"] == 2 ? "network (-XN)"
+                                                           : "analog/step, serial set-up (-XA)";
   Table table({"item", "value"});
-  table.Add({"link", session.Description()});
-  table.Add({"model", modelText});
-  table.Add({"logic version", logic});
-  table.Add({"serial number", serial});
+  table.Add({"link", document["link"].get<std::string>()});
+  table.Add({"model", document["modelText"].get<std::string>()});
+  table.Add({"logic version", document["logicVersion"].get<std::string>()});
+  table.Add({"serial number", document["serialNumber"].get<std::string>()});
   table.Add({"drive type", driveText});
-  table.Add({"operating mode", Show(opMode)});
-  table.Add({"command units", unitText});
-  table.Add({"fault", FormatNumber(fault.value) + " " + Show(fault)});
+  table.Add({"operating mode", document["operatingModeText"].get<std::string>()});
+  table.Add({"command units", document["commandUnits"].get<std::string>()});
+  table.Add({"fault", FormatNumber(document["faultCode"].get<double>()) + " " +
+                          document["faultText"].get<std::string>()});
   PrintOrJson(out, document, table);
 }
 
@@ -247,7 +250,11 @@ void Get(const ConnectionOptions& connection, const Place& place,
 Assignment ReadAssignment(const std::string& text) {
   const size_t equals = text.find('=');
   if (equals == std::string::npos) throw UsageError("expected VAR=VALUE, not " + text);
-  Assignment assignment{CanonicalName(text.substr(0, equals)), text.substr(equals + 1)};
+  return ReadAssignment(text.substr(0, equals), text.substr(equals + 1));
+}
+
+Assignment ReadAssignment(const std::string& name, const std::string& given) {
+  Assignment assignment{CanonicalName(name), given};
   bool readOnly = false;
   ReadOnly_Tamrix(assignment.name.c_str(), &readOnly);
   if (readOnly) throw UsageError(assignment.name + " is read-only: nothing was written");
@@ -291,6 +298,20 @@ std::string NameList(const std::vector<Assignment>& assignments, size_t from, si
 
 }  // namespace
 
+Written ReadBack(const Assignment& assignment, const Place& place) {
+  Written written;
+  written.shown = ReadValue(assignment.name, place);
+  const ShownValue& shown = written.shown;
+  // The drive holds values in steps of its own; what it keeps is what counts.
+  written.rounded = !shown.text && std::fabs(shown.value - assignment.value) >
+                                       1e-9 * std::max(1.0, std::fabs(assignment.value));
+  written.entry = {{"value", shown.value}};
+  if (shown.text) written.entry["text"] = *shown.text;
+  if (written.rounded) written.entry["requested"] = assignment.value;
+  written.entry["rounded"] = written.rounded;
+  return written;
+}
+
 // Every name and value is checked before anything is written, so that a typo in the third
 // assignment does not leave the first two written alone. A write the drive refuses stops the
 // rest, and the message says which were written.
@@ -313,26 +334,19 @@ void Set(const ConnectionOptions& connection, const Place& place,
                     "; not written: " + NameList(assignments, i, assignments.size());
       throw;
     }
-    ShownValue shown;
+    Written written;
     try {
-      shown = ReadValue(assignment.name, place);
+      written = ReadBack(assignment, place);
     } catch (CommandError& error) {
       error.text += "; written: " + NameList(assignments, 0, i + 1) + " (" + assignment.name +
                     " not read back); not written: " +
                     NameList(assignments, i + 1, assignments.size());
       throw;
     }
-    // The drive holds values in steps of its own; what it keeps is what counts.
-    const bool rounded = !shown.text && std::fabs(shown.value - assignment.value) >
-                                            1e-9 * std::max(1.0, std::fabs(assignment.value));
-    json entry = {{"value", shown.value}};
-    if (shown.text) entry["text"] = *shown.text;
-    if (rounded) entry["requested"] = assignment.value;
-    entry["rounded"] = rounded;
-    values[assignment.name] = entry;
-    table.Add({assignment.name, Show(shown),
-               rounded ? "rounded from " + assignment.given + " to the nearest value it holds"
-                       : ""});
+    values[assignment.name] = written.entry;
+    table.Add({assignment.name, Show(written.shown),
+               written.rounded ? "rounded from " + assignment.given + " to the nearest value it holds"
+                               : ""});
   }
   WarnOfUnusedVariables(assignments, place);
   PrintOrJson(out, values, table);

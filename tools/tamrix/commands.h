@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ void OpenPlace(std::optional<DriveSession>& session, const ConnectionOptions& co
 
 // The serial ports this system shows, with the COM port number that opens each. Talks to no drive.
 void Ports(const Output& out);
+// What opening a session for the drive's identity reads: its model and logic version text; the
+// identity converts nothing, so neither the units nor the register layout are needed.
+inline constexpr SessionReads kIdentityReads{.selectNode = false, .model = true, .units = false,
+                                             .logicText = true};
+// The drive's model, logic version, serial number, operating mode and present fault, read on the
+// open `session` (opened with at least kIdentityReads), as `info --json` prints them.
+nlohmann::json DriveIdentity(const DriveSession& session);
 void Info(const ConnectionOptions& connection, const Output& out);
 // With `withRange`, each variable's range beside its unit.
 void List(const ConnectionOptions& connection, bool withRange, const Output& out);
@@ -46,6 +54,9 @@ void ListNames(const Output& out);
 void Get(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& names, const Output& out);
 // Unit, range, default, choices, flags and whether the drive uses each variable now.
+// The same for each of the canonical names as one JSON object by name (as `describe --json`
+// prints it), read from `place`, which is open.
+nlohmann::json DescribeVariables(const std::vector<std::string>& canonical, const Place& place);
 void Describe(const ConnectionOptions& connection, const Place& place,
               const std::vector<std::string>& names, const Output& out);
 // One NAME=VALUE of set (and step).
@@ -57,6 +68,8 @@ struct Assignment {
 // NAME=VALUE with a known, writable name (a UsageError otherwise); the value is checked once the
 // drive is open.
 Assignment ReadAssignment(const std::string& text);
+// The same for a name and a value given apart.
+Assignment ReadAssignment(const std::string& name, const std::string& given);
 // The value read (a choice's text or a number) and within the variable's range on the current
 // node; a StatusError that says the range otherwise.
 void CheckRange(Assignment& assignment);
@@ -64,6 +77,15 @@ void CheckRange(Assignment& assignment);
 // effect until the deciding settings change: said on standard error with those settings, once
 // every assignment is written (an earlier one may have been such a setting).
 void WarnOfUnusedVariables(const std::vector<Assignment>& assignments, const Place& place);
+// What a written variable holds now, read back: the value (and its text) as the drive keeps it,
+// whether that is the requested value rounded to the drive's steps, and both as `set --json`
+// prints them.
+struct Written {
+  ShownValue shown;
+  bool rounded = false;
+  nlohmann::json entry;
+};
+Written ReadBack(const Assignment& assignment, const Place& place);
 void Set(const ConnectionOptions& connection, const Place& place,
          const std::vector<std::string>& assignments, const Output& out);
 void Faults(const ConnectionOptions& connection, const Output& out);

@@ -71,21 +71,19 @@ std::string Flags(bool readOnly, bool user, bool userNv, bool mfgNv, bool live) 
   return flags + (live ? ", live reading" : ", setting");
 }
 
-std::string EnabledText(const Enabling& enabling) {
-  const std::string state = !enabling.state         ? "unknown"
-                            : *enabling.state == 1  ? "yes"
-                            : *enabling.state == 0  ? "no"
-                                                    : "n/a";
-  return enabling.reason.empty() ? state : state + ": " + enabling.reason;
+std::string EnabledText(const nlohmann::json& described) {
+  const nlohmann::json& enabled = described["enabled"];
+  const std::string state = enabled.is_null() ? "unknown"
+                            : enabled == 1    ? "yes"
+                            : enabled == 0    ? "no"
+                                              : "n/a";
+  const std::string reason = described["reason"];
+  return reason.empty() ? state : state + ": " + reason;
 }
 
 }  // namespace
 
-void Describe(const ConnectionOptions& connection, const Place& place,
-              const std::vector<std::string>& names, const Output& out) {
-  const std::vector<std::string> canonical = CanonicalNames(names);
-  std::optional<DriveSession> session;
-  OpenPlace(session, connection, place);
+json DescribeVariables(const std::vector<std::string>& canonical, const Place& place) {
   const std::vector<std::optional<int32_t>> states =
       EnabledStates(canonical, place.offline ? place.node : 0);
   const std::vector<Properties> allProperties = PropertiesOfAll(canonical);
@@ -122,25 +120,45 @@ void Describe(const ConnectionOptions& connection, const Place& place,
                        {"enabled", enabling.state ? json(*enabling.state) : json(nullptr)},
                        {"reason", enabling.reason},
                        {"settings", enabling.settings}};
-    if (out.json) continue;
+  }
+  return described;
+}
+
+void Describe(const ConnectionOptions& connection, const Place& place,
+              const std::vector<std::string>& names, const Output& out) {
+  const std::vector<std::string> canonical = CanonicalNames(names);
+  std::optional<DriveSession> session;
+  OpenPlace(session, connection, place);
+  const json described = DescribeVariables(canonical, place);
+  if (out.json) {
+    PrintJson(described);
+    return;
+  }
+  for (size_t n = 0; n < canonical.size(); ++n) {
+    const std::string& name = canonical[n];
+    const json& d = described[name];
+    const std::string unit = d["unit"];
+    const json& choices = d["choices"];
     if (n > 0) std::printf("\n");
     std::printf("%s\n", name.c_str());
     Table table({"", ""});
-    table.Add({"unit", properties.unit.empty() ? "-" : properties.unit});
+    table.Add({"unit", unit.empty() ? "-" : unit});
     if (choices.empty()) {
-      table.Add({"range", FormatNumber(properties.min) + " to " + FormatNumber(properties.max)});
+      table.Add({"range", FormatNumber(d["min"].get<double>()) + " to " +
+                              FormatNumber(d["max"].get<double>())});
     }
-    table.Add({"default", defaultText ? *defaultText : FormatNumber(properties.def)});
-    table.Add({"flags", Flags(readOnly, user, userNv, mfgNv, dynamic == 1)});
-    table.Add({"enabled", EnabledText(enabling)});
+    table.Add({"default", d["defaultText"].is_string() ? d["defaultText"].get<std::string>()
+                                                       : FormatNumber(d["default"].get<double>())});
+    table.Add({"flags", Flags(d["readOnly"], d["userSet"], d["userNV"], d["mfgNV"], d["live"])});
+    table.Add({"enabled", EnabledText(d)});
     for (size_t i = 0; i < choices.size(); ++i) {
-      table.Add({i == 0 ? "choices" : "", std::to_string(choices[i].index) + ": " +
-                                              std::to_string(choices[i].value) + " " +
-                                              choices[i].text});
+      table.Add({i == 0 ? "choices" : "",
+                 std::to_string(choices[i]["index"].get<int32_t>()) + ": " +
+                     std::to_string(choices[i]["value"].get<int32_t>()) + " " +
+                     choices[i]["text"].get<std::string>()});
     }
     table.PrintRows();
   }
-  if (out.json) PrintJson(described);
 }
 
 }  // namespace tamrix_cli

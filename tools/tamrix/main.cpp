@@ -11,6 +11,9 @@
 #include "commands_diff.h"
 #include "commands_monitor.h"
 #include "commands_step.h"
+#ifdef TAMRIX_WITH_STUDIO
+#include "commands_studio.h"
+#endif
 #include "interrupt.h"
 #include "output.h"
 
@@ -153,6 +156,9 @@ int main(int argc, char** argv) {
   AddUpdateVerb(app, globals);
   AddMonitorVerb(app, globals);
   AddStepVerb(app, globals);
+#ifdef TAMRIX_WITH_STUDIO
+  AddStudioVerb(app, globals);
+#endif
   AddRawVerbs(app, globals);
   SetUpCommandLine(app, globals);
   try {
